@@ -1,0 +1,47 @@
+// The script engine's operations as the host calls them. All are stdcall; host functions that
+// the engine calls back use the C convention.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+using HostFunction = HLOCAL(__cdecl *)(HLOCAL argument);
+
+using OxmSetExternalVariables = void(WINAPI *)(int32_t first, int32_t count, HLOCAL block, int32_t zero);
+using OxmGetExternalVariables = HLOCAL(WINAPI *)(int32_t first, int32_t count, int32_t *size, int32_t flag);
+using OxmGetScreenSnapshot = HLOCAL(WINAPI *)(int32_t *params, int32_t *output, int32_t flag);
+using OxmNoArgument = void(WINAPI *)();
+using OxmText = void(WINAPI *)(const char *text);
+using OxmWord = void(WINAPI *)(uint32_t value);
+using OxmGetDLLVersion = void(WINAPI *)(void *record128);
+using OxmInitialize = HWND(WINAPI *)(HWND mainWindow, HINSTANCE instance, int32_t a, int32_t b);
+using OxmRegisterFunction = void(WINAPI *)(HostFunction function, int32_t id);
+
+// The 16 operations, looked up by name in this order.
+struct EngineBinding {
+    OxmSetExternalVariables setExternalVariables;
+    OxmGetExternalVariables getExternalVariables;
+    OxmGetScreenSnapshot getScreenSnapshot;
+    OxmNoArgument suspend;
+    OxmNoArgument resume;
+    OxmNoArgument stopScript;
+    OxmText startScript;
+    OxmWord changeDisplayStatus;
+    OxmWord changeSoundStatus;
+    OxmGetDLLVersion getDLLVersion;
+    OxmInitialize initialize;
+    OxmNoArgument finalize;
+    OxmText setSearchPath;
+    OxmWord setCdromDrive;
+    OxmText registerArchive;
+    OxmRegisterFunction registerFunction;
+};
+
+// Filled by bindEngine; tests may fill it with their own functions.
+extern EngineBinding engine;
+
+// Also bound at load time: the movie module registers through this import.
+extern "C" void WINAPI OXM_RegisterFunction(HostFunction function, int32_t id);
+
+// Looks up the 16 operations in the loaded library. Returns null when all were found,
+// otherwise the name of the first one that is missing (the binding is then incomplete).
+const char *bindEngine(HMODULE library);

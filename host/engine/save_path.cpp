@@ -1,0 +1,93 @@
+#include "host/engine/save_path.h"
+
+#include <shlobj.h>
+#include <cstring>
+
+char saveFolder[kPathCapacity];
+
+namespace {
+bool append(char *buffer, const char *text) {
+    char joined[kPathCapacity];
+    if (!joinPath(buffer, text, joined, sizeof joined)) return false;
+    memcpy(buffer, joined, sizeof joined);
+    return true;
+}
+
+// The user's documents folder, or false when the shell does not give it.
+bool documentsFolder(char *out) {
+    bool found = false;
+    LPMALLOC shellMalloc = nullptr;
+    if (FAILED(SHGetMalloc(&shellMalloc)) || !shellMalloc) return false;
+    LPITEMIDLIST items = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items) {
+        found = SHGetPathFromIDListA(items, out) != FALSE;
+        shellMalloc->Free(items);
+    }
+    shellMalloc->Release();
+    return found;
+}
+} // namespace
+
+void fixSaveFolder() {
+    saveFolder[0] = 0;
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExA(&version)) return;
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 6) return;
+
+    char folder[MAX_PATH + 1] = {};
+    // Without a documents folder the saves stay in the program folder rather than going to
+    // the root of the current drive.
+    if (!documentsFolder(folder)) return;
+    size_t length = strlen(folder);
+    if (length > 0 && folder[length - 1] == '\\') folder[length - 1] = 0; // the shell may end it in one
+    char path[kPathCapacity];
+    if (!joinPath(folder, "", path, sizeof path)) return;
+    if (!append(path, "\\メーカー名")) return;
+    CreateDirectoryA(path, nullptr);
+    if (!append(path, "\\タイトル名")) return;
+    CreateDirectoryA(path, nullptr);
+    if (!append(path, "\\")) return;
+    memcpy(saveFolder, path, sizeof saveFolder);
+}
+
+PathText savePath(const char *name) {
+    PathText result;
+    joinPath(saveFolder, name, result.text, sizeof result.text);
+    return result;
+}
+
+bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
+    char temporary[kPathCapacity];
+    if (!path[0] || !joinPath(path, ".tmp", temporary, sizeof temporary)) return false;
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool written = true;
+    for (size_t i = 0; i < count && written; ++i) {
+        const char *bytes = static_cast<const char *>(parts[i].data);
+        size_t left = parts[i].size;
+        while (left > 0) {
+            DWORD chunk = left > 0x100000 ? 0x100000 : DWORD(left), done = 0;
+            if (!WriteFile(file, bytes, chunk, &done, nullptr) || done != chunk) {
+                written = false;
+                break;
+            }
+            bytes += done;
+            left -= done;
+        }
+    }
+    // Without the flush a power cut can bring the replaced file back as zeros.
+    if (written && !FlushFileBuffers(file)) written = false;
+    CloseHandle(file);
+    if (!written) {
+        DeleteFileA(temporary);
+        return false;
+    }
+    // A virus scanner may hold the fresh file for a moment.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        Sleep(50);
+    }
+    DeleteFileA(temporary);
+    return false;
+}

@@ -1,0 +1,31 @@
+// The save folder, the names of files in it, and the whole-file replacement that every save,
+// thumbnail and settings write goes through.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/engine/paths.h"
+
+// Empty, or a folder path ending in a backslash.
+extern char saveFolder[kPathCapacity];
+
+// Decides saveFolder from the Windows version (and creates its folders).
+void fixSaveFolder();
+
+// One joined name; empty when it would not fit in 259 characters.
+struct PathText {
+    char text[kPathCapacity];
+};
+PathText savePath(const char *name);
+
+struct ByteSpan {
+    const void *data;
+    size_t size;
+};
+
+// Replaces the file at path whole: the parts are written to "<path>.tmp" in the same folder,
+// flushed to the disk and moved over the old file in one step, retried a little while another
+// program holds the fresh file. On any failure the old file is left as it was and false comes
+// back.
+bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count);

@@ -1,0 +1,12 @@
+// The numbered functions that scripts call, and the small ones that no other subsystem owns.
+// Every host function owns its argument block and releases it on every path.
+#pragma once
+#include <windows.h>
+
+// Registers ids 0 to 15 with the engine, in the order the engine expects them.
+void registerHostFunctions();
+
+HLOCAL __cdecl requestQuit(HLOCAL argument);       // 2
+HLOCAL __cdecl mediaDriveQuery(HLOCAL argument);   // 3
+HLOCAL __cdecl ignoreCall(HLOCAL argument);        // 4, 5, 6
+HLOCAL __cdecl dataPresenceQuery(HLOCAL argument); // 7

@@ -1,0 +1,279 @@
+#include "tests/harness/game.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string binFolder() {
+    char value[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableA("VESK_BIN_DIR", value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value) : std::string(".");
+}
+
+void removeTree(const std::string &path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string className(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string windowText(HWND window) {
+    char text[2048] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// Which standard icon a message box shows, told by drawing each candidate the way the box
+// draws it and comparing pixels with what is on the screen.
+DWORD iconOf(HWND box) {
+    HWND icon = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (className(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            IsWindowVisible(child)) {
+            icon = child;
+            break;
+        }
+    }
+    if (!icon) return 0;
+    RECT r;
+    GetWindowRect(icon, &r);
+    const int w = GetSystemMetrics(SM_CXICON), h = GetSystemMetrics(SM_CYICON);
+    HDC screen = GetDC(nullptr);
+    HDC shot = CreateCompatibleDC(screen), mine = CreateCompatibleDC(screen);
+    HBITMAP shotBits = CreateCompatibleBitmap(screen, w, h), mineBits = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ oldShot = SelectObject(shot, shotBits), oldMine = SelectObject(mine, mineBits);
+    BitBlt(shot, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    const COLORREF background = GetPixel(shot, 0, 0);
+    struct Candidate {
+        LPCSTR id;
+        DWORD style;
+    };
+    const Candidate candidates[] = {{IDI_HAND, MB_ICONERROR},
+                                    {IDI_QUESTION, MB_ICONQUESTION},
+                                    {IDI_ASTERISK, MB_ICONINFORMATION},
+                                    {IDI_EXCLAMATION, MB_ICONWARNING}};
+    DWORD result = 0;
+    for (const Candidate &c : candidates) {
+        HBRUSH brush = CreateSolidBrush(background);
+        RECT all = {0, 0, w, h};
+        FillRect(mine, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(mine, 0, 0, LoadIconA(nullptr, c.id), w, h, 0, nullptr, DI_NORMAL);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) differing += GetPixel(mine, x, y) != GetPixel(shot, x, y);
+        if (differing == 0) {
+            result = c.style;
+            break;
+        }
+    }
+    SelectObject(shot, oldShot);
+    SelectObject(mine, oldMine);
+    DeleteObject(shotBits);
+    DeleteObject(mineBits);
+    DeleteDC(shot);
+    DeleteDC(mine);
+    ReleaseDC(nullptr, screen);
+    return result;
+}
+
+struct Watcher {
+    DWORD processId;
+    BoxAnswer answer;
+    std::atomic<bool> stop{false};
+    std::vector<BoxSeen> boxes;
+    std::set<HWND> handled;
+};
+
+struct FindContext {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
+    auto *find = reinterpret_cast<FindContext *>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == find->processId && IsWindowVisible(window) && className(window) == "#32770")
+        find->found.push_back(window);
+    return TRUE;
+}
+
+void watch(Watcher *watcher) {
+    while (!watcher->stop) {
+        FindContext find{watcher->processId, {}};
+        EnumWindows(collectBoxes, reinterpret_cast<LPARAM>(&find));
+        for (HWND box : find.found) {
+            if (watcher->handled.count(box)) continue;
+            Sleep(150); // let the box finish drawing before its icon is read
+            if (!IsWindow(box)) continue;
+            BoxSeen seen;
+            seen.window = box;
+            seen.caption = windowText(box);
+            char text[2048] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            seen.text = text;
+            seen.style = GetWindowLongA(box, GWL_STYLE);
+            seen.iconStyle = iconOf(box);
+            watcher->handled.insert(box);
+            watcher->boxes.push_back(seen);
+            const int answer = watcher->answer ? watcher->answer(seen) : IDOK;
+            if (answer == IDOK || answer == IDCANCEL) PostMessageA(box, WM_COMMAND, answer, 0);
+        }
+        Sleep(20);
+    }
+}
+
+} // namespace
+
+int answerOk(const BoxSeen &) {
+    return IDOK;
+}
+
+int answerCancel(const BoxSeen &) {
+    return IDCANCEL;
+}
+
+GameFolder makeGameFolder(const char *tag) {
+    static int counter = 0;
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char name[MAX_PATH];
+    snprintf(name, sizeof name, "%svesk-%s-%lu-%d", temp, tag, GetCurrentProcessId(), ++counter);
+    removeTree(name);
+    CreateDirectoryA(name, nullptr);
+    GameFolder folder{name};
+    const std::string bin = binFolder();
+    for (const char *file : {"VESK.exe", "OXM.DLL", "oxvorbis.dll"})
+        CopyFileA((bin + "\\" + file).c_str(), (folder.path + "\\" + file).c_str(), FALSE);
+    return folder;
+}
+
+void writeGameFile(const GameFolder &folder, const char *name, const std::string &bytes) {
+    const std::string path = folder.path + "\\" + name;
+    // Make the folders of a name such as WAVE\WAVE2.OXK.
+    for (size_t at = path.find('\\', folder.path.size() + 1); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string readGameFile(const GameFolder &folder, const char *name) {
+    std::ifstream in(folder.path + "\\" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool gameFileExists(const GameFolder &folder, const char *name) {
+    return GetFileAttributesA((folder.path + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void removeGameFolder(const GameFolder &folder) {
+    removeTree(folder.path);
+}
+
+GameProcess startGame(const GameFolder &folder, const char *program) {
+    SetEnvironmentVariableA("OXM_TRACE", (folder.path + "\\trace.txt").c_str());
+    std::string commandLine = "\"" + folder.path + "\\" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    GameProcess game;
+    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.path.c_str(), &startup,
+                       &info)) {
+        CloseHandle(info.hThread);
+        game.process = info.hProcess;
+        game.processId = info.dwProcessId;
+    }
+    return game;
+}
+
+HWND findMainWindow(DWORD processId, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND window = FindWindowExA(nullptr, nullptr, "ZOVA", nullptr); window;
+             window = FindWindowExA(nullptr, window, "ZOVA", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId) return window;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+DWORD waitGame(GameProcess &game, DWORD timeoutMs, bool *timedOut) {
+    if (timedOut) *timedOut = false;
+    if (!game.process) return DWORD(-2);
+    if (WaitForSingleObject(game.process, timeoutMs) == WAIT_TIMEOUT) {
+        TerminateProcess(game.process, 0xDEAD);
+        WaitForSingleObject(game.process, 5000);
+        if (timedOut) *timedOut = true;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(game.process, &code);
+    CloseHandle(game.process);
+    game.process = nullptr;
+    return code;
+}
+
+GameRun runGame(const GameFolder &folder, const GameOptions &options) {
+    GameRun run;
+    DeleteFileA((folder.path + "\\trace.txt").c_str());
+    GameProcess game = startGame(folder, options.program.c_str());
+    if (!game.process) {
+        run.exitCode = DWORD(-2);
+        return run;
+    }
+    Watcher watcher;
+    watcher.processId = game.processId;
+    watcher.answer = options.answer;
+    std::thread thread(watch, &watcher);
+    if (options.whileRunning) {
+        if (HWND window = findMainWindow(game.processId, options.timeoutMs))
+            options.whileRunning(window, game.processId);
+    }
+    run.exitCode = waitGame(game, options.timeoutMs, &run.timedOut);
+    watcher.stop = true;
+    thread.join();
+    run.boxes = watcher.boxes;
+    run.trace = readTraceFile(folder.path + "\\trace.txt");
+    return run;
+}
+
+std::vector<std::string> readTraceFile(const std::string &path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}

@@ -1,0 +1,68 @@
+// End-to-end runs of VESK.exe: a temporary game folder with the built binaries and a script,
+// the program started in it with the engine's trace switched on, message boxes answered by a
+// watcher thread, and what happened collected for the test.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A message box (or dialog) of the program under test, as the watcher saw it.
+struct BoxSeen {
+    HWND window;
+    std::string caption;
+    std::string text;  // the static control 0xFFFF; empty for dialogs without one
+    LONG style;        // the window's style
+    DWORD iconStyle;   // MB_ICONERROR, MB_ICONQUESTION, MB_ICONINFORMATION or 0, from the icon shown
+};
+
+// The answer for a box: IDOK or IDCANCEL to press that button, or 0 when the callback
+// handled the window itself (for example a dialog of the program's own).
+using BoxAnswer = std::function<int(const BoxSeen &box)>;
+int answerOk(const BoxSeen &);
+int answerCancel(const BoxSeen &);
+
+struct GameFolder {
+    std::string path; // ends without a backslash
+};
+
+// A fresh folder under %TEMP% holding VESK.exe, OXM.DLL and oxvorbis.dll from the build.
+GameFolder makeGameFolder(const char *tag);
+void writeGameFile(const GameFolder &folder, const char *name, const std::string &bytes);
+std::string readGameFile(const GameFolder &folder, const char *name); // empty when missing
+bool gameFileExists(const GameFolder &folder, const char *name);
+void removeGameFolder(const GameFolder &folder);
+
+struct GameOptions {
+    BoxAnswer answer = answerOk;
+    DWORD timeoutMs = 60000;
+    // Runs on the test's thread once the main window exists (found by class and process),
+    // while the watcher keeps answering; the run then waits for the program to end.
+    std::function<void(HWND mainWindow, DWORD processId)> whileRunning;
+    std::string program = "VESK.exe";
+};
+
+struct GameRun {
+    DWORD exitCode = 0;
+    bool timedOut = false; // the program was killed after timeoutMs
+    std::vector<BoxSeen> boxes;
+    std::vector<std::string> trace; // the engine's trace lines (OXM_TRACE), in order
+};
+
+// Starts the program in the folder (current directory and program folder alike), with
+// OXM_TRACE naming "trace.txt" in the folder, and waits for it to end.
+GameRun runGame(const GameFolder &folder, const GameOptions &options = {});
+
+// Starts the program and returns at once; for tests that need two copies at a time.
+struct GameProcess {
+    HANDLE process = nullptr;
+    DWORD processId = 0;
+};
+GameProcess startGame(const GameFolder &folder, const char *program = "VESK.exe");
+// The main window of the process, waiting up to timeoutMs for it to appear; null if none.
+HWND findMainWindow(DWORD processId, DWORD timeoutMs);
+// Waits for the process to end (killing it after timeoutMs); returns its exit code.
+DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
+
+std::vector<std::string> readTraceFile(const std::string &path);

@@ -24,9 +24,10 @@ if(WIN32)
     add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
   endif()
 
-  # Tests run under Wine through our launcher.
-  set(VESK_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${VESK_WINE_RUN}")
+  # From Linux, tests run under Wine through our launcher; on Windows they run directly.
+  if(CMAKE_CROSSCOMPILING)
+    set(VESK_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
+  endif()
 else()
   add_compile_options(-Wall -Wextra)
   option(VESK_SANITIZE "AddressSanitizer and UndefinedBehaviorSanitizer" ON)

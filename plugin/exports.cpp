@@ -1,0 +1,122 @@
+// The ten exports: the plug-in's description, its table of streams and the binding of the
+// file functions through which the streams are read.
+#include "plugin/exports.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "plugin/builtin_files.h"
+
+bool initialised = false;
+int32_t streamCount = 0;
+int32_t bufferSize = 0;
+StreamTable streams = nullptr;
+FileFunctions fileFunctions = builtinFileFunctions;
+
+namespace {
+
+constexpr int32_t defaultStreamCount = 16;
+constexpr int32_t defaultBufferSize = 4096;
+constexpr int32_t largestBufferSize = 0x7FFFFFFC;  // the largest positive multiple of 4
+
+const char description[] =
+    "OXVORBIS.DLL\n"
+    "Ogg Vorbis Interface\n"
+    "Ogg Vorbis and Xiphophorus are trademarks(TM) of Xiphopphorus.";
+static_assert(sizeof description <= pluginDescriptionSize);
+
+bool handleInRange(int32_t handle) {
+    return initialised && handle >= 0 && handle < streamCount;
+}
+
+}  // namespace
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_GetPluginInfo(PluginInfo *record) {
+    const int32_t words[5] = {1, 1, 0, 0, 0};
+    memcpy(record->words, words, sizeof words);
+    memset(record->description, 0, sizeof record->description);
+    memcpy(record->description, description, sizeof description);
+    return 0;
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_GetSupportedExtensions(char *buffer, int32_t size) {
+    if (size < 4) return -1;
+    memcpy(buffer, "OGG", 4);
+    return 1;
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Initialize(int32_t count, int32_t size) {
+    if (initialised) return -1;
+    if (count <= 0) count = defaultStreamCount;
+    if (size <= 0) size = defaultBufferSize;
+    // Rounding a larger size up would leave the positive range.
+    if (size > largestBufferSize) return -1;
+    size = (size + 3) & ~3;
+
+    StreamTable table = static_cast<StreamTable>(calloc(size_t(count), sizeof(StreamSlot)));
+    if (table == nullptr) return -1;
+    for (int32_t i = 0; i < count; ++i) makeFreeSlot(table[i]);
+
+    streams = table;
+    streamCount = count;
+    bufferSize = size;
+    fileFunctions = builtinFileFunctions;
+    initialised = true;
+    return 0;
+}
+
+void OXMPLUGIN_CALL OXMPLUGIN_wave_Finalize(void) {
+    if (!initialised) return;
+    for (int32_t i = 0; i < streamCount; ++i)
+        if (streams[i].file != -1) closeStream(streams[i]);
+    free(streams);
+    streams = nullptr;
+    streamCount = 0;
+    initialised = false;
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_SetFileFunctions(const FileFunctions *record) {
+    if (record == nullptr) {
+        fileFunctions = builtinFileFunctions;
+        return 0;
+    }
+    if (record->open != nullptr) fileFunctions.open = record->open;
+    if (record->close != nullptr) fileFunctions.close = record->close;
+    if (record->read != nullptr) fileFunctions.read = record->read;
+    if (record->seek != nullptr) fileFunctions.seek = record->seek;
+    return 0;
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Open(const char *name, int32_t) {
+    if (!initialised && OXMPLUGIN_wave_Initialize(0, 0) != 0) return -1;
+    for (int32_t i = 0; i < streamCount; ++i) {
+        if (streams[i].file != -1) continue;
+        return openStream(streams[i], name) == 0 ? i : -1;
+    }
+    return -1;
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Close(int32_t handle) {
+    if (!handleInRange(handle)) return -1;
+    closeStream(streams[handle]);
+    return 0;
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Read(int32_t handle, void *destination, int32_t count) {
+    if (!handleInRange(handle)) return -1;
+    return readStream(streams[handle], destination, count);
+}
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Lseek(int32_t, int32_t, int32_t) { return -1; }
+
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_GetFileInfo(int32_t handle, PcmFormat *record) {
+    if (!handleInRange(handle)) return -1;
+    const StreamSlot &slot = streams[handle];
+    // Unsigned arithmetic: a damaged header may give any rate.
+    const uint32_t channels = uint32_t(slot.channels);
+    const uint32_t rate = uint32_t(slot.rate);
+    const PcmFormat format = {1, uint16_t(channels), rate, channels * rate * 2,
+                              uint16_t(channels * 2), 16, 0};
+    memcpy(record, &format, sizeof format);
+    return 0;
+}

@@ -1,0 +1,228 @@
+// Decoding of one stream: libogg's framing and libvorbis's synthesis driven in a fixed order,
+// the samples converted to 16-bit PCM and handed out in whatever byte counts are asked for.
+#include "plugin/stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "plugin/exports.h"
+#include "plugin/pcm.h"
+
+namespace {
+
+// How far an open has got, so that a failure releases exactly what was set up.
+enum class OpenStage { buffers, sync, headers };
+
+// The codec state that the end of a stream and a close release.
+void releaseCodec(StreamSlot &slot) {
+    ogg_stream_clear(&slot.oggStream);
+    vorbis_block_clear(&slot.vorbisBlock);
+    vorbis_dsp_clear(&slot.dspState);
+    vorbis_comment_clear(&slot.vorbisComment);
+    vorbis_info_clear(&slot.vorbisInfo);
+}
+
+// One read of bufferSize bytes from the file into oggSync. Returns the count read: 0 at the
+// end of the data, negative when the read failed. A failed read is never reported to oggSync,
+// and neither is a count larger than what was asked for.
+int32_t refill(StreamSlot &slot) {
+    char *area = ogg_sync_buffer(&slot.oggSync, bufferSize);
+    if (area == nullptr) return -1;
+    const int32_t got = fileFunctions.read(slot.file, area, bufferSize);
+    if (got < 0 || got > bufferSize) return -1;
+    ogg_sync_wrote(&slot.oggSync, got);
+    return got;
+}
+
+int32_t failOpen(StreamSlot &slot, OpenStage stage) {
+    if (stage >= OpenStage::headers) {
+        ogg_stream_clear(&slot.oggStream);
+        vorbis_comment_clear(&slot.vorbisComment);
+        vorbis_info_clear(&slot.vorbisInfo);
+    }
+    if (stage >= OpenStage::sync) ogg_sync_clear(&slot.oggSync);
+    free(slot.convBuffer);
+    free(slot.carryBuffer);
+    slot.convBuffer = nullptr;
+    slot.carryBuffer = nullptr;
+    if (slot.file >= 0) fileFunctions.close(slot.file);
+    slot.file = -1;
+    return -1;
+}
+
+// The second and third header packets. Every header packet must be accepted, since a stream
+// whose headers libvorbis refuses cannot be decoded. Ends, like every open, with one more read
+// into oggSync after the third header.
+bool readLaterHeaders(StreamSlot &slot) {
+    int32_t headers = 0;
+    while (headers < 2) {
+        while (headers < 2) {
+            const int pageResult = ogg_sync_pageout(&slot.oggSync, &slot.oggPage);
+            if (pageResult == 0) break;
+            if (pageResult < 0) continue;  // bytes skipped before a page
+            ogg_stream_pagein(&slot.oggStream, &slot.oggPage);
+            while (headers < 2) {
+                const int packetResult = ogg_stream_packetout(&slot.oggStream, &slot.oggPacket);
+                if (packetResult == 0) break;
+                if (packetResult < 0) return false;
+                if (vorbis_synthesis_headerin(&slot.vorbisInfo, &slot.vorbisComment,
+                                              &slot.oggPacket) < 0)
+                    return false;
+                ++headers;
+            }
+        }
+        const int32_t got = refill(slot);
+        if (got < 0 || (got == 0 && headers < 2)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void makeFreeSlot(StreamSlot &slot) {
+    memset(&slot, 0, sizeof slot);
+    slot.file = -1;
+    slot.isOpen = 0;
+}
+
+int32_t openStream(StreamSlot &slot, const char *name) {
+    if (!initialised || slot.isOpen) return -1;
+
+    const size_t bufferBytes = size_t(bufferSize) * sizeof(int16_t);
+    slot.convBuffer = static_cast<int16_t *>(malloc(bufferBytes));
+    slot.carryBuffer = static_cast<int16_t *>(malloc(bufferBytes));
+    slot.carryOffset = 0;
+    slot.carryCount = 0;
+    slot.file = -1;
+    if (slot.convBuffer == nullptr || slot.carryBuffer == nullptr)
+        return failOpen(slot, OpenStage::buffers);
+
+    const int32_t file = fileFunctions.open(name, 0);
+    if (file < 0) return failOpen(slot, OpenStage::buffers);
+    slot.file = file;
+
+    // The first page must be complete after the first read: the file starts with it.
+    ogg_sync_init(&slot.oggSync);
+    if (refill(slot) < 0) return failOpen(slot, OpenStage::sync);
+    if (ogg_sync_pageout(&slot.oggSync, &slot.oggPage) != 1)
+        return failOpen(slot, OpenStage::sync);
+
+    ogg_stream_init(&slot.oggStream, ogg_page_serialno(&slot.oggPage));
+    vorbis_info_init(&slot.vorbisInfo);
+    vorbis_comment_init(&slot.vorbisComment);
+    // Here a file that is not Ogg Vorbis is refused.
+    if (ogg_stream_pagein(&slot.oggStream, &slot.oggPage) < 0 ||
+        ogg_stream_packetout(&slot.oggStream, &slot.oggPacket) != 1 ||
+        vorbis_synthesis_headerin(&slot.vorbisInfo, &slot.vorbisComment, &slot.oggPacket) < 0)
+        return failOpen(slot, OpenStage::headers);
+
+    if (!readLaterHeaders(slot)) return failOpen(slot, OpenStage::headers);
+
+    slot.channels = slot.vorbisInfo.channels;
+    slot.rate = int32_t(slot.vorbisInfo.rate);
+    slot.blockSamples = bufferSize / slot.channels;
+    // With more channels than the buffers hold samples, not one frame would fit.
+    if (slot.blockSamples == 0) return failOpen(slot, OpenStage::headers);
+    // A failing init clears the dsp state itself.
+    if (vorbis_synthesis_init(&slot.dspState, &slot.vorbisInfo) != 0)
+        return failOpen(slot, OpenStage::headers);
+    vorbis_block_init(&slot.dspState, &slot.vorbisBlock);
+
+    slot.ended = 0;
+    slot.resumePcm = 0;
+    slot.isOpen = 1;
+    return 0;
+}
+
+int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
+    if (count <= 0 || !slot.isOpen || slot.ended) return 0;
+
+    ReadTarget target{static_cast<uint8_t *>(destination), count, 0};
+    takeCarry(target, slot.carryBuffer, slot.carryOffset, slot.carryCount);
+    if (slot.carryCount > 0) return target.delivered;
+
+    // Even a read that the carry filled exactly goes on: it converts one block ahead into the
+    // carry, or finds the end of the stream.
+    enum class Step { page, packet, samples, more, end };
+    Step step = slot.resumePcm ? Step::samples : Step::page;
+    for (;;) {
+        switch (step) {
+        case Step::page:
+            if (ogg_sync_pageout(&slot.oggSync, &slot.oggPage) <= 0) {
+                step = Step::more;
+                break;
+            }
+            ogg_stream_pagein(&slot.oggStream, &slot.oggPage);
+            step = Step::packet;
+            break;
+
+        case Step::packet:
+            // A gap counts as no packet.
+            if (ogg_stream_packetout(&slot.oggStream, &slot.oggPacket) <= 0) {
+                if (ogg_page_eos(&slot.oggPage)) {
+                    slot.ended = 1;
+                    step = Step::end;
+                } else {
+                    step = Step::page;
+                }
+                break;
+            }
+            // A packet that synthesis refuses is dropped.
+            if (vorbis_synthesis(&slot.vorbisBlock, &slot.oggPacket) == 0)
+                vorbis_synthesis_blockin(&slot.dspState, &slot.vorbisBlock);
+            step = Step::samples;
+            break;
+
+        case Step::samples: {
+            slot.resumePcm = 0;
+            float **pcm;
+            int available;
+            while ((available = vorbis_synthesis_pcmout(&slot.dspState, &pcm)) > 0) {
+                const int32_t samples = std::min<int32_t>(available, slot.blockSamples);
+                convertBlock(pcm, slot.channels, samples, slot.convBuffer);
+                const int32_t bytes = samples * slot.channels * int32_t(sizeof(int16_t));
+                const bool full = placeBlock(target, slot.convBuffer, bytes, slot.carryBuffer,
+                                             slot.carryOffset, slot.carryCount);
+                // Consumed, whether their bytes went to the read or to the carry.
+                vorbis_synthesis_read(&slot.dspState, samples);
+                if (full) {
+                    slot.resumePcm = 1;
+                    return target.delivered;
+                }
+            }
+            step = Step::packet;
+            break;
+        }
+
+        case Step::more:
+            if (!slot.ended) {
+                // A failed read ends the stream as the end of the data does.
+                if (refill(slot) <= 0) slot.ended = 1;
+            }
+            step = slot.ended ? Step::end : Step::page;
+            break;
+
+        case Step::end:
+            releaseCodec(slot);
+            return target.delivered;
+        }
+    }
+}
+
+int32_t closeStream(StreamSlot &slot) {
+    if (!slot.isOpen) return -1;
+    if (!slot.ended) {
+        releaseCodec(slot);
+        slot.ended = 1;
+    }
+    ogg_sync_clear(&slot.oggSync);
+    free(slot.convBuffer);
+    free(slot.carryBuffer);
+    slot.convBuffer = nullptr;
+    slot.carryBuffer = nullptr;
+    fileFunctions.close(slot.file);
+    slot.file = -1;
+    slot.isOpen = 0;
+    return 0;
+}

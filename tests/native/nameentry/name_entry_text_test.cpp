@@ -1,0 +1,70 @@
+// Long name texts are cut at a character boundary of code page 932.
+#include "host/window/name_entry_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Cp932, LeadBytes) {
+    struct {
+        int byte;
+        bool lead;
+    } cases[] = {{0x00, false}, {0x41, false}, {0x7F, false}, {0x80, false}, {0x81, true}, {0x83, true},
+                 {0x9F, true},  {0xA0, false}, {0xB1, false}, {0xDF, false}, {0xE0, true}, {0xEA, true},
+                 {0xFC, true},  {0xFD, false}, {0xFF, false}};
+    for (const auto &c : cases) EXPECT_EQ(isCp932LeadByte(uint8_t(c.byte)), c.lead) << std::hex << c.byte;
+}
+
+// "名" is 96 BC, "ア" half-width is B1 (one byte), "ゾ" is 83 5D (its trail byte looks like ']').
+const std::string kName = "\x96\xbc";
+const std::string kZo = "\x83\x5d";
+const std::string kHalfA = "\xb1";
+
+struct KeepCase {
+    std::string text;
+    std::string kept;
+};
+
+TEST(KeepNameText, CutsLongTextsAtACharacterBoundary) {
+    const KeepCase cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {std::string(63, 'a'), std::string(63, 'a')},
+        {std::string(64, 'a'), std::string(63, 'a')},
+        {std::string(255, 'a'), std::string(63, 'a')},
+        // 31 double-byte characters and one single byte: 63 bytes, kept whole.
+        {[] { std::string s; for (int i = 0; i < 31; ++i) s += kName; return s + "x"; }(),
+         [] { std::string s; for (int i = 0; i < 31; ++i) s += kName; return s + "x"; }()},
+        // 32 double-byte characters: the 32nd would end at byte 64, so 31 stay (62 bytes).
+        {[] { std::string s; for (int i = 0; i < 32; ++i) s += kName; return s; }(),
+         [] { std::string s; for (int i = 0; i < 31; ++i) s += kName; return s; }()},
+        // One single byte first shifts the pairs: 1 + 31 × 2 = 63 bytes fit.
+        {[] { std::string s = "x"; for (int i = 0; i < 40; ++i) s += kZo; return s; }(),
+         [] { std::string s = "x"; for (int i = 0; i < 31; ++i) s += kZo; return s; }()},
+        // Half-width katakana are single bytes.
+        {std::string(70, '\xb1'), std::string(63, '\xb1')},
+        // A trail byte in the ASCII range is not taken for a character of its own.
+        {std::string(62, 'a') + kZo + "b", std::string(62, 'a')},
+        // A text that fits is kept as it stands, even one ending in a lone lead byte.
+        {std::string(10, 'a') + "\x83", std::string(10, 'a') + "\x83"},
+    };
+    for (const KeepCase &c : cases) {
+        char out[64];
+        memset(out, 0x7E, sizeof out);
+        keepNameText(c.text.c_str(), out, sizeof out);
+        EXPECT_EQ(std::string(out), c.kept) << "length " << c.text.size();
+    }
+}
+
+TEST(Cp932Prefix, NeverSplitsAPair) {
+    const std::string text = kHalfA + kName + "a" + kZo + kZo; // 1, 2, 1, 2, 2 bytes
+    const size_t want[] = {0, 1, 1, 3, 4, 4, 6, 6, 8, 8, 8};
+    for (size_t limit = 0; limit < std::size(want); ++limit)
+        EXPECT_EQ(cp932Prefix(text.data(), text.size(), limit), want[limit]) << "limit " << limit;
+    // A lead byte at the very end has no partner and is not counted.
+    EXPECT_EQ(cp932Prefix("ab\x83", 3, 10), 2u);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "standin/oxm/display.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "standin/oxm/trace_log.h"
+
+HWND displayWindow;
+HANDLE clickEvent;
+HANDLE keyEvent;
+volatile LONG lastKey;
+
+namespace {
+const char kClassName[] = "OxmStandinDisplay";
+std::mutex pictureLock; // the picture is drawn on the script's thread and painted on the window's
+HBITMAP picture;
+void *pictureBits;
+
+BITMAPINFOHEADER pictureHeader() {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = kDisplayWidth;
+    header.biHeight = kDisplayHeight; // bottom-up, as a BMP file stores it
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = kDisplayStride * kDisplayHeight;
+    return header;
+}
+
+void paintTo(HDC dc) {
+    BITMAPINFO info = {};
+    info.bmiHeader = pictureHeader();
+    std::lock_guard<std::mutex> hold(pictureLock);
+    if (pictureBits)
+        SetDIBitsToDevice(dc, 0, 0, kDisplayWidth, kDisplayHeight, 0, 0, 0, kDisplayHeight, pictureBits, &info,
+                          DIB_RGB_COLORS);
+}
+
+const char *messageName(UINT message) {
+    switch (message) {
+    case WM_SETFOCUS: return "WM_SETFOCUS";
+    case WM_KILLFOCUS: return "WM_KILLFOCUS";
+    case WM_PAINT: return "WM_PAINT";
+    case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    default: return nullptr;
+    }
+}
+
+LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Messages the host forwards and the input the script waits for, so tests can see them.
+    // Paints are traced only when sent; the system's own come from the queue.
+    if (const char *name = messageName(message)) {
+        if (message != WM_PAINT || InSendMessage())
+            traceFormat("window %s 0x%08X 0x%08X", name, unsigned(wParam), unsigned(lParam));
+    }
+    switch (message) {
+    case WM_PAINT: {
+        RECT update;
+        if (GetUpdateRect(window, &update, FALSE)) {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            paintTo(dc);
+            EndPaint(window, &paint);
+        } else {
+            // A WM_PAINT sent without an invalid region: repaint the whole picture.
+            HDC dc = GetDC(window);
+            paintTo(dc);
+            ReleaseDC(window, dc);
+        }
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN:
+        if (clickEvent) SetEvent(clickEvent);
+        return 0;
+    case WM_KEYDOWN:
+        InterlockedExchange(&lastKey, LONG(wParam));
+        if (keyEvent) SetEvent(keyEvent);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// Runs draw with a memory DC that holds the picture, then asks the window to repaint.
+template <typename Draw> void drawWith(Draw draw) {
+    {
+        std::lock_guard<std::mutex> hold(pictureLock);
+        if (!picture) return;
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (!dc) return;
+        HGDIOBJ old = SelectObject(dc, picture);
+        draw(dc);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        GdiFlush();
+    }
+    if (displayWindow) InvalidateRect(displayWindow, nullptr, FALSE);
+}
+
+int clampColour(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+} // namespace
+
+bool openDisplay(HINSTANCE module, HWND parent) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DisplayWindowProc;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+
+    BITMAPINFO info = {};
+    info.bmiHeader = pictureHeader();
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) return false;
+    memset(bits, 0, kDisplayStride * kDisplayHeight);
+    {
+        std::lock_guard<std::mutex> hold(pictureLock);
+        picture = bitmap;
+        pictureBits = bits;
+    }
+    clickEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    keyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    displayWindow = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kDisplayWidth,
+                                    kDisplayHeight, parent, nullptr, module, nullptr);
+    if (!displayWindow) {
+        closeDisplay();
+        return false;
+    }
+    return true;
+}
+
+void closeDisplay() {
+    if (displayWindow) {
+        // Already gone when the parent was destroyed first; the handle is only forgotten then.
+        if (IsWindow(displayWindow)) DestroyWindow(displayWindow);
+        displayWindow = nullptr;
+    }
+    std::lock_guard<std::mutex> hold(pictureLock);
+    if (picture) DeleteObject(picture);
+    picture = nullptr;
+    pictureBits = nullptr;
+    if (clickEvent) CloseHandle(clickEvent);
+    if (keyEvent) CloseHandle(keyEvent);
+    clickEvent = keyEvent = nullptr;
+}
+
+void drawFill(int r, int g, int b) { drawRect(0, 0, kDisplayWidth, kDisplayHeight, r, g, b); }
+
+void drawRect(int x, int y, int width, int height, int r, int g, int b) {
+    if (width <= 0 || height <= 0) return;
+    drawWith([&](HDC dc) {
+        HBRUSH brush = CreateSolidBrush(RGB(clampColour(r), clampColour(g), clampColour(b)));
+        RECT rect = {x, y, x + width, y + height};
+        FillRect(dc, &rect, brush);
+        DeleteObject(brush);
+    });
+}
+
+void drawText(int x, int y, int size, int r, int g, int b, const std::string &text) {
+    drawWith([&](HDC dc) {
+        // No face name: any font of the Japanese character set will do.
+        HFONT font = CreateFontA(-(size > 0 ? size : 16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                 FIXED_PITCH | FF_MODERN, "");
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(clampColour(r), clampColour(g), clampColour(b)));
+        TextOutA(dc, x, y, text.data(), int(text.size()));
+        SelectObject(dc, oldFont);
+        DeleteObject(font);
+    });
+}
+
+bool drawImage(int x, int y, const std::string &path) {
+    HBITMAP image = HBITMAP(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!image) return false;
+    BITMAP size = {};
+    GetObjectA(image, sizeof size, &size);
+    drawWith([&](HDC dc) {
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, image);
+        BitBlt(dc, x, y, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    });
+    DeleteObject(image);
+    return true;
+}
+
+HLOCAL takeSnapshot() {
+    std::lock_guard<std::mutex> hold(pictureLock);
+    if (!pictureBits) return nullptr;
+    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, kSnapshotSize);
+    if (!block) return nullptr;
+    auto *bytes = static_cast<uint8_t *>(LocalLock(block));
+    if (!bytes) {
+        LocalFree(block);
+        return nullptr;
+    }
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42; // "BM"
+    file.bfSize = kSnapshotSize;
+    file.bfOffBits = 54;
+    BITMAPINFOHEADER info = pictureHeader();
+    static_assert(sizeof file == 14 && sizeof info == 40);
+    memcpy(bytes, &file, 14);
+    memcpy(bytes + 14, &info, 40);
+    memcpy(bytes + 54, pictureBits, kDisplayStride * kDisplayHeight);
+    LocalUnlock(block);
+    return block;
+}

@@ -1,0 +1,77 @@
+// The slot catalogue as plain data: which slots hold saves, their labels and file times, the
+// age order of the automatic slots, and what the catalogue's host functions answer. Pure: no
+// windows.h; the Win32 scan reads the files and hands their findings in as probes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/saves/slot_save_core.h"
+
+inline constexpr uint64_t kNoFileTime = ~uint64_t(0);
+inline constexpr size_t kLabelCapacity = 256; // 255 characters and the NUL
+
+struct SlotEntry {
+    int32_t inUse;              // 1: the file exists and its 16-byte header was read
+    char label[kLabelCapacity]; // empty when not in use
+    uint64_t fileTime;          // last write, local time; kNoFileTime when it could not be read
+    int32_t slotNumber;         // automatic table: the slot (1000..1009) this entry describes
+};
+
+struct SlotCatalogue {
+    SlotEntry manualSlots[kManualSlots]; // entry i: slot i
+    SlotEntry autoSlots[kAutoSlots];     // age order: position 0 is the oldest file
+    int32_t autoOrder[kAutoSlots];       // automatic index (slot - 1000) at each position
+    int32_t newestManual;                // -1 when no manual slot file exists
+    int32_t nextAuto;                    // 9 while a slot has no file, else 0
+};
+
+struct CivilTime {
+    int32_t year, month, day, hour, minute;
+};
+
+// What the scan found for one slot file.
+struct SlotProbe {
+    bool timeRead;       // the file could be opened and its last-write time read
+    uint64_t writeTime;  // that time as stored; orders the manual slots
+    uint64_t localTime;  // converted to local time
+    CivilTime civil;     // localTime split into its parts
+    size_t headerBytes;  // bytes of the header that could be read, at most 16
+    uint8_t header[kSlotHeaderSize];
+};
+
+// '*' for a header value above 100, else ' '.
+char slotMark(int32_t headerValue);
+// "%c %02d/%02d/%02d %02d:%02d": mark, year in full, month, day, hour, minute.
+void formatSlotLabel(char mark, const CivilTime &time, char out[kLabelCapacity]);
+
+// Rebuild one table from the probes of its ten files (slot i, or 1000 + i).
+void buildManualTable(const SlotProbe probes[kManualSlots], SlotCatalogue &catalogue);
+void buildAutoTable(const SlotProbe probes[kAutoSlots], SlotCatalogue &catalogue);
+// Orders the ten automatic entries with their automatic indices: file time ascending (as
+// unsigned 64-bit values), equal times by descending slot number.
+void orderAutoSlots(SlotEntry entries[kAutoSlots], int32_t order[kAutoSlots]);
+
+// Host function 10: the slot that argument n saves into, or -1 when refused.
+int32_t saveTargetSlot(int32_t n, const SlotCatalogue &catalogue);
+
+// Host function 13: which load command to post.
+enum class LoadRequestKind { manual, automatic, title };
+struct LoadRequest {
+    LoadRequestKind kind;
+    int32_t index; // manual slot, or automatic index (slot - 1000)
+};
+LoadRequest slotLoadRequest(int32_t n, const SlotCatalogue &catalogue);
+
+// restartIntoSlot: the slot that becomes pending, or -1 when the slot holds no save. An
+// automatic slot by index (1000 + x) must itself be in use: the entry that describes slot
+// 1000 + x is looked up, wherever the age order put it.
+int32_t restartTargetSlot(int32_t slot, bool byPosition, const SlotCatalogue &catalogue);
+
+// Host function 12: the label text, or null for no block.
+const char *slotLabelText(int32_t n, const SlotCatalogue &catalogue);
+
+// Host function 14: 0 the newest manual slot, 1 the last loaded slot, anything else -1.
+int32_t slotStatusValue(int32_t n, int32_t newestManual, int32_t lastLoaded);
+
+// Host function 11: the number whose picture is looked for; false for no block.
+bool thumbnailNumber(int32_t n, const SlotCatalogue &catalogue, int32_t *number);

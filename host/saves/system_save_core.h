@@ -1,0 +1,38 @@
+// The system saves' file layout and trailer arithmetic. Pure: no windows.h.
+//   "VESKSYS.SAV": [seed 4][variables 0..255, scrambled][trailer 4]
+//   "VESKSUB.SAV": [seed 4][the 4096 variables from 256, scrambled]
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int32_t kSystemFirst = 0, kSystemCount = 256;
+inline constexpr int32_t kSubFirst = 256, kSubCount = 4096;
+inline constexpr char kSystemFileName[] = "VESKSYS.SAV";
+inline constexpr char kSubFileName[] = "VESKSUB.SAV";
+// Whole-file sizes below which a file is not loaded: five bytes per integer variable.
+inline constexpr size_t kSystemFileMinimum = 1280;
+inline constexpr size_t kSubFileMinimum = 20480;
+
+// The longest block that count variables can take: a string variable is a kind byte, a 16-bit
+// length and up to 65535 bytes of text. Files beyond this cannot be a save and are not read.
+inline constexpr size_t maxVariableBlock(int32_t count) { return size_t(count) * (3 + 65535); }
+inline constexpr size_t kSystemFileMaximum = 4 + maxVariableBlock(kSystemCount) + 4;
+inline constexpr size_t kSubFileMaximum = 4 + maxVariableBlock(kSubCount);
+
+// The host writes and loads a variable block only when it starts with the kind byte of an
+// integer.
+inline bool variableBlockAccepted(const uint8_t *block, size_t size) { return size >= 1 && block[0] == 1; }
+
+// What a load of "VESKSYS.SAV" remembers: the trailer it read and the checksum it computed over
+// the same bytes. Their difference is carried into every later write.
+struct TrailerMemory {
+    uint32_t loadedTrailer;
+    uint32_t loadedChecksum;
+};
+
+// The trailer and the checksum of a whole "VESKSYS.SAV" image of size bytes (at least 8).
+TrailerMemory readTrailer(const uint8_t *file, size_t size);
+
+// The trailer to write behind size scrambled bytes: their CRC-32 plus the carried difference,
+// modulo 2^32.
+uint32_t systemTrailer(const uint8_t *scrambled, size_t size, TrailerMemory memory);

@@ -1,0 +1,27 @@
+#include "host/saves/thumbnail_core.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/engine/value_layout.h"
+
+bool sampleThumbnail(const uint8_t *snapshot, size_t size, uint8_t pixels[kThumbnailPixelBytes]) {
+    if (!snapshot || size < kSnapshotSize) return false;
+    for (int32_t r = 0; r < kThumbnailHeight; ++r) {
+        const uint8_t *row = snapshot + kBitmapHeaderSize + size_t(7 + 8 * r) * kSnapshotRowBytes;
+        uint8_t *out = pixels + size_t(r) * kThumbnailRowBytes;
+        for (int32_t c = 0; c < kThumbnailWidth; ++c) memcpy(out + 3 * c, row + 24 * c, 3);
+    }
+    return true;
+}
+
+void makeThumbnailHeader(const uint8_t snapshot[kBitmapHeaderSize], uint8_t header[kBitmapHeaderSize]) {
+    memcpy(header, snapshot, kBitmapHeaderSize);
+    storeU32(header + 18, uint32_t(kThumbnailWidth));
+    storeU32(header + 22, uint32_t(kThumbnailHeight));
+}
+
+void thumbnailFileName(int32_t number, char out[kThumbnailNameCapacity]) {
+    // snprintf cuts to the capacity: 12 characters and the NUL.
+    snprintf(out, kThumbnailNameCapacity, "VESK%04d.BMP", int(number));
+}

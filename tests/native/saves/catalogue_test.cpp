@@ -1,0 +1,309 @@
+// The slot catalogue built from what a scan found, and the answers of its host functions.
+#include "host/saves/catalogue_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/engine/value_layout.h"
+#include "host/saves/scrambler.h"
+
+namespace {
+
+SlotProbe missing() {
+    SlotProbe probe{};
+    probe.timeRead = false;
+    return probe;
+}
+
+// A slot file whose header holds value at offset 8, written at time t (in minutes, so that the
+// civil time follows from it).
+SlotProbe saved(uint64_t t, int32_t value = 1, uint32_t seed = 0x5EED, size_t headerBytes = 16) {
+    SlotProbe probe{};
+    probe.timeRead = true;
+    probe.writeTime = t;
+    probe.localTime = t + 1; // any shift: local times are kept, write times compared
+    probe.civil = {2024, 1 + int32_t(t / 10000 % 12), 1 + int32_t(t / 100 % 28), int32_t(t / 60 % 24), int32_t(t % 60)};
+    probe.headerBytes = headerBytes;
+    const uint8_t block[10] = {1, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1, 0, 0, 0, 0};
+    makeSlotHeader(seed, block, sizeof block, probe.header);
+    applySlotStream(probe.header, nullptr, 0);
+    return probe;
+}
+
+struct Scan {
+    SlotProbe manual[10];
+    SlotProbe automatic[10];
+    Scan() {
+        for (SlotProbe &p : manual) p = missing();
+        for (SlotProbe &p : automatic) p = missing();
+    }
+    SlotCatalogue build() const {
+        SlotCatalogue catalogue{};
+        buildManualTable(manual, catalogue);
+        buildAutoTable(automatic, catalogue);
+        return catalogue;
+    }
+};
+
+std::vector<int32_t> autoSlotNumbers(const SlotCatalogue &c) {
+    std::vector<int32_t> numbers;
+    for (const SlotEntry &e : c.autoSlots) numbers.push_back(e.slotNumber);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(c.autoOrder[k], c.autoSlots[k].slotNumber - 1000) << k;
+    return numbers;
+}
+
+TEST(Catalogue, NoFilesAtAll) {
+    const SlotCatalogue c = Scan().build();
+    for (const SlotEntry &e : c.manualSlots) {
+        EXPECT_EQ(e.inUse, 0);
+        EXPECT_STREQ(e.label, "");
+        EXPECT_EQ(e.fileTime, kNoFileTime);
+    }
+    for (const SlotEntry &e : c.autoSlots) EXPECT_EQ(e.inUse, 0);
+    EXPECT_EQ(c.newestManual, -1);
+    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001, 1000}));
+    EXPECT_EQ(c.nextAuto, 9);
+    EXPECT_EQ(saveTargetSlot(-1, c), 1000);
+}
+
+TEST(Catalogue, AutomaticSlotsFillInNumberOrder) {
+    Scan scan;
+    scan.automatic[0] = saved(100);
+    scan.automatic[1] = saved(200);
+    scan.automatic[2] = saved(300);
+    const SlotCatalogue c = scan.build();
+    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1000, 1001, 1002, 1009, 1008, 1007, 1006, 1005, 1004, 1003}));
+    EXPECT_EQ(c.nextAuto, 9);
+    EXPECT_EQ(saveTargetSlot(-1, c), 1003);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(c.autoSlots[k].inUse, 1);
+    for (int k = 3; k < 10; ++k) EXPECT_EQ(c.autoSlots[k].inUse, 0);
+}
+
+TEST(Catalogue, AllTenAutomaticFilesReplaceTheOldest) {
+    Scan scan;
+    const uint64_t times[10] = {500, 900, 100, 700, 300, 800, 200, 1000, 400, 600};
+    for (int i = 0; i < 10; ++i) scan.automatic[i] = saved(times[i]);
+    const SlotCatalogue c = scan.build();
+    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1002, 1006, 1004, 1008, 1000, 1009, 1003, 1005, 1001, 1007}));
+    EXPECT_EQ(c.nextAuto, 0);
+    EXPECT_EQ(saveTargetSlot(-1, c), 1002);
+    EXPECT_EQ(c.autoSlots[0].fileTime, 101u);
+    EXPECT_STREQ(slotLabelText(1000, c), c.autoSlots[0].label);
+    EXPECT_STREQ(slotLabelText(1009, c), c.autoSlots[9].label);
+    EXPECT_STRNE(slotLabelText(1000, c), slotLabelText(1009, c));
+}
+
+TEST(Catalogue, EqualTimesPutTheHigherSlotFirst) {
+    Scan scan;
+    scan.automatic[2] = saved(50);
+    scan.automatic[6] = saved(50);
+    scan.automatic[4] = saved(10);
+    const SlotCatalogue c = scan.build();
+    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1004, 1006, 1002, 1009, 1008, 1007, 1005, 1003, 1001, 1000}));
+}
+
+TEST(Catalogue, NewestManualSlotIsTheLatestWriteAndEqualTimesKeepTheLower) {
+    Scan scan;
+    scan.manual[2] = saved(300);
+    scan.manual[5] = saved(400);
+    scan.manual[7] = saved(400);
+    scan.manual[1] = saved(100);
+    EXPECT_EQ(scan.build().newestManual, 5);
+    scan.manual[9] = saved(401);
+    EXPECT_EQ(scan.build().newestManual, 9);
+}
+
+TEST(Catalogue, AFileShorterThanItsHeaderHoldsNoSaveButMayBeNewest) {
+    Scan scan;
+    scan.manual[1] = saved(100);
+    scan.manual[4] = saved(200, 1, 0x5EED, 10);
+    const SlotCatalogue c = scan.build();
+    EXPECT_EQ(c.manualSlots[4].inUse, 0);
+    EXPECT_STREQ(c.manualSlots[4].label, "");
+    EXPECT_EQ(c.manualSlots[4].fileTime, 201u) << "keeps its time";
+    EXPECT_EQ(c.newestManual, 4);
+    EXPECT_EQ(c.manualSlots[1].inUse, 1);
+    EXPECT_EQ(restartTargetSlot(4, false, c), -1);
+    EXPECT_EQ(restartTargetSlot(1, false, c), 1);
+}
+
+TEST(Catalogue, LabelsCarryTheMarkAndTheDate) {
+    struct Case {
+        int32_t value;
+        uint32_t seed;
+        const char *label;
+    };
+    // t = 30507: month 1 + 3 % 12 = 4, day 1 + 305 % 28 = 26, hour 508 % 24 = 4, minute 27.
+    const Case cases[] = {
+        {100, 0x5EED, "  2024/04/26 04:27"},
+        {101, 0x5EED, "* 2024/04/26 04:27"},
+        {-5, 0x5EED, "  2024/04/26 04:27"},
+        {INT32_MIN, 7, "  2024/04/26 04:27"},
+        {250, 0, "* 2024/04/26 04:27"}, // seed 0: the header is read as stored
+    };
+    for (const Case &c : cases) {
+        Scan scan;
+        scan.manual[0] = saved(30507, c.value, c.seed);
+        EXPECT_STREQ(scan.build().manualSlots[0].label, c.label) << c.value;
+    }
+}
+
+TEST(Catalogue, LabelPrintsTheYearInFull) {
+    char out[kLabelCapacity];
+    formatSlotLabel('*', {5, 12, 31, 23, 59}, out);
+    EXPECT_STREQ(out, "* 05/12/31 23:59");
+    formatSlotLabel(' ', {30827, 1, 2, 3, 4}, out);
+    EXPECT_STREQ(out, "  30827/01/02 03:04");
+    EXPECT_EQ(slotMark(100), ' ');
+    EXPECT_EQ(slotMark(101), '*');
+    EXPECT_EQ(slotMark(-5), ' ');
+}
+
+TEST(Catalogue, LabelAnswers) {
+    Scan scan;
+    scan.manual[3] = saved(5);
+    const SlotCatalogue c = scan.build();
+    ASSERT_NE(slotLabelText(3, c), nullptr);
+    EXPECT_EQ(std::string(slotLabelText(3, c)), c.manualSlots[3].label);
+    for (int32_t n : {0, 10, 999, -1, 1000, 1010, INT32_MIN}) EXPECT_EQ(slotLabelText(n, c), nullptr) << n;
+}
+
+TEST(Catalogue, LoadRequestsNameTheCommand) {
+    Scan scan;
+    scan.automatic[5] = saved(10); // 1005 is the oldest
+    const SlotCatalogue c = scan.build();
+    struct Case {
+        int32_t n;
+        LoadRequestKind kind;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {0, LoadRequestKind::manual, 0},     {9, LoadRequestKind::manual, 9},
+        {1000, LoadRequestKind::automatic, 5}, {1001, LoadRequestKind::automatic, 9},
+        {1009, LoadRequestKind::automatic, 0}, {10, LoadRequestKind::title, 0},
+        {-1, LoadRequestKind::title, 0},     {999, LoadRequestKind::title, 0},
+        {1010, LoadRequestKind::title, 0},
+    };
+    for (const Case &k : cases) {
+        const LoadRequest r = slotLoadRequest(k.n, c);
+        EXPECT_EQ(r.kind, k.kind) << k.n;
+        if (k.kind != LoadRequestKind::title) {
+            EXPECT_EQ(r.index, k.index) << k.n;
+        }
+    }
+}
+
+TEST(Catalogue, SaveTargets) {
+    const SlotCatalogue c = Scan().build();
+    struct Case {
+        int32_t n, slot;
+    };
+    const Case cases[] = {{0, 0}, {9, 9}, {-1, 1000}, {10, -1}, {1003, -1}, {1000, -1}, {-2, -1}, {INT32_MAX, -1}};
+    for (const Case &k : cases) EXPECT_EQ(saveTargetSlot(k.n, c), k.slot) << k.n;
+    // Before the first scan no automatic slot is known.
+    const SlotCatalogue empty{};
+    EXPECT_EQ(saveTargetSlot(-1, empty), -1);
+}
+
+TEST(Catalogue, StatusAnswers) {
+    EXPECT_EQ(slotStatusValue(0, 4, 1002), 4);
+    EXPECT_EQ(slotStatusValue(1, 4, 1002), 1002);
+    EXPECT_EQ(slotStatusValue(1, 4, -1), -1);
+    for (int32_t n : {2, -1, 100, INT32_MIN}) EXPECT_EQ(slotStatusValue(n, 4, 7), -1) << n;
+}
+
+TEST(Catalogue, RestartTargets) {
+    Scan scan;
+    scan.manual[3] = saved(10);
+    scan.automatic[0] = saved(300);
+    scan.automatic[1] = saved(100);
+    const SlotCatalogue c = scan.build(); // positions: 1001, 1000, 1009, ...
+    struct Case {
+        int32_t slot;
+        bool byPosition;
+        int32_t target;
+    };
+    const Case cases[] = {
+        {3, false, 3},       {4, false, -1},      {10, false, -1},
+        {1000, true, 1001},  {1001, true, 1000},  {1002, true, -1},
+        {1000, false, 1000}, {1001, false, 1001}, {1002, false, -1},
+        {999, false, -1},    {1010, true, -1},    {-1, false, -1},
+    };
+    for (const Case &k : cases) EXPECT_EQ(restartTargetSlot(k.slot, k.byPosition, c), k.target) << k.slot << k.byPosition;
+}
+
+// The by-index test looks at the slot's own file: with slot 1000 removed from outside, the entry
+// at position 0 is in use (1001) but slot 1000 is not, and the other way round for position 2.
+TEST(Catalogue, AutomaticSlotByIndexMustItselfHoldASave) {
+    Scan scan;
+    scan.automatic[1] = saved(100);
+    scan.automatic[2] = saved(200);
+    const SlotCatalogue c = scan.build(); // positions: 1001, 1002, 1009, ..., 1000
+    EXPECT_EQ(c.autoSlots[0].inUse, 1);
+    EXPECT_EQ(restartTargetSlot(1000, false, c), -1);
+    EXPECT_EQ(c.autoSlots[2].inUse, 0);
+    EXPECT_EQ(restartTargetSlot(1002, false, c), 1002);
+}
+
+TEST(Catalogue, ThumbnailNumbers) {
+    Scan scan;
+    scan.manual[2] = saved(10);
+    scan.automatic[7] = saved(10);
+    const SlotCatalogue c = scan.build(); // position 0: 1007
+    struct Case {
+        int32_t n;
+        bool answered;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {2, true, 2}, {5, false, 0}, {1000, true, 1007}, {1001, true, 1009}, {42, true, 42}, {12345, true, 12345}, {-1, true, -1},
+    };
+    for (const Case &k : cases) {
+        int32_t number = -999;
+        EXPECT_EQ(thumbnailNumber(k.n, c, &number), k.answered) << k.n;
+        if (k.answered) {
+            EXPECT_EQ(number, k.number) << k.n;
+        }
+    }
+}
+
+// The exchange pass that the age order is defined by, written out as a check on the sort.
+void exchangePass(SlotEntry e[10], int32_t order[10]) {
+    for (int i = 0; i < 9; ++i) {
+        for (int j = i; j < 10; ++j) {
+            if (!(e[i].fileTime < e[j].fileTime)) {
+                std::swap(e[i], e[j]);
+                std::swap(order[i], order[j]);
+            }
+        }
+    }
+}
+
+TEST(Catalogue, AgeOrderAgreesWithTheExchangePass) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        SlotEntry a[10], b[10];
+        int32_t oa[10], ob[10];
+        for (int i = 0; i < 10; ++i) {
+            a[i] = SlotEntry{};
+            const unsigned pick = random() % 4;
+            a[i].fileTime = pick == 0 ? kNoFileTime : random() % 5; // many ties
+            a[i].slotNumber = 1000 + i;
+            oa[i] = i;
+            b[i] = a[i];
+            ob[i] = i;
+        }
+        orderAutoSlots(a, oa);
+        exchangePass(b, ob);
+        for (int k = 0; k < 10; ++k) {
+            ASSERT_EQ(a[k].slotNumber, b[k].slotNumber) << "round " << round << " position " << k;
+            ASSERT_EQ(oa[k], ob[k]);
+        }
+    }
+}
+
+} // namespace

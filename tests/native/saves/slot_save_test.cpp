@@ -1,0 +1,122 @@
+// The slot file: its header and the one stream that covers header and body.
+#include "host/saves/slot_save_core.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "host/engine/value_layout.h"
+#include "host/saves/scrambler.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes randomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (uint8_t &b : bytes) b = uint8_t(random());
+    return bytes;
+}
+
+TEST(SlotHeader, CopiesTheFirstTwoValuesWithoutLookingAtKinds) {
+    const Bytes block{2, 0x65, 0, 0, 0, 7, 0xFB, 0xFF, 0xFF, 0xFF, 1, 2, 3};
+    uint8_t header[kSlotHeaderSize];
+    makeSlotHeader(0x01020304, block.data(), block.size(), header);
+    EXPECT_EQ(Bytes(header, header + 16), (Bytes{4, 3, 2, 1, 0, 0, 0, 0, 0x65, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(SlotHeader, ShortBlocksLeaveTheMissingBytesZero) {
+    struct Case {
+        Bytes block;
+        Bytes values; // header bytes 8..15
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {{1, 9, 8}, {9, 8, 0, 0, 0, 0, 0, 0}},
+        {{1, 9, 8, 7, 6, 1, 5}, {9, 8, 7, 6, 5, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        uint8_t header[kSlotHeaderSize];
+        makeSlotHeader(1, c.block.data(), c.block.size(), header);
+        EXPECT_EQ(Bytes(header + 8, header + 16), c.values);
+    }
+}
+
+TEST(SlotStream, HeaderTakesTheFirstTwelveOutputsAndTheBodyTheRest) {
+    const Bytes plainBody = randomBytes(500, 4);
+    uint8_t header[kSlotHeaderSize];
+    makeSlotHeader(0xABCDEF01, plainBody.data(), plainBody.size(), header);
+    const Bytes plainHeader(header, header + 16);
+    Bytes body = plainBody;
+    applySlotStream(header, body.data(), body.size());
+
+    ScrambleGenerator g;
+    g.seed(0xABCDEF01);
+    EXPECT_EQ(Bytes(header, header + 4), Bytes(plainHeader.begin(), plainHeader.begin() + 4)) << "seed stays plain";
+    for (size_t i = 4; i < 16; ++i) EXPECT_EQ(header[i], uint8_t(plainHeader[i] ^ g.next())) << i;
+    for (size_t i = 0; i < body.size(); ++i) EXPECT_EQ(body[i], uint8_t(plainBody[i] ^ g.next())) << i;
+
+    // Reading is the same XOR.
+    applySlotStream(header, body.data(), body.size());
+    EXPECT_EQ(Bytes(header, header + 16), plainHeader);
+    EXPECT_EQ(body, plainBody);
+}
+
+TEST(SlotStream, SeedZeroMeansStoredPlain) {
+    Bytes body = randomBytes(40, 5);
+    const Bytes plain = body;
+    uint8_t header[kSlotHeaderSize];
+    makeSlotHeader(0, body.data(), body.size(), header);
+    const Bytes plainHeader(header, header + 16);
+    applySlotStream(header, body.data(), body.size());
+    EXPECT_EQ(Bytes(header, header + 16), plainHeader);
+    EXPECT_EQ(body, plain);
+    EXPECT_EQ(slotHeaderValue(header), int32_t(loadU32(plain.data() + 1)));
+}
+
+TEST(SlotStream, TwoSeedsTwoFilesOneGame) {
+    const Bytes game = randomBytes(25600, 6);
+    Bytes a = game, b = game;
+    uint8_t ha[kSlotHeaderSize], hb[kSlotHeaderSize];
+    makeSlotHeader(drawSeed(10), a.data(), a.size(), ha);
+    makeSlotHeader(drawSeed(11), b.data(), b.size(), hb);
+    applySlotStream(ha, a.data(), a.size());
+    applySlotStream(hb, b.data(), b.size());
+    EXPECT_NE(a, b);
+    EXPECT_NE(Bytes(ha, ha + 16), Bytes(hb, hb + 16));
+    applySlotStream(ha, a.data(), a.size());
+    applySlotStream(hb, b.data(), b.size());
+    EXPECT_EQ(a, game);
+    EXPECT_EQ(b, game);
+}
+
+TEST(SlotStream, HeaderValueReadsThroughTheScrambling) {
+    for (int32_t value : {100, 101, -5, INT32_MIN, INT32_MAX}) {
+        Bytes block{1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+        storeU32(block.data() + 1, uint32_t(value));
+        uint8_t header[kSlotHeaderSize];
+        makeSlotHeader(drawSeed(uint32_t(value)), block.data(), block.size(), header);
+        applySlotStream(header, nullptr, 0);
+        EXPECT_NE(int32_t(loadU32(header + 8)), value) << "stored scrambled";
+        EXPECT_EQ(slotHeaderValue(header), value);
+    }
+}
+
+TEST(SlotFile, NamesCarryTheSlotNumber) {
+    struct Case {
+        int32_t slot;
+        const char *name;
+    };
+    const Case cases[] = {{0, "VESK0000.SAV"}, {3, "VESK0003.SAV"}, {1004, "VESK1004.SAV"}, {1009, "VESK1009.SAV"}};
+    for (const Case &c : cases) {
+        char name[16];
+        slotFileName(c.slot, name, sizeof name);
+        EXPECT_STREQ(name, c.name);
+    }
+    EXPECT_TRUE(isManualSlot(0) && isManualSlot(9) && !isManualSlot(10) && !isManualSlot(-1));
+    EXPECT_TRUE(isAutoSlot(1000) && isAutoSlot(1009) && !isAutoSlot(999) && !isAutoSlot(1010));
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// The system save's trailer: its checksum and the difference that a load carries on.
+#include "host/saves/system_save_core.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/engine/value_layout.h"
+#include "host/saves/scrambler.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A "VESKSYS.SAV" image as the writer lays it out.
+Bytes systemFile(Bytes block, uint32_t clock, TrailerMemory memory) {
+    const uint32_t seed = SaveScrambler::scramble(block.data(), block.size(), clock);
+    Bytes file(4);
+    storeU32(file.data(), seed);
+    file.insert(file.end(), block.begin(), block.end());
+    file.resize(file.size() + 4);
+    storeU32(file.data() + file.size() - 4, systemTrailer(file.data() + 4, block.size(), memory));
+    return file;
+}
+
+Bytes integers(size_t count, int32_t first) {
+    Bytes block;
+    for (size_t i = 0; i < count; ++i) {
+        block.push_back(1);
+        block.resize(block.size() + 4);
+        storeU32(block.data() + block.size() - 4, uint32_t(first + int32_t(i)));
+    }
+    return block;
+}
+
+TEST(SystemSave, MinimumSizesAreFiveBytesAVariable) {
+    EXPECT_EQ(kSystemFileMinimum, size_t(kSystemCount) * 5);
+    EXPECT_EQ(kSubFileMinimum, size_t(kSubCount) * 5);
+    EXPECT_GT(kSubFileMaximum, kSubFileMinimum);
+}
+
+TEST(SystemSave, OnlyBlocksStartingWithAnIntegerAreKept) {
+    struct Case {
+        Bytes block;
+        bool accepted;
+    };
+    const Case cases[] = {{{}, false}, {{1}, true}, {{1, 0, 0, 0, 0}, true}, {{2, 0, 0}, false}, {{0}, false}, {{0xFF}, false}};
+    for (const Case &c : cases) EXPECT_EQ(variableBlockAccepted(c.block.data(), c.block.size()), c.accepted);
+}
+
+TEST(SystemSave, FreshTrailerIsThePlainChecksum) {
+    const Bytes file = systemFile(integers(256, 0), 42, {0, 0});
+    ASSERT_EQ(file.size(), 4 + 1280 + 4u);
+    const TrailerMemory read = readTrailer(file.data(), file.size());
+    EXPECT_EQ(read.loadedTrailer, loadU32(file.data() + file.size() - 4));
+    EXPECT_EQ(read.loadedChecksum, crc32(1280, file.data() + 4));
+    EXPECT_EQ(read.loadedTrailer, read.loadedChecksum);
+}
+
+TEST(SystemSave, AlteredTrailerCarriesItsDifferenceOn) {
+    Bytes file = systemFile(integers(256, 5), 7, {0, 0});
+    // Someone changed the trailer: it is now 3 less than the checksum.
+    storeU32(file.data() + file.size() - 4, loadU32(file.data() + file.size() - 4) - 3);
+    const TrailerMemory memory = readTrailer(file.data(), file.size());
+    EXPECT_EQ(memory.loadedTrailer - memory.loadedChecksum, uint32_t(-3));
+
+    // Every later file of the run differs from its own checksum by the same amount.
+    for (uint32_t clock : {100u, 200u}) {
+        const Bytes next = systemFile(integers(256, int32_t(clock)), clock, memory);
+        const TrailerMemory again = readTrailer(next.data(), next.size());
+        EXPECT_EQ(again.loadedTrailer - again.loadedChecksum, uint32_t(-3));
+    }
+}
+
+TEST(SystemSave, TrailerArithmeticWrapsModulo32Bits) {
+    const uint8_t bytes[] = {1, 2, 3};
+    const uint32_t crc = crc32(3, bytes);
+    struct Case {
+        TrailerMemory memory;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {{0, 0}, crc},
+        {{0, 1}, crc - 1},
+        {{0xFFFFFFFFu, 0}, crc + 0xFFFFFFFFu},
+        {{5, 5}, crc},
+        {{0, 0xFFFFFFFFu}, crc + 1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(systemTrailer(bytes, 3, c.memory), c.want);
+}
+
+TEST(SystemSave, ShortImagesReadAsNoTrailer) {
+    const Bytes tiny(7, 0xAA);
+    const TrailerMemory memory = readTrailer(tiny.data(), tiny.size());
+    EXPECT_EQ(memory.loadedTrailer, 0u);
+    EXPECT_EQ(memory.loadedChecksum, 0u);
+    // Exactly seed and trailer: the checksum of nothing is 0.
+    const Bytes eight{0, 0, 0, 0, 9, 0, 0, 0};
+    EXPECT_EQ(readTrailer(eight.data(), eight.size()).loadedTrailer, 9u);
+    EXPECT_EQ(readTrailer(eight.data(), eight.size()).loadedChecksum, 0u);
+}
+
+} // namespace

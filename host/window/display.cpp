@@ -1,17 +1,152 @@
-// PLACEHOLDER until the display modes land.
 #include "host/window/display.h"
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/oxm_api.h"
+#include "host/settings/settings.h"
+#include "host/window/commands.h"
+#include "host/window/window_rules.h"
+
 HMENU mainMenu;
 bool menuBarShown;
-int32_t OuterWidth(int32_t w) { return w + 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXBORDER)); }
-int32_t OuterHeight(int32_t h) {
-    return h + 2 * (GetSystemMetrics(SM_CYEDGE) + 2 * GetSystemMetrics(SM_CYBORDER)) + GetSystemMetrics(SM_CYMENUSIZE) +
-           GetSystemMetrics(SM_CYSIZE);
+
+namespace {
+constexpr int32_t kGameWidth = 800;
+constexpr int32_t kGameHeight = 600;
+constexpr uint32_t kDisplayWindowed = 0x1000;
+constexpr uint32_t kDisplayFullScreen = 0x2000;
+constexpr UINT kHelpPosition = 2;
+constexpr UINT kScreenPosition = 1;
+
+// Counts the windowed frames put back, so that a switch can tell whether the system's display
+// change did it already.
+unsigned framesRestored;
+
+FrameMetrics frameMetrics() {
+    return {GetSystemMetrics(SM_CXEDGE),     GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYEDGE),
+            GetSystemMetrics(SM_CYBORDER),   GetSystemMetrics(SM_CYMENUSIZE), GetSystemMetrics(SM_CYSIZE)};
 }
+
+void repaintEngine() {
+    if (engineWindow) SendMessageA(engineWindow, WM_PAINT, 0, 0);
+}
+
+void attachMenuBar(HWND window) {
+    SetMenu(window, mainMenu);
+    EnableMenuItem(mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
+    EnableMenuItem(mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
+    menuBarShown = true;
+}
+
+void detachMenuBar(HWND window) {
+    SetMenu(window, nullptr);
+    menuBarShown = false;
+}
+
+struct ModeSeen {
+    DWORD width, height, bits, frequency;
+    bool known;
+};
+
+ModeSeen currentMode() {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return {0, 0, 0, 0, false};
+    return {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmDisplayFrequency, true};
+}
+
+bool sameMode(const ModeSeen &a, const ModeSeen &b) {
+    return a.known && b.known && a.width == b.width && a.height == b.height && a.bits == b.bits &&
+           a.frequency == b.frequency;
+}
+
+void switchToWindowed(HWND window) {
+    const ModeSeen before = currentMode();
+    const unsigned restoredBefore = framesRestored;
+    ChangeDisplayMode(0, 0, 0);
+    SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
+    applyWindowedPlacement(window, HWND_TOP);
+    // A display mode that never changed (full screen could not be entered) brings no display
+    // change message: put the frame back here, or the window would stay a topmost popup.
+    if (framesRestored == restoredBefore && sameMode(before, currentMode())) restoreWindowedFrame(window);
+}
+
+void switchToFullScreen(HWND window) {
+    SetWindowLongA(window, GWL_STYLE, WS_POPUP);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, kGameWidth, kGameHeight, SWP_SHOWWINDOW);
+    if (!ChangeDisplayMode(kGameWidth, kGameHeight, CDS_FULLSCREEN)) {
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
+        return;
+    }
+    Sleep(1000);
+    engine.changeDisplayStatus(kDisplayFullScreen);
+    detachMenuBar(window);
+    repaintEngine();
+}
+} // namespace
+
+int32_t OuterWidth(int32_t clientWidth) {
+    return outerWidthFor(clientWidth, frameMetrics());
+}
+
+int32_t OuterHeight(int32_t clientHeight) {
+    return outerHeightFor(clientHeight, frameMetrics());
+}
+
 void applyWindowedPlacement(HWND window, HWND insertAfter) {
-    const int32_t w = OuterWidth(800), h = OuterHeight(600);
-    SetWindowPos(window, insertAfter, (GetSystemMetrics(SM_CXFULLSCREEN) - w) / 2,
-                 (GetSystemMetrics(SM_CYFULLSCREEN) - h) / 2, w, h, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    const int32_t width = OuterWidth(kGameWidth), height = OuterHeight(kGameHeight);
+    SetWindowPos(window, insertAfter, centredOrigin(GetSystemMetrics(SM_CXFULLSCREEN), width),
+                 centredOrigin(GetSystemMetrics(SM_CYFULLSCREEN), height), width, height,
+                 SWP_SHOWWINDOW | SWP_FRAMECHANGED);
 }
-bool ChangeDisplayMode(int32_t, int32_t, DWORD) { return false; }
-int32_t SwitchScreenMode(int32_t, HWND) { return 0; }
-void ShowMenuBar(bool, HWND) {}
+
+bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
+    if (width == 0 || height == 0) {
+        if (ChangeDisplaySettingsA(nullptr, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
+            return ChangeDisplaySettingsA(nullptr, flags) == DISP_CHANGE_SUCCESSFUL;
+    }
+    HDC screen = GetDC(nullptr);
+    const DWORD bits = DWORD(GetDeviceCaps(screen, BITSPIXEL));
+    const DWORD frequency = DWORD(GetDeviceCaps(screen, VREFRESH));
+    ReleaseDC(nullptr, screen);
+
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    for (DWORD n = 0; EnumDisplaySettingsA(nullptr, n, &mode); ++n) {
+        if (mode.dmBitsPerPel == bits && mode.dmPelsWidth == DWORD(width) && mode.dmPelsHeight == DWORD(height) &&
+            mode.dmDisplayFrequency == frequency && ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
+            return ChangeDisplaySettingsA(&mode, flags) == DISP_CHANGE_SUCCESSFUL;
+        mode = DEVMODEA{};
+        mode.dmSize = sizeof mode;
+    }
+    return false;
+}
+
+int32_t SwitchScreenMode(int32_t mode, HWND window) {
+    if (mode == CMD_SCREEN_WINDOW) switchToWindowed(window);
+    else if (mode == CMD_SCREEN_FULL) switchToFullScreen(window);
+    return 0;
+}
+
+void ShowMenuBar(bool show, HWND window) {
+    if (screenMode != CMD_SCREEN_FULL) return;
+    if (show && !menuBarShown) {
+        attachMenuBar(window);
+        SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION), kGameWidth,
+                     kGameHeight, SWP_SHOWWINDOW);
+        repaintEngine();
+    } else if (!show && menuBarShown) {
+        detachMenuBar(window);
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, kGameWidth, kGameHeight, SWP_SHOWWINDOW);
+        repaintEngine();
+    }
+}
+
+void restoreWindowedFrame(HWND window) {
+    ++framesRestored;
+    SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
+    applyWindowedPlacement(window, HWND_NOTOPMOST);
+    if (!menuBarShown) attachMenuBar(window);
+    engine.changeDisplayStatus(kDisplayWindowed);
+    InvalidateRect(nullptr, nullptr, TRUE);
+    UpdateWindow(nullptr);
+}

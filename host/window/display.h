@@ -12,6 +12,13 @@ int32_t OuterWidth(int32_t clientWidth);
 int32_t OuterHeight(int32_t clientHeight);
 // Size and centred place of the framed window, with insertAfter as the insertion point.
 void applyWindowedPlacement(HWND window, HWND insertAfter);
+// 800 x 600 (or any size) at the desktop's depth and refresh rate; 0, 0 restores the desktop's
+// stored mode. True when the display was changed.
 bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags);
+// 40030 windowed, 40031 full screen; other values do nothing. Returns 0.
 int32_t SwitchScreenMode(int32_t mode, HWND window);
+// Attaches or detaches the menu bar in full screen; nothing in windowed mode.
 void ShowMenuBar(bool show, HWND window);
+// What a display change in windowed mode brings back: the frame, not topmost, the menu bar,
+// the engine's windowed state and a repaint of everything.
+void restoreWindowedFrame(HWND window);

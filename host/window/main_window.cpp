@@ -1,19 +1,131 @@
-// PLACEHOLDER until the main window lands.
 #include "host/window/main_window.h"
+
+#include <imm.h>
+
 #include "host/engine/lifecycle.h"
+#include "host/engine/startup.h"
+#include "host/settings/settings.h"
 #include "host/window/commands.h"
+#include "host/window/display.h"
+#include "host/window/window_rules.h"
+
 int32_t lastCursorY;
+
+namespace {
+constexpr WPARAM kCloseStatusWindow = 0x21; // IMC_CLOSESTATUSWINDOW
+
+void forward(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (engineWindow) SendMessageA(engineWindow, message, wParam, lParam);
+}
+
+LRESULT byDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int32_t cursorRow() {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    return cursor.y;
+}
+
+LRESULT onSize(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam == SIZE_MINIMIZED) {
+        SendMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
+        return 0;
+    }
+    if (wParam == SIZE_MAXIMIZED) {
+        SendMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        return 0;
+    }
+    return byDefault(window, WM_SIZE, wParam, lParam);
+}
+
+LRESULT onSetFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (HWND ime = ImmGetDefaultIMEWnd(window)) SendMessageA(ime, WM_IME_CONTROL, kCloseStatusWindow, 0);
+    forward(WM_SETFOCUS, 0, 0);
+    return byDefault(window, WM_SETFOCUS, wParam, lParam);
+}
+
+LRESULT onKillFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+    forward(WM_KILLFOCUS, 0, 0);
+    return byDefault(window, WM_KILLFOCUS, wParam, lParam);
+}
+
+LRESULT onClose(HWND window, LPARAM lParam) {
+    if (lParam != 0 || MessageBoxA(window, "終了しますか？", "終了確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+        DestroyWindow(window);
+    // A refused close lets a later script exit post again.
+    quitPosted = 0;
+    return 0;
+}
+
+LRESULT onDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (screenMode == CMD_SCREEN_WINDOW) restoreWindowedFrame(window);
+    return byDefault(window, WM_DISPLAYCHANGE, wParam, lParam);
+}
+
+LRESULT onSysKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam == VK_MENU && screenMode == CMD_SCREEN_FULL) {
+        if (menuBarShown) {
+            ShowMenuBar(false, window);
+        } else {
+            ShowMenuBar(true, window);
+            lastCursorY = cursorRow();
+        }
+    }
+    return byDefault(window, WM_SYSKEYDOWN, wParam, lParam);
+}
+
+LRESULT onMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (screenMode == CMD_SCREEN_FULL) {
+        const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, menuBarShown);
+        if (step.change != BarChange::None) ShowMenuBar(step.change == BarChange::Show, window);
+        lastCursorY = step.lastCursorY;
+    }
+    return byDefault(window, WM_MOUSEMOVE, wParam, lParam);
+}
+
+LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
+    forward(WM_MOUSEWHEEL, wParam, lParam);
+    return byDefault(window, WM_MOUSEWHEEL, wParam, lParam);
+}
+
+// An open menu is a loss of focus to the engine.
+LRESULT onEnterMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
+    forward(WM_KILLFOCUS, 0, 0);
+    return byDefault(window, WM_ENTERMENULOOP, wParam, lParam);
+}
+
+LRESULT onExitMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
+    forward(WM_SETFOCUS, 0, 0);
+    return byDefault(window, WM_EXITMENULOOP, wParam, lParam);
+}
+
+LRESULT onWheelMessage(HWND window, WPARAM wParam, LPARAM lParam) {
+    // The driver's message carries the distance as its whole wParam.
+    const WPARAM shifted = WPARAM(wheelParameter(uint32_t(wParam)));
+    forward(WM_MOUSEWHEEL, shifted, lParam);
+    return byDefault(window, wheelMessage, shifted, lParam);
+}
+} // namespace
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (wheelMessage != 0 && message == wheelMessage) return onWheelMessage(window, wParam, lParam);
     switch (message) {
     case WM_CREATE: return startEngine(window, wParam, lParam);
     case WM_DESTROY: return teardownEngine(window, wParam, lParam);
-    case WM_CLOSE:
-        if (lParam || MessageBoxA(window, "終了しますか？", "終了確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
-            DestroyWindow(window);
-        quitPosted = 0;
-        return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: return onSize(window, wParam, lParam);
+    case WM_SETFOCUS: return onSetFocus(window, wParam, lParam);
+    case WM_KILLFOCUS: return onKillFocus(window, wParam, lParam);
+    case WM_CLOSE: return onClose(window, lParam);
+    case WM_ERASEBKGND: return 1; // never paint over the engine's picture
+    case WM_DISPLAYCHANGE: return onDisplayChange(window, wParam, lParam);
+    case WM_SYSKEYDOWN: return onSysKeyDown(window, wParam, lParam);
     case WM_COMMAND: return DispatchCommand(window, wParam, lParam);
+    case WM_MOUSEMOVE: return onMouseMove(window, wParam, lParam);
+    case WM_MOUSEWHEEL: return onMouseWheel(window, wParam, lParam);
+    case WM_ENTERMENULOOP: return onEnterMenuLoop(window, wParam, lParam);
+    case WM_EXITMENULOOP: return onExitMenuLoop(window, wParam, lParam);
+    default: return byDefault(window, message, wParam, lParam);
     }
-    return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -1,0 +1,64 @@
+#include "host/settings/settings_rules.h"
+
+#include <cstring>
+
+#include "host/window/command_numbers.h"
+
+namespace {
+constexpr uint32_t kAlwaysSet = 2;
+constexpr uint32_t kMusicOnBits = 0x10000001;
+constexpr uint32_t kMusicBit = 1;
+constexpr uint32_t kVoiceBit = 4;
+} // namespace
+
+int32_t settingIndex(const SettingsEntry *table, const char *key) {
+    if (!key) return -1;
+    for (int32_t i = 0; table[i].key; ++i)
+        if (strcmp(table[i].key, key) == 0) return i;
+    return -1;
+}
+
+int32_t storedValue(const uint8_t *bytes, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value |= uint32_t(i < count ? bytes[i] : 0xFF) << (8 * i);
+    return int32_t(value);
+}
+
+void encodeSettings(const SettingsEntry *table, uint8_t out[kSettingsFileSize]) {
+    for (size_t i = 0; i < kSettingsCount; ++i) {
+        const uint32_t value = uint32_t(table[i].value);
+        for (size_t b = 0; b < 4; ++b) out[4 * i + b] = uint8_t(value >> (8 * b));
+    }
+}
+
+Options validateOptions(int32_t storedScreen, int32_t storedBgm, int32_t storedVoice, int32_t storedDepth) {
+    Options options;
+    options.screenMode = storedScreen == CMD_SCREEN_FULL ? CMD_SCREEN_FULL : CMD_SCREEN_WINDOW;
+    options.bgmMode = storedBgm == CMD_BGM_OFF ? CMD_BGM_OFF : CMD_BGM_ON;
+    options.voiceMode = storedVoice == CMD_VOICE_2 || storedVoice == CMD_VOICE_3 ? storedVoice : CMD_VOICE_1;
+    options.colorDepth = storedDepth == 16 || storedDepth == 32 ? storedDepth : 16;
+    return options;
+}
+
+uint32_t startSoundStatus(const Options &options) {
+    uint32_t status = kAlwaysSet;
+    if (options.bgmMode == CMD_BGM_ON) status |= kMusicOnBits;
+    if (options.voiceMode == CMD_VOICE_1) status |= kVoiceBit;
+    return status;
+}
+
+uint32_t soundStatusAfterMusic(uint32_t status, int32_t command) {
+    return command == CMD_BGM_ON ? status | kMusicOnBits : status & ~kMusicBit;
+}
+
+uint32_t soundStatusAfterVoice(uint32_t status, int32_t command) {
+    return command == CMD_VOICE_1 ? status | kVoiceBit : status & ~kVoiceBit;
+}
+
+bool screenRequestPosts(int32_t wanted, int32_t currentMode) {
+    return (wanted == 0 && currentMode == CMD_SCREEN_FULL) || (wanted == 1 && currentMode == CMD_SCREEN_WINDOW);
+}
+
+bool depthRequestPosts(int32_t wanted, int32_t currentDepth) {
+    return (wanted == 16 || wanted == 32) && wanted != currentDepth;
+}

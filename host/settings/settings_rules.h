@@ -1,0 +1,50 @@
+// The settings file's layout, the validation of the stored options and the sound-status word.
+// Pure: no windows.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One option: its key and its value. A table of them ends with an entry whose key is null.
+struct SettingsEntry {
+    const char *key;
+    int32_t value;
+};
+
+inline constexpr size_t kSettingsCount = 4;
+inline constexpr size_t kSettingsFileSize = 4 * kSettingsCount;
+
+// Index of key in the table by exact, case-sensitive comparison; -1 when no entry has it.
+int32_t settingIndex(const SettingsEntry *table, const char *key);
+
+// The value of a stored option read as a 32-bit little-endian integer, when only count of its
+// four bytes could be read (count 0 to 4): the bytes that are missing count as 0xFF, so a
+// value that is missing whole reads as -1.
+int32_t storedValue(const uint8_t *bytes, size_t count);
+
+// The whole file: the values of the first kSettingsCount entries, little-endian, in order.
+void encodeSettings(const SettingsEntry *table, uint8_t out[kSettingsFileSize]);
+
+struct Options {
+    int32_t screenMode;
+    int32_t bgmMode;
+    int32_t voiceMode;
+    int32_t colorDepth;
+};
+
+// The options as stored (any values, -1 for missing) made valid: a value outside its set
+// becomes the default (windowed, music on, voice 1, 16 bits).
+Options validateOptions(int32_t storedScreen, int32_t storedBgm, int32_t storedVoice, int32_t storedDepth);
+
+// The word the engine receives at start for valid options.
+uint32_t startSoundStatus(const Options &options);
+// The word after a music command (CMD_BGM_ON or CMD_BGM_OFF). Turning music on sets bits 28
+// and 0; turning it off clears bit 0 only.
+uint32_t soundStatusAfterMusic(uint32_t status, int32_t command);
+// The word after a voice command: bit 2 set for CMD_VOICE_1, clear for the others.
+uint32_t soundStatusAfterVoice(uint32_t status, int32_t command);
+
+// Whether a script's screen-mode request (0 windowed, 1 full screen, other values only ask)
+// needs the screen command posted, given the current mode.
+bool screenRequestPosts(int32_t wanted, int32_t currentMode);
+// Whether a script's colour-depth request needs the colour-depth command posted.
+bool depthRequestPosts(int32_t wanted, int32_t currentDepth);

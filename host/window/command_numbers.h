@@ -1,0 +1,21 @@
+// The command numbers of the main window's dispatcher. Pure: no windows.h, so that the
+// settings and the dispatcher's rules can use them in vesk_core.
+#pragma once
+#include <cstdint>
+
+inline constexpr int32_t CMD_EXIT = 40001;
+inline constexpr int32_t CMD_BGM_ON = 40010;
+inline constexpr int32_t CMD_BGM_OFF = 40011;
+inline constexpr int32_t CMD_VOICE_1 = 40020;
+inline constexpr int32_t CMD_VOICE_2 = 40021;
+inline constexpr int32_t CMD_VOICE_3 = 40022;
+inline constexpr int32_t CMD_SCREEN_WINDOW = 40030;
+inline constexpr int32_t CMD_SCREEN_FULL = 40031;
+inline constexpr int32_t CMD_COLOR_DEPTH = 40032;
+inline constexpr int32_t CMD_LOAD_SLOT = 40100;     // + 0..9
+inline constexpr int32_t CMD_SAVE_SLOT = 40200;     // + 0..9
+inline constexpr int32_t CMD_TITLE = 40300;
+inline constexpr int32_t CMD_VERSION = 40400;
+inline constexpr int32_t CMD_LOAD_AUTO = 40500;     // + 0..9
+inline constexpr int32_t CMD_LOAD_AUTO_NTH = 40550; // + 0..9
+inline constexpr int32_t CMD_NAME_ENTRY = 40700;

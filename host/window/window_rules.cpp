@@ -1,0 +1,90 @@
+#include "host/window/window_rules.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/window/command_numbers.h"
+
+namespace {
+constexpr uint32_t kNoAction1 = 40600;
+constexpr uint32_t kNoAction2 = 40601;
+
+bool within(uint32_t value, int32_t base) {
+    return value >= uint32_t(base) && value <= uint32_t(base) + 9;
+}
+} // namespace
+
+CommandAction classifyCommand(uint32_t wParam) {
+    const int32_t n = int32_t(wParam & 0xFFFF);
+    if (wParam > 0xFFFF) return {CommandKind::Other, 0};
+    switch (n) {
+    case CMD_EXIT: return {CommandKind::Exit, n};
+    case CMD_BGM_ON:
+    case CMD_BGM_OFF: return {CommandKind::Music, n};
+    case CMD_VOICE_1:
+    case CMD_VOICE_2:
+    case CMD_VOICE_3: return {CommandKind::Voice, n};
+    case CMD_SCREEN_WINDOW: return {CommandKind::ScreenWindow, n};
+    case CMD_SCREEN_FULL: return {CommandKind::ScreenFull, n};
+    case CMD_COLOR_DEPTH:
+    case int32_t(kNoAction1):
+    case int32_t(kNoAction2): return {CommandKind::NoAction, n};
+    case CMD_TITLE: return {CommandKind::Title, n};
+    case CMD_VERSION: return {CommandKind::Version, n};
+    case CMD_NAME_ENTRY: return {CommandKind::NameEntry, n};
+    default: break;
+    }
+    if (within(wParam, CMD_LOAD_SLOT)) return {CommandKind::LoadSlot, n - CMD_LOAD_SLOT};
+    if (within(wParam, CMD_SAVE_SLOT)) return {CommandKind::SaveSlot, n - CMD_SAVE_SLOT};
+    if (within(wParam, CMD_LOAD_AUTO)) return {CommandKind::LoadAuto, 1000 + n - CMD_LOAD_AUTO};
+    if (within(wParam, CMD_LOAD_AUTO_NTH)) return {CommandKind::LoadAutoNth, 1000 + n - CMD_LOAD_AUTO_NTH};
+    return {CommandKind::Other, n};
+}
+
+MenuBarStep menuBarOnMove(int32_t y, int32_t lastCursorY, bool barShown) {
+    if (y == lastCursorY) return {BarChange::None, lastCursorY};
+    if (y == 0) return {barShown ? BarChange::Hide : BarChange::Show, y};
+    return {barShown ? BarChange::Hide : BarChange::None, y};
+}
+
+uint32_t wheelParameter(uint32_t distance) {
+    return distance << 16;
+}
+
+int32_t outerWidthFor(int32_t clientWidth, const FrameMetrics &m) {
+    return clientWidth + 2 * (m.cxEdge + m.cxBorder);
+}
+
+int32_t outerHeightFor(int32_t clientHeight, const FrameMetrics &m) {
+    return clientHeight + 2 * (m.cyEdge + 2 * m.cyBorder) + m.cyMenuSize + m.cySize;
+}
+
+int32_t centredOrigin(int32_t full, int32_t outer) {
+    return (full - outer) / 2;
+}
+
+EngineVersion readVersionRecord(const uint8_t record[kVersionRecordSize]) {
+    EngineVersion version{};
+    for (int i = 0; i < 4; ++i) {
+        uint32_t value = 0;
+        for (int b = 0; b < 4; ++b) value |= uint32_t(record[4 * i + b]) << (8 * b);
+        version.numbers[i] = int32_t(value);
+    }
+    const size_t room = kVersionRecordSize - 16;
+    size_t length = 0;
+    while (length < room && record[16 + length]) ++length;
+    memcpy(version.text, record + 16, length);
+    version.text[length] = 0;
+    return version;
+}
+
+bool formatVersionText(const char *title, const int32_t host[4], const EngineVersion &e, char *out, size_t cap) {
+    const int written = snprintf(out, cap, "%s\nVersion %d.%d.%d.%d\n\nOXM.DLL\nVersion %d.%d.%d.%d\n%s", title,
+                                 int(host[0]), int(host[1]), int(host[2]), int(host[3]), int(e.numbers[0]),
+                                 int(e.numbers[1]), int(e.numbers[2]), int(e.numbers[3]), e.text);
+    if (written < 0 || size_t(written) >= cap) {
+        if (cap) out[0] = 0;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,73 @@
+// The main window's rules that need no window: the dispatcher's command table, the menu-bar
+// rule in full screen, the driver's wheel distance, the frame arithmetic and the version box's
+// text. Pure: no windows.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum class CommandKind {
+    Exit,
+    Music,        // number: the command
+    Voice,        // number: the command
+    ScreenWindow,
+    ScreenFull,
+    NoAction,     // the colour depth and 40600, 40601
+    LoadSlot,     // number: the slot
+    SaveSlot,     // number: the slot
+    Title,
+    Version,
+    LoadAuto,     // number: the slot, 1000 + index
+    LoadAutoNth,  // number: 1000 + position in the age order
+    NameEntry,
+    Other,        // handed to the movie module
+};
+
+struct CommandAction {
+    CommandKind kind;
+    int32_t number;
+};
+
+// The action for the whole wParam of WM_COMMAND. A non-zero high word matches nothing.
+CommandAction classifyCommand(uint32_t wParam);
+
+enum class BarChange { None, Show, Hide };
+
+struct MenuBarStep {
+    BarChange change;
+    int32_t lastCursorY; // the row to keep for the next check
+};
+
+// The full-screen rule for a mouse move with the cursor on screen row y: shown when the
+// cursor arrives on row 0, hidden when it leaves it or arrives there again with the bar shown.
+MenuBarStep menuBarOnMove(int32_t y, int32_t lastCursorY, bool barShown);
+
+// The driver's wheel distance (its whole wParam) as WM_MOUSEWHEEL's wParam: in the high word.
+uint32_t wheelParameter(uint32_t distance);
+
+struct FrameMetrics {
+    int32_t cxEdge, cxBorder, cyEdge, cyBorder, cyMenuSize, cySize;
+};
+
+int32_t outerWidthFor(int32_t clientWidth, const FrameMetrics &metrics);
+int32_t outerHeightFor(int32_t clientHeight, const FrameMetrics &metrics);
+// Centred on a screen area of fullWidth x fullHeight; may be negative on a small desktop.
+// Signed division, rounded toward zero.
+int32_t centredOrigin(int32_t full, int32_t outer);
+
+// What the engine writes into its 128-byte version record.
+struct EngineVersion {
+    int32_t numbers[4];
+    char text[113]; // bytes 16 to 127 of the record, always NUL-terminated
+};
+
+inline constexpr size_t kVersionRecordSize = 128;
+
+// Reads the record; a text that fills the record without a NUL is cut at its end.
+EngineVersion readVersionRecord(const uint8_t record[kVersionRecordSize]);
+
+inline constexpr size_t kVersionTextCapacity = 1024;
+
+// The version box's text for the host's title and numbers and the engine's record. Returns
+// false (out then empty) only when it would not fit cap - 1 bytes.
+bool formatVersionText(const char *title, const int32_t hostNumbers[4], const EngineVersion &engineVersion,
+                       char *out, size_t cap);

@@ -1,0 +1,147 @@
+// The dispatcher's table, the menu-bar rule, the wheel distance, the frame arithmetic and the
+// version text, as tables of cases.
+#include "host/window/window_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(Commands, EveryNumberOfTheTable) {
+    struct Case {
+        uint32_t wParam;
+        CommandKind kind;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {40001, CommandKind::Exit, 40001},
+        {40010, CommandKind::Music, 40010},       {40011, CommandKind::Music, 40011},
+        {40020, CommandKind::Voice, 40020},       {40021, CommandKind::Voice, 40021},
+        {40022, CommandKind::Voice, 40022},       {40030, CommandKind::ScreenWindow, 40030},
+        {40031, CommandKind::ScreenFull, 40031},  {40032, CommandKind::NoAction, 40032},
+        {40100, CommandKind::LoadSlot, 0},        {40109, CommandKind::LoadSlot, 9},
+        {40200, CommandKind::SaveSlot, 0},        {40205, CommandKind::SaveSlot, 5},
+        {40209, CommandKind::SaveSlot, 9},        {40300, CommandKind::Title, 40300},
+        {40400, CommandKind::Version, 40400},     {40500, CommandKind::LoadAuto, 1000},
+        {40509, CommandKind::LoadAuto, 1009},     {40550, CommandKind::LoadAutoNth, 1000},
+        {40559, CommandKind::LoadAutoNth, 1009},  {40600, CommandKind::NoAction, 40600},
+        {40601, CommandKind::NoAction, 40601},    {40700, CommandKind::NameEntry, 40700},
+        // Just outside the ranges and unknown numbers go to the movie module.
+        {40012, CommandKind::Other, 40012},       {40023, CommandKind::Other, 40023},
+        {40110, CommandKind::Other, 40110},       {40099, CommandKind::Other, 40099},
+        {40210, CommandKind::Other, 40210},       {40510, CommandKind::Other, 40510},
+        {40549, CommandKind::Other, 40549},       {40560, CommandKind::Other, 40560},
+        {40602, CommandKind::Other, 40602},       {59000, CommandKind::Other, 59000},
+        {59001, CommandKind::Other, 59001},       {0, CommandKind::Other, 0},
+        // A high word that is not 0 matches nothing of the table.
+        {0x10000 | 40001, CommandKind::Other, 0}, {0x10000 | 40100, CommandKind::Other, 0},
+        {0x10000 | 40031, CommandKind::Other, 0}, {0xFFFF0000u | 40400, CommandKind::Other, 0},
+    };
+    for (const Case &c : cases) {
+        const CommandAction got = classifyCommand(c.wParam);
+        EXPECT_EQ(int(got.kind), int(c.kind)) << c.wParam;
+        if (c.kind != CommandKind::Other || c.wParam <= 0xFFFF) {
+            EXPECT_EQ(got.number, c.number) << c.wParam;
+        }
+    }
+}
+
+TEST(MenuBar, FullScreenRuleForMouseMoves) {
+    // Rows 5, 0, 1, 0 and the same row twice, from the start (last row 0, bar hidden).
+    struct Step {
+        int32_t y;
+        BarChange change;
+        bool shownAfter;
+    };
+    const Step steps[] = {
+        {0, BarChange::None, false}, // the first move on row 0 does nothing: it was already there
+        {5, BarChange::None, false}, {0, BarChange::Show, true},  {0, BarChange::None, true},
+        {1, BarChange::Hide, false}, {0, BarChange::Show, true},  {2, BarChange::Hide, false},
+        {3, BarChange::None, false}, {3, BarChange::None, false}, {0, BarChange::Show, true},
+    };
+    int32_t last = 0;
+    bool shown = false;
+    for (const Step &s : steps) {
+        const MenuBarStep got = menuBarOnMove(s.y, last, shown);
+        EXPECT_EQ(int(got.change), int(s.change)) << "row " << s.y;
+        if (got.change == BarChange::Show) shown = true;
+        if (got.change == BarChange::Hide) shown = false;
+        EXPECT_EQ(shown, s.shownAfter) << "row " << s.y;
+        EXPECT_EQ(got.lastCursorY, s.y);
+        last = got.lastCursorY;
+    }
+    // Arriving on row 0 while the bar is shown (by Alt) hides it.
+    EXPECT_EQ(int(menuBarOnMove(0, 7, true).change), int(BarChange::Hide));
+    // A bar shown by Alt on row 7 stays while the cursor stays on that row.
+    EXPECT_EQ(int(menuBarOnMove(7, 7, true).change), int(BarChange::None));
+    EXPECT_EQ(menuBarOnMove(7, 7, true).lastCursorY, 7);
+    // Rows above the screen (negative) count as leaving row 0.
+    EXPECT_EQ(int(menuBarOnMove(-3, 0, true).change), int(BarChange::Hide));
+}
+
+TEST(Wheel, DistanceGoesToTheHighWord) {
+    struct Case {
+        uint32_t distance, wParam;
+    };
+    const Case cases[] = {
+        {120, 0x00780000}, {uint32_t(-120), 0xFF880000}, {0, 0}, {1, 0x10000}, {0x12345678, 0x56780000},
+    };
+    for (const Case &c : cases) EXPECT_EQ(wheelParameter(c.distance), c.wParam) << c.distance;
+    EXPECT_EQ(int16_t(wheelParameter(uint32_t(-120)) >> 16), -120);
+}
+
+TEST(Frame, OuterSizeAndCentredPlace) {
+    const FrameMetrics metrics{2, 1, 2, 1, 19, 18};
+    EXPECT_EQ(outerWidthFor(800, metrics), 806);
+    EXPECT_EQ(outerHeightFor(600, metrics), 600 + 2 * (2 + 2) + 19 + 18);
+    const FrameMetrics none{0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(outerWidthFor(800, none), 800);
+    EXPECT_EQ(outerHeightFor(600, none), 600);
+    struct Case {
+        int32_t full, outer, origin;
+    };
+    const Case cases[] = {
+        {1024, 806, 109}, {1024, 807, 108}, {800, 806, -3}, {799, 806, -3}, {600, 645, -22}, {806, 806, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(centredOrigin(c.full, c.outer), c.origin) << c.full << " " << c.outer;
+}
+
+void putInt(uint8_t *at, uint32_t value) {
+    for (int b = 0; b < 4; ++b) at[b] = uint8_t(value >> (8 * b));
+}
+
+TEST(VersionBox, TextFromTheRecord) {
+    uint8_t record[kVersionRecordSize] = {};
+    putInt(record, 2);
+    putInt(record + 4, 5);
+    putInt(record + 8, 0);
+    putInt(record + 12, uint32_t(-7));
+    strcpy(reinterpret_cast<char *>(record + 16), "engine text");
+    const EngineVersion version = readVersionRecord(record);
+    EXPECT_EQ(version.numbers[0], 2);
+    EXPECT_EQ(version.numbers[3], -7);
+    EXPECT_STREQ(version.text, "engine text");
+    const int32_t host[4] = {1, 1, 0, 643};
+    char text[kVersionTextCapacity];
+    ASSERT_TRUE(formatVersionText("Zovanna!", host, version, text, sizeof text));
+    EXPECT_EQ(std::string(text), "Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion 2.5.0.-7\nengine text");
+}
+
+TEST(VersionBox, TextWithoutNulStopsAtTheRecordsEnd) {
+    uint8_t record[kVersionRecordSize];
+    memset(record, 'x', sizeof record);
+    const EngineVersion version = readVersionRecord(record);
+    EXPECT_EQ(strlen(version.text), kVersionRecordSize - 16);
+    const int32_t host[4] = {1, 1, 0, 643};
+    char text[kVersionTextCapacity];
+    ASSERT_TRUE(formatVersionText("Zovanna!", host, version, text, sizeof text));
+    EXPECT_EQ(std::string(text).substr(std::string(text).rfind('\n') + 1), std::string(112, 'x'));
+    // A buffer too small gives an empty text, never a cut one.
+    char small[16];
+    EXPECT_FALSE(formatVersionText("Zovanna!", host, version, small, sizeof small));
+    EXPECT_STREQ(small, "");
+}
+
+} // namespace

@@ -29,7 +29,7 @@ constexpr char kMarkerName[] = "VESK04.ID";
 void giveMediaDrive() {
     if (mediaDriveLetter == kNoDrive) return;
     if (!wave2Present) {
-        char path[8];
+        char path[16];
         snprintf(path, sizeof path, "%c:\\DATA\\", char(mediaDriveLetter));
         engine.setSearchPath(path);
     }

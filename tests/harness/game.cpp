@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -49,8 +50,10 @@ std::string windowText(HWND window) {
 }
 
 // Which standard icon a message box shows, told by drawing each candidate the way the box
-// draws it and comparing pixels with what is on the screen.
-DWORD iconOf(HWND box) {
+// draws it and comparing pixels with what is on the screen. On palette screens the box's
+// colours are the nearest of the palette, so near colours count as the same.
+DWORD iconOf(HWND box, bool *readable) {
+    *readable = true;
     HWND icon = nullptr;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (className(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
@@ -63,12 +66,27 @@ DWORD iconOf(HWND box) {
     RECT r;
     GetWindowRect(icon, &r);
     const int w = GetSystemMetrics(SM_CXICON), h = GetSystemMetrics(SM_CYICON);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
     HDC screen = GetDC(nullptr);
-    HDC shot = CreateCompatibleDC(screen), mine = CreateCompatibleDC(screen);
-    HBITMAP shotBits = CreateCompatibleBitmap(screen, w, h), mineBits = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ oldShot = SelectObject(shot, shotBits), oldMine = SelectObject(mine, mineBits);
-    BitBlt(shot, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    const COLORREF background = GetPixel(shot, 0, 0);
+    HDC dc = CreateCompatibleDC(screen);
+    void *shotBits = nullptr, *mineBits = nullptr;
+    HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &shotBits, nullptr, 0);
+    HBITMAP mine = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &mineBits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, shot);
+    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto *seen = static_cast<const uint8_t *>(shotBits);
+    // Wine cannot read the screen back at palette depths: it comes back in one colour.
+    bool uniform = true;
+    for (int i = 1; i < w * h && uniform; ++i) uniform = memcmp(seen, seen + 4 * i, 3) == 0;
+    if (uniform) *readable = false;
+    const COLORREF background = RGB(seen[2], seen[1], seen[0]);
+    SelectObject(dc, mine);
     struct Candidate {
         LPCSTR id;
         DWORD style;
@@ -78,28 +96,37 @@ DWORD iconOf(HWND box) {
                                     {IDI_ASTERISK, MB_ICONINFORMATION},
                                     {IDI_EXCLAMATION, MB_ICONWARNING}};
     DWORD result = 0;
+    int best = w * h, second = w * h;
     for (const Candidate &c : candidates) {
         HBRUSH brush = CreateSolidBrush(background);
         RECT all = {0, 0, w, h};
-        FillRect(mine, &all, brush);
+        FillRect(dc, &all, brush);
         DeleteObject(brush);
-        DrawIconEx(mine, 0, 0, LoadIconA(nullptr, c.id), w, h, 0, nullptr, DI_NORMAL);
+        DrawIconEx(dc, 0, 0, LoadIconA(nullptr, c.id), w, h, 0, nullptr, DI_NORMAL);
+        GdiFlush();
+        const auto *drawn = static_cast<const uint8_t *>(mineBits);
         int differing = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) differing += GetPixel(mine, x, y) != GetPixel(shot, x, y);
-        if (differing == 0) {
+        for (int i = 0; i < w * h; ++i)
+            for (int k = 0; k < 3; ++k)
+                if (abs(int(drawn[4 * i + k]) - int(seen[4 * i + k])) > 48) {
+                    ++differing;
+                    break;
+                }
+        if (differing < best) {
+            second = best;
+            best = differing;
             result = c.style;
-            break;
+        } else if (differing < second) {
+            second = differing;
         }
     }
-    SelectObject(shot, oldShot);
-    SelectObject(mine, oldMine);
-    DeleteObject(shotBits);
-    DeleteObject(mineBits);
-    DeleteDC(shot);
-    DeleteDC(mine);
+    SelectObject(dc, old);
+    DeleteObject(shot);
+    DeleteObject(mine);
+    DeleteDC(dc);
     ReleaseDC(nullptr, screen);
-    return result;
+    // A clear winner only.
+    return best <= w * h / 20 && best * 4 < second ? result : 0;
 }
 
 struct Watcher {
@@ -139,7 +166,7 @@ void watch(Watcher *watcher) {
             GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
             seen.text = text;
             seen.style = GetWindowLongA(box, GWL_STYLE);
-            seen.iconStyle = iconOf(box);
+            seen.iconStyle = iconOf(box, &seen.iconReadable);
             watcher->handled.insert(box);
             watcher->boxes.push_back(seen);
             const int answer = watcher->answer ? watcher->answer(seen) : IDOK;

@@ -15,6 +15,7 @@ struct BoxSeen {
     std::string text;  // the static control 0xFFFF; empty for dialogs without one
     LONG style;        // the window's style
     DWORD iconStyle;   // MB_ICONERROR, MB_ICONQUESTION, MB_ICONINFORMATION or 0, from the icon shown
+    bool iconReadable; // false where the screen cannot be read back (Wine at 8 bits per pixel)
 };
 
 // The answer for a box: IDOK or IDCANCEL to press that button, or 0 when the callback

@@ -1,0 +1,177 @@
+// The host's start, its teardown and its refusals, watched through the stand-in engine's trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/harness/game.h"
+#include "tests/harness/trace.h"
+
+namespace {
+
+const char kQuitAtOnce[] = "call 2\nwait 5000\n";
+
+// Everything the host asks of the engine from the window's creation to the running script.
+const TraceEntry kStart[] = {
+    {"OXM_Initialize 0x* 0x* 48 20480 -> 0x*"},
+    {"OXM_RegisterArchive \"DATA9.OXK\""},
+    {"OXM_RegisterArchive \"DATA8.OXK\""},
+    {"OXM_RegisterArchive \"DATA7.OXK\""},
+    {"OXM_RegisterArchive \"DATA6.OXK\""},
+    {"OXM_RegisterArchive \"DATA5.OXK\""},
+    {"OXM_RegisterArchive \"DATA4.OXK\""},
+    {"OXM_RegisterArchive \"DATA3.OXK\""},
+    {"OXM_RegisterArchive \"DATA2.OXK\""},
+    {"OXM_RegisterArchive \"DATA1.OXK\""},
+    {"OXM_RegisterArchive \"DATA0.OXK\""},
+    {"OXM_RegisterArchive \"DATA.OXK\""},
+    {"OXM_RegisterFunction 0 0x*"},
+    {"OXM_RegisterFunction 1 0x*"},
+    {"OXM_RegisterFunction 2 0x*"},
+    {"OXM_RegisterFunction 4 0x*"},
+    {"OXM_RegisterFunction 3 0x*"},
+    {"OXM_RegisterFunction 5 0x*"},
+    {"OXM_RegisterFunction 7 0x*"},
+    {"OXM_RegisterFunction 6 0x*"},
+    {"OXM_RegisterFunction 8 0x*"},
+    {"OXM_RegisterFunction 9 0x*"},
+    {"OXM_RegisterFunction 10 0x*"},
+    {"OXM_RegisterFunction 11 0x*"},
+    {"OXM_RegisterFunction 12 0x*"},
+    {"OXM_RegisterFunction 13 0x*"},
+    {"OXM_RegisterFunction 14 0x*"},
+    {"OXM_RegisterFunction 15 0x*"},
+    {"OXM_RegisterFunction 128 0x*"},
+    {"OXM_RegisterFunction 129 0x*"},
+    {"OXM_RegisterFunction 130 0x*"},
+    {"OXM_ChangeSoundStatus 0x10000007"},
+    {"OXM_StartScript \"SYSTEM.OXM\""},
+};
+
+// From the close to the end: the system saves are read from the engine, then it is stopped.
+const TraceEntry kTeardown[] = {
+    {"OXM_GetExternalVariables 0 256 0 -> *"},
+    {"OXM_GetExternalVariables 256 4096 0 -> *"},
+    {"OXM_StopScript"},
+    {"OXM_Finalize"},
+};
+
+std::vector<std::string> hostCalls(const GameRun &run) {
+    return traceWhere(run.trace, "OXM_");
+}
+
+std::vector<std::string> between(const std::vector<std::string> &lines, const char *first, const char *last) {
+    std::vector<std::string> out;
+    bool inside = false;
+    for (const std::string &line : lines) {
+        if (!inside && traceMatches(line, first)) inside = true;
+        if (inside) out.push_back(line);
+        if (inside && traceMatches(line, last)) break;
+    }
+    return out;
+}
+
+class Game : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void TearDown() override { removeGameFolder(folder); }
+    GameFolder folder;
+};
+
+TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
+    writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);
+    GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty()) << "a script's quit asks nothing";
+    const auto calls = hostCalls(run);
+    CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_StartScript *"), kStart);
+    CHECK_TRACE(traceFrom(calls, "OXM_GetExternalVariables 0 256 *"), kTeardown);
+    // Two quit requests close once.
+    EXPECT_EQ(traceCount(run.trace, "call 2 none -> none noarg"), 1u);
+}
+
+TEST_F(Game, TwoQuitRequestsCloseOnceWithoutAQuestion) {
+    writeGameFile(folder, "SYSTEM.OXM", "call 2\ncall 2\nwait 5000\n");
+    GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(traceCount(run.trace, "call 2 none -> none noarg"), 2u);
+    EXPECT_EQ(traceCount(run.trace, "OXM_Finalize"), 1u);
+}
+
+TEST_F(Game, ClosingByTheCaptionAsksAndCancelKeepsItRunning) {
+    writeGameFile(folder, "SYSTEM.OXM", "label forever\nwait 100\ngoto forever\n");
+    int asked = 0;
+    GameOptions options;
+    options.answer = [&](const BoxSeen &) { return ++asked == 1 ? IDCANCEL : IDOK; };
+    options.whileRunning = [&](HWND window, DWORD) {
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        for (int i = 0; i < 200 && asked < 1; ++i) Sleep(20);
+        Sleep(300);
+        EXPECT_TRUE(IsWindow(window)) << "Cancel closed the game";
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    };
+    GameRun run = runGame(folder, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    for (const BoxSeen &box : run.boxes) {
+        EXPECT_EQ(box.caption, "終了確認");
+        EXPECT_EQ(box.text, "終了しますか？");
+        EXPECT_EQ(box.iconStyle, DWORD(MB_ICONQUESTION));
+    }
+    EXPECT_EQ(traceCount(run.trace, "OXM_Finalize"), 1u);
+}
+
+TEST_F(Game, AFailedEngineStartIsReportedAndTornDown) {
+    writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);
+    writeGameFile(folder, "OXMFAIL.TXT", "fail");
+    GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, DWORD(-1));
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, "エラー");
+    EXPECT_EQ(run.boxes[0].text, "OXM.DLLの初期化に失敗しました");
+    const TraceEntry failed[] = {
+        {"OXM_Initialize 0x* 0x* 48 20480 -> null"},
+        {"OXM_GetExternalVariables 0 256 0 -> null"},
+        {"OXM_StopScript"},
+        {"OXM_Finalize"},
+    };
+    CHECK_TRACE(hostCalls(run), failed);
+}
+
+TEST_F(Game, ACdromWithTheMarkerGivesTheEngineItsDrive) {
+    const std::string expected = getenv("VESK_EXPECT_DRIVE") ? getenv("VESK_EXPECT_DRIVE") : "";
+    if (expected.empty()) GTEST_SKIP() << "run by CTest in the CD-ROM prefixes";
+    if (getenv("VESK_WITH_WAVE2")) writeGameFile(folder, "WAVE\\WAVE2.OXK", "archive");
+    writeGameFile(folder, "SYSTEM.OXM", "call 3 -> v0\ntrace drive v0\ncall 3 77 -> v1\ntrace again v1\ncall 2\nwait 5000\n");
+    GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    const auto calls = hostCalls(run);
+    if (expected == "none") {
+        EXPECT_EQ(traceCount(calls, "OXM_SetSearchPath *"), 0u);
+        EXPECT_EQ(traceCount(calls, "OXM_SetCdromDrive *"), 0u);
+        EXPECT_EQ(traceCount(run.trace, "trace drive -1"), 1u);
+        return;
+    }
+    const int letter = expected[0];
+    const std::string drive = "OXM_SetCdromDrive " + std::to_string(letter);
+    const std::string path = "OXM_SetSearchPath \"" + expected.substr(0, 1) + ":\\DATA\\\"";
+    if (getenv("VESK_WITH_WAVE2")) {
+        const TraceEntry media[] = {{"OXM_Initialize *"}, {drive.c_str()}, {"OXM_RegisterArchive \"DATA9.OXK\""}};
+        CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_RegisterArchive \"DATA9.OXK\""), media);
+    } else {
+        const TraceEntry media[] = {
+            {"OXM_Initialize *"}, {path.c_str()}, {drive.c_str()}, {"OXM_RegisterArchive \"DATA9.OXK\""}};
+        CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_RegisterArchive \"DATA9.OXK\""), media);
+    }
+    EXPECT_EQ(traceCount(run.trace, ("trace drive " + std::to_string(letter)).c_str()), 1u);
+    EXPECT_EQ(traceCount(run.trace, ("call 3 int 77 -> int " + std::to_string(letter) + " freed").c_str()) +
+                  traceCount(run.trace, ("call 3 int 77 -> int " + std::to_string(letter) + " reused").c_str()),
+              1u);
+}
+
+} // namespace

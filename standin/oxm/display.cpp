@@ -37,25 +37,31 @@ void paintTo(HDC dc) {
                           DIB_RGB_COLORS);
 }
 
-const char *messageName(UINT message) {
-    switch (message) {
-    case WM_SETFOCUS: return "WM_SETFOCUS";
-    case WM_KILLFOCUS: return "WM_KILLFOCUS";
-    case WM_PAINT: return "WM_PAINT";
-    case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
-    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-    case WM_KEYDOWN: return "WM_KEYDOWN";
-    default: return nullptr;
+HHOOK sentHook;
+
+void traceMessage(const char *name, WPARAM wParam, LPARAM lParam) {
+    traceFormat("window %s 0x%08X 0x%08X", name, unsigned(wParam), unsigned(lParam));
+}
+
+// Sees only what is sent to the display (SendMessage, from this thread or another), never
+// what the queue dispatches: the host's forwarded messages, not the system's own paints.
+LRESULT CALLBACK SentMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && displayWindow) {
+        const auto *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+        if (sent->hwnd == displayWindow) {
+            switch (sent->message) {
+            case WM_SETFOCUS: traceMessage("WM_SETFOCUS", sent->wParam, sent->lParam); break;
+            case WM_KILLFOCUS: traceMessage("WM_KILLFOCUS", sent->wParam, sent->lParam); break;
+            case WM_PAINT: traceMessage("WM_PAINT", sent->wParam, sent->lParam); break;
+            case WM_MOUSEWHEEL: traceMessage("WM_MOUSEWHEEL", sent->wParam, sent->lParam); break;
+            default: break;
+            }
+        }
     }
+    return CallNextHookEx(sentHook, code, wParam, lParam);
 }
 
 LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Messages the host forwards and the input the script waits for, so tests can see them.
-    // Paints are traced only when sent; the system's own come from the queue.
-    if (const char *name = messageName(message)) {
-        if (message != WM_PAINT || InSendMessage())
-            traceFormat("window %s 0x%08X 0x%08X", name, unsigned(wParam), unsigned(lParam));
-    }
     switch (message) {
     case WM_PAINT: {
         RECT update;
@@ -75,9 +81,11 @@ LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
+        traceMessage("WM_LBUTTONDOWN", wParam, lParam);
         if (clickEvent) SetEvent(clickEvent);
         return 0;
     case WM_KEYDOWN:
+        traceMessage("WM_KEYDOWN", wParam, lParam);
         InterlockedExchange(&lastKey, LONG(wParam));
         if (keyEvent) SetEvent(keyEvent);
         return 0;
@@ -131,10 +139,13 @@ bool openDisplay(HINSTANCE module, HWND parent) {
         closeDisplay();
         return false;
     }
+    sentHook = SetWindowsHookExA(WH_CALLWNDPROC, SentMessageHook, nullptr, GetCurrentThreadId());
     return true;
 }
 
 void closeDisplay() {
+    if (sentHook) UnhookWindowsHookEx(sentHook);
+    sentHook = nullptr;
     if (displayWindow) {
         // Already gone when the parent was destroyed first; the handle is only forgotten then.
         if (IsWindow(displayWindow)) DestroyWindow(displayWindow);

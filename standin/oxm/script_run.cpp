@@ -249,6 +249,8 @@ DWORD WINAPI scriptMain(void *) {
         if (outcome == Outcome::End) break;
         pc = outcome == Outcome::Jump ? state.next : pc + 1;
     }
+    // A stop that cut short the last statement (a wait) is still a stop.
+    if (ending && ending[0] == 'e' && stopAsked()) ending = "stop";
     if (ending) traceFormat("script %s", ending);
     return 0;
 }

@@ -6,32 +6,25 @@
 #include <mutex>
 #include <vector>
 
+#include "plugin/oxvorbis.h"
 #include "standin/oxm/trace_log.h"
 
 extern HINSTANCE engineModule;
 
 namespace {
 
-// The plug-in reads through these; the C convention, as the plug-in calls them.
-struct FileFunctions {
-    int32_t(__cdecl *open)(const char *name, int32_t mode);
-    int32_t(__cdecl *close)(int32_t file);
-    int32_t(__cdecl *read)(int32_t file, void *destination, int32_t count);
-    int32_t(__cdecl *seek)(int32_t file, int32_t offset, int32_t origin);
-};
-
 struct Plugin {
     HMODULE module;
-    int32_t(WINAPI *getPluginInfo)(void *record);
-    int32_t(WINAPI *getSupportedExtensions)(char *buffer, int32_t size);
-    int32_t(WINAPI *initialize)(int32_t streams, int32_t bufferSize);
-    void(WINAPI *finalize)();
-    int32_t(WINAPI *setFileFunctions)(const FileFunctions *functions);
-    int32_t(WINAPI *open)(const char *name, int32_t ignored);
-    int32_t(WINAPI *close)(int32_t stream);
-    int32_t(WINAPI *read)(int32_t stream, void *destination, int32_t count);
-    int32_t(WINAPI *lseek)(int32_t stream, int32_t offset, int32_t origin);
-    int32_t(WINAPI *getFileInfo)(int32_t stream, void *format);
+    GetPluginInfoFn getPluginInfo;
+    GetSupportedExtensionsFn getSupportedExtensions;
+    WaveInitializeFn initialize;
+    WaveFinalizeFn finalize;
+    WaveSetFileFunctionsFn setFileFunctions;
+    WaveOpenFn open;
+    WaveCloseFn close;
+    WaveReadFn read;
+    WaveLseekFn lseek;
+    WaveGetFileInfoFn getFileInfo;
 };
 
 std::mutex soundLock;
@@ -117,13 +110,13 @@ bool loadPlugin() {
         FreeLibrary(module);
         return false;
     }
-    uint8_t info[276] = {};
-    bound.getPluginInfo(info);
+    PluginInfo info = {};
+    bound.getPluginInfo(&info);
     char extensions[16] = {};
     int32_t known = bound.getSupportedExtensions(extensions, sizeof extensions - 1);
     // The first line of the description names the plug-in.
     char name[257] = {};
-    memcpy(name, info + 20, 256);
+    memcpy(name, info.description, sizeof info.description);
     if (char *lineEnd = strchr(name, '\n')) *lineEnd = '\0';
     if (bound.initialize(4, 4096) != 0) {
         traceFormat("plugin %s initialize failed", traceText(name).c_str());
@@ -150,12 +143,8 @@ Decoded decodeSound(const std::string &name) {
         traceFormat("sound %s failed open", traceText(name).c_str());
         return decoded;
     }
-    uint8_t format[18] = {};
-    plugin.getFileInfo(stream, format);
-    uint16_t channels;
-    uint32_t rate;
-    memcpy(&channels, format + 2, 2);
-    memcpy(&rate, format + 4, 4);
+    PcmFormat format = {};
+    plugin.getFileInfo(stream, &format);
     // A read shorter than asked for is the stream's end.
     constexpr int32_t kChunk = 65536;
     std::vector<uint8_t> pcm;
@@ -170,8 +159,8 @@ Decoded decodeSound(const std::string &name) {
         if (got < kChunk || total > 0x7FFFFFFF - kChunk) break;
     }
     plugin.close(stream);
-    decoded.channels = channels;
-    decoded.rate = int32_t(rate);
+    decoded.channels = format.nChannels;
+    decoded.rate = int32_t(format.nSamplesPerSec);
     decoded.bytes = int32_t(total);
     traceFormat("sound %s %d %d %d", traceText(name).c_str(), int(decoded.channels), int(decoded.rate),
                 int(decoded.bytes));

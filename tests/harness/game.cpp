@@ -81,10 +81,8 @@ DWORD iconOf(HWND box, bool *readable) {
     BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
     const auto *seen = static_cast<const uint8_t *>(shotBits);
-    // Wine cannot read the screen back at palette depths: it comes back in one colour.
-    bool uniform = true;
-    for (int i = 1; i < w * h && uniform; ++i) uniform = memcmp(seen, seen + 4 * i, 3) == 0;
-    if (uniform) *readable = false;
+    // Wine does not read palette screens back faithfully.
+    if (GetDeviceCaps(screen, BITSPIXEL) <= 8) *readable = false;
     const COLORREF background = RGB(seen[2], seen[1], seen[0]);
     SelectObject(dc, mine);
     struct Candidate {

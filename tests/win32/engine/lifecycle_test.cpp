@@ -49,6 +49,22 @@ void WINAPI fakeSet(int32_t, int32_t, HLOCAL, int32_t) {}
 HLOCAL WINAPI fakeSnapshot(int32_t *, int32_t *, int32_t) { return nullptr; }
 void WINAPI fakeVersion(void *) {}
 
+// The failure's message box is answered here.
+DWORD WINAPI answerFailure(LPVOID) {
+    for (int i = 0; i < 500; ++i) {
+        HWND box = FindWindowA("#32770", "エラー");
+        if (box && IsWindowVisible(box)) {
+            char text[256] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            EXPECT_STREQ(text, "OXM.DLLの初期化に失敗しました");
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return 1;
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
 class Lifecycle : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -133,21 +149,7 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
 
 TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     initializeFails = true;
-    // The failure's message box is answered by a thread of ours.
-    HANDLE watcher = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-        for (int i = 0; i < 500; ++i) {
-            HWND box = FindWindowA("#32770", "エラー");
-            if (box && IsWindowVisible(box)) {
-                char text[256] = {};
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                EXPECT_STREQ(text, "OXM.DLLの初期化に失敗しました");
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
-                return 1;
-            }
-            Sleep(20);
-        }
-        return 0;
-    }, nullptr, 0, nullptr);
+    HANDLE watcher = CreateThread(nullptr, 0, answerFailure, nullptr, 0, nullptr);
     HWND window = create();
     EXPECT_EQ(window, nullptr);
     WaitForSingleObject(watcher, 15000);

@@ -1,0 +1,234 @@
+#include "fixtures.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#if defined(__SANITIZE_ADDRESS__)
+// libvorbisenc loses a residue setup of some multichannel modes (it fills one residue slot
+// twice); that leak is the encoder's, in the fixtures, and is kept out of the leak report.
+extern "C" void __lsan_disable();
+extern "C" void __lsan_enable();
+#else
+static void __lsan_disable() {}
+static void __lsan_enable() {}
+#endif
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+void appendPage(Bytes &out, const ogg_page &page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+float signalSample(Signal signal, int channel, long frame, int rate, std::mt19937 &noise) {
+    const double t = double(frame) / rate;
+    switch (signal) {
+    case Signal::silence:
+        return 0.0f;
+    case Signal::sine:
+        return float(0.5 * std::sin(2 * pi * (220.0 * (channel + 1)) * t));
+    case Signal::fullScaleSquare:
+        return std::fmod(t * (110.0 * (channel + 1)), 1.0) < 0.5 ? 1.0f : -1.0f;
+    case Signal::fullScaleNoise:
+        return std::uniform_real_distribution<float>(-1.0f, 1.0f)(noise) < 0 ? -1.0f : 1.0f;
+    }
+    return 0.0f;
+}
+
+int16_t ruleSample(float x, Decoded &out) {
+    const double product = double(x) * 32767.0;
+    if (std::isnan(product)) return 0;
+    if (product > 32767.0) {
+        ++out.clippedHigh;
+        return 32767;
+    }
+    if (product < -32768.0) {
+        ++out.clippedLow;
+        return -32768;
+    }
+    return int16_t(std::trunc(product));
+}
+
+}  // namespace
+
+std::string describe(const FixtureSpec &spec) {
+    static const char *const names[] = {"silence", "sine", "square", "noise"};
+    return std::to_string(spec.channels) + "ch_" + std::to_string(spec.rate) + "Hz_" +
+           names[int(spec.signal)];
+}
+
+Bytes encodeOgg(const FixtureSpec &spec) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    __lsan_disable();
+    const int setup = vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, 0.4f);
+    __lsan_enable();
+    if (setup != 0) {
+        vorbis_info_clear(&vi);
+        return {};
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_comment_add_tag(&vc, "TITLE", describe(spec).c_str());
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1234);
+
+    Bytes out;
+    ogg_packet header, comments, books;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &books);
+    ogg_stream_packetin(&os, &header);
+    ogg_page page;
+    // The identification header alone on the first page, as every Vorbis file has it.
+    while (ogg_stream_flush(&os, &page)) appendPage(out, page);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &books);
+    while (ogg_stream_flush(&os, &page)) appendPage(out, page);
+
+    std::mt19937 noise(7);
+    const long frames = long(spec.seconds * spec.rate);
+    const long chunk = 1024;
+    for (long done = 0;;) {
+        const long n = std::min(chunk, frames - done);
+        if (n > 0) {
+            float **buffer = vorbis_analysis_buffer(&vd, int(n));
+            for (long i = 0; i < n; ++i)
+                for (int c = 0; c < spec.channels; ++c)
+                    buffer[c][i] = signalSample(spec.signal, c, done + i, spec.rate, noise);
+            vorbis_analysis_wrote(&vd, int(n));
+            done += n;
+        } else {
+            vorbis_analysis_wrote(&vd, 0);
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+                ogg_stream_packetin(&os, &packet);
+                while (ogg_stream_pageout(&os, &page)) appendPage(out, page);
+            }
+        }
+        if (n <= 0) {
+            while (ogg_stream_flush(&os, &page)) appendPage(out, page);
+            break;
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+Decoded referenceDecode(const Bytes &ogg) {
+    Decoded out;
+    ogg_sync_state oy;
+    ogg_sync_init(&oy);
+    char *area = ogg_sync_buffer(&oy, long(ogg.size()));
+    memcpy(area, ogg.data(), ogg.size());
+    ogg_sync_wrote(&oy, long(ogg.size()));
+
+    ogg_stream_state os;
+    vorbis_info vi;
+    vorbis_comment vc;
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_info_init(&vi);
+    vorbis_comment_init(&vc);
+    bool streamStarted = false, decoding = false, ended = false;
+    int headers = 0;
+    ogg_page page;
+    while (!ended && ogg_sync_pageout(&oy, &page) != 0) {
+        if (!streamStarted) {
+            ogg_stream_init(&os, ogg_page_serialno(&page));
+            streamStarted = true;
+        }
+        if (ogg_stream_pagein(&os, &page) != 0) continue;  // another logical stream
+        ogg_packet packet;
+        while (ogg_stream_packetout(&os, &packet) == 1) {
+            if (headers < 3) {
+                if (vorbis_synthesis_headerin(&vi, &vc, &packet) != 0) goto done;
+                if (++headers == 3) {
+                    vorbis_synthesis_init(&vd, &vi);
+                    vorbis_block_init(&vd, &vb);
+                    decoding = true;
+                }
+                continue;
+            }
+            if (vorbis_synthesis(&vb, &packet) == 0) vorbis_synthesis_blockin(&vd, &vb);
+            float **pcm;
+            int n;
+            while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0) {
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < vi.channels; ++c) {
+                        const uint16_t v = uint16_t(ruleSample(pcm[c][i], out));
+                        out.pcm.push_back(uint8_t(v & 0xFF));
+                        out.pcm.push_back(uint8_t(v >> 8));
+                    }
+                vorbis_synthesis_read(&vd, n);
+            }
+        }
+        ended = ogg_page_eos(&page) != 0;
+    }
+done:
+    out.channels = vi.channels;
+    out.rate = vi.rate;
+    if (decoding) {
+        vorbis_block_clear(&vb);
+        vorbis_dsp_clear(&vd);
+    }
+    if (streamStarted) ogg_stream_clear(&os);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    ogg_sync_clear(&oy);
+    return out;
+}
+
+std::vector<size_t> pageOffsets(const Bytes &ogg) {
+    std::vector<size_t> offsets;
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && memcmp(&ogg[at], "OggS", 4) == 0) {
+        const size_t segments = ogg[at + 26];
+        if (at + 27 + segments > ogg.size()) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
+        const size_t next = at + 27 + segments + body;
+        if (next > ogg.size()) break;
+        offsets.push_back(at);
+        at = next;
+    }
+    offsets.push_back(at);
+    return offsets;
+}
+
+Bytes oggOfPackets(const std::vector<Bytes> &packets, int serial) {
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    Bytes out;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char *>(packets[i].data());
+        packet.bytes = long(packets[i].size());
+        packet.b_o_s = i == 0;
+        packet.e_o_s = i + 1 == packets.size();
+        packet.granulepos = 0;
+        packet.packetno = ogg_int64_t(i);
+        ogg_stream_packetin(&os, &packet);
+        ogg_page page;
+        while (ogg_stream_flush(&os, &page)) appendPage(out, page);
+    }
+    ogg_stream_clear(&os);
+    return out;
+}

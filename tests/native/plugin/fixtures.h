@@ -1,0 +1,41 @@
+// Ogg Vorbis files made at test time with libvorbisenc, an independent decode of them with
+// libvorbis, and the Ogg page arithmetic that damaged fixtures are cut along.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+enum class Signal { silence, sine, fullScaleSquare, fullScaleNoise };
+
+struct FixtureSpec {
+    int channels;
+    int rate;
+    double seconds;
+    Signal signal;
+};
+
+std::string describe(const FixtureSpec &spec);
+
+// An Ogg Vorbis file of the given shape (quality 0.4, one logical stream, serial 1234).
+Bytes encodeOgg(const FixtureSpec &spec);
+
+// Interleaved 16-bit little-endian PCM of the first logical stream, converted by the rule:
+// x 32767, truncated toward zero, clipped; NaN is 0.
+struct Decoded {
+    Bytes pcm;
+    int channels = 0;
+    long rate = 0;
+    size_t clippedHigh = 0;  // samples whose product lay above 32767
+    size_t clippedLow = 0;   // and below -32768
+};
+Decoded referenceDecode(const Bytes &ogg);
+
+// Byte offsets at which the file's pages start, and the end of the last whole page.
+std::vector<size_t> pageOffsets(const Bytes &ogg);
+
+// An Ogg file of one logical stream holding the given packets, one page each, the first with
+// the start flag and the last with the end flag.
+Bytes oggOfPackets(const std::vector<Bytes> &packets, int serial);

@@ -73,6 +73,7 @@ class Lifecycle : public ::testing::Test {
                                fakeText,  fakeWord,  fakeArchive,  fakeRegister};
         calls.clear();
         initializeFails = false;
+        engineReady = 0; // as the entry leaves it
         // An empty folder of its own: the start reads and writes its files there.
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);

@@ -38,6 +38,13 @@ void paintTo(HDC dc) {
 }
 
 HHOOK sentHook;
+HHOOK queueHook;
+HWND displayParent;
+
+void noteKey(WPARAM key) {
+    InterlockedExchange(&lastKey, LONG(key));
+    if (keyEvent) SetEvent(keyEvent);
+}
 
 void traceMessage(const char *name, WPARAM wParam, LPARAM lParam) {
     traceFormat("window %s 0x%08X 0x%08X", name, unsigned(wParam), unsigned(lParam));
@@ -59,6 +66,19 @@ LRESULT CALLBACK SentMessageHook(int code, WPARAM wParam, LPARAM lParam) {
         }
     }
     return CallNextHookEx(sentHook, code, wParam, lParam);
+}
+
+// Keys go to the window with the focus, which the host keeps on its main window; the
+// display takes the keys that the main window's thread takes out of its queue as well.
+LRESULT CALLBACK QueueHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && displayParent) {
+        const auto *message = reinterpret_cast<const MSG *>(lParam);
+        if (message->message == WM_KEYDOWN && message->hwnd == displayParent) {
+            traceFormat("main WM_KEYDOWN 0x%08X 0x%08X", unsigned(message->wParam), unsigned(message->lParam));
+            noteKey(message->wParam);
+        }
+    }
+    return CallNextHookEx(queueHook, code, wParam, lParam);
 }
 
 LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -86,8 +106,7 @@ LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_KEYDOWN:
         traceMessage("WM_KEYDOWN", wParam, lParam);
-        InterlockedExchange(&lastKey, LONG(wParam));
-        if (keyEvent) SetEvent(keyEvent);
+        noteKey(wParam);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
@@ -139,13 +158,17 @@ bool openDisplay(HINSTANCE module, HWND parent) {
         closeDisplay();
         return false;
     }
+    displayParent = parent;
     sentHook = SetWindowsHookExA(WH_CALLWNDPROC, SentMessageHook, nullptr, GetCurrentThreadId());
+    queueHook = SetWindowsHookExA(WH_GETMESSAGE, QueueHook, nullptr, GetCurrentThreadId());
     return true;
 }
 
 void closeDisplay() {
     if (sentHook) UnhookWindowsHookEx(sentHook);
-    sentHook = nullptr;
+    if (queueHook) UnhookWindowsHookEx(queueHook);
+    sentHook = queueHook = nullptr;
+    displayParent = nullptr;
     if (displayWindow) {
         // Already gone when the parent was destroyed first; the handle is only forgotten then.
         if (IsWindow(displayWindow)) DestroyWindow(displayWindow);

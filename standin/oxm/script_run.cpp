@@ -17,6 +17,7 @@ volatile uint32_t displayStatus;
 
 namespace {
 constexpr DWORD kMaxScriptBytes = 4u << 20;
+constexpr size_t kMaxText = 1u << 20; // a doubling loop stops here instead of exhausting memory
 
 HANDLE scriptThread;
 DWORD scriptThreadId;
@@ -141,7 +142,13 @@ Outcome execute(const Statement &statement, RunState &state) {
         Value target = getVariable(statement.target);
         Value joined;
         joined.isText = true;
-        joined.text = valueText(target) + valueText(valueOf(statement.operands[0]));
+        joined.text = valueText(target);
+        std::string tail = valueText(valueOf(statement.operands[0]));
+        if (joined.text.size() + tail.size() > kMaxText) {
+            state.error = "text longer than " + std::to_string(kMaxText) + " bytes";
+            return Outcome::Error;
+        }
+        joined.text += tail;
         setVariable(statement.target, joined);
         return Outcome::Next;
     }

@@ -187,4 +187,17 @@ TEST_F(Display, ClicksAndKeysOnTheDisplayReleaseTheWaits) {
     CHECK_TRACE(traceFrom(lines, "window *"), expected);
 }
 
+TEST_F(Display, KeysThatTheMainWindowTakesReachTheScriptToo) {
+    startScript("waitkey -> v0\ntrace key v0\n");
+    waitTrace("script start *");
+    PostMessageA(mainWindow, WM_KEYDOWN, 'A', 0x001E0001);
+    std::vector<std::string> lines = waitScriptEnd();
+    static const TraceEntry expected[] = {
+        {"main WM_KEYDOWN 0x00000041 0x001E0001"},
+        {"trace key 65"},
+        {"script end"},
+    };
+    CHECK_TRACE(traceFrom(lines, "main *"), expected);
+}
+
 } // namespace

@@ -157,6 +157,15 @@ TEST_F(Script, FaultsWriteAnErrorLineAndEndTheScript) {
     EXPECT_EQ(traceCount(runScript("trace fine\n"), "trace fine"), 1u);
 }
 
+TEST_F(Script, TextsStopGrowingAtAMegabyte) {
+    std::vector<std::string> lines = runScript("set v0 \"x\"\nlabel again\nappend v0 v0\ngoto again\n");
+    EXPECT_EQ(traceCount(lines, "script error 3: text longer than 1048576 bytes"), 1u);
+    Bytes bytes = variables(0, 1);
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[1] | bytes[2] << 8, 65535) << "cut in the block; held whole in the engine";
+}
+
 TEST_F(Script, AMissingFileRunsNothing) {
     oxm.startScript("NONE.OXM");
     static const TraceEntry expected[] = {

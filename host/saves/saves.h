@@ -1,9 +1,15 @@
-// Saved games: system saves, slot saves, the slot catalogue and thumbnails (Win32 side).
+// Saved games: system saves, slot saves, the slot catalogue and thumbnails (Win32 side). The
+// formats and the pure logic live in the windows.h-free headers included below.
 #pragma once
 #include <windows.h>
 #include <cstdint>
 
 #include "host/engine/spin_flags.h"
+#include "host/saves/catalogue_core.h"
+#include "host/saves/scrambler.h"
+#include "host/saves/slot_save_core.h"
+#include "host/saves/system_save_core.h"
+#include "host/saves/thumbnail_core.h"
 
 extern SpinFlag systemSaveLock;
 extern SpinFlag slotSaveLock;
@@ -11,11 +17,19 @@ extern SpinFlag catalogueLock;
 extern int32_t pendingSlot;    // -1 for none
 extern int32_t lastLoadedSlot; // -1 until the first load
 
+// The catalogue of the slot files, rebuilt by scanSlotCatalogue; read under catalogueLock.
+extern SlotCatalogue slotCatalogue;
+// What the last load of "VESKSYS.SAV" read and computed; its difference goes into every write.
+extern uint32_t loadedTrailer;
+extern uint32_t loadedChecksum;
+
 void writeSystemSaves();
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
 void restartIntoSlot(int32_t slot, bool byPosition);
 // table 0: manual slots, 1: automatic slots; called as a pair under catalogueLock.
 void scanSlotCatalogue(int32_t table);
+// The screen picture of a save; 0 when written, -1 when not.
+int32_t writeThumbnail(int32_t engineFlag, const char *name);
 
 HLOCAL __cdecl loadSystemSaves(HLOCAL argument);   // 0
 HLOCAL __cdecl loadPendingSlot(HLOCAL argument);   // 1

@@ -1,0 +1,130 @@
+// The slot catalogue: rebuilt from the slot files, read by host functions 11 to 14 under
+// catalogueLock so that they never see a half-built table.
+#include "host/engine/save_path.h"
+#include "host/engine/startup.h"
+#include "host/engine/value_blocks.h"
+#include "host/saves/save_files.h"
+#include "host/saves/saves.h"
+#include "host/window/commands.h"
+#include "host/window/display.h"
+
+#include <cstring>
+
+SpinFlag catalogueLock;
+SlotCatalogue slotCatalogue;
+
+namespace {
+uint64_t fileTimeValue(const FILETIME &time) {
+    return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+SlotProbe probeSlotFile(int32_t slot) {
+    SlotProbe probe{};
+    char name[16];
+    slotFileName(slot, name, sizeof name);
+    HANDLE file = openSaveFile(savePath(name).text);
+    if (file == INVALID_HANDLE_VALUE) return probe;
+    FILETIME written, local;
+    SYSTEMTIME parts;
+    if (GetFileTime(file, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+        FileTimeToSystemTime(&local, &parts)) {
+        probe.timeRead = true;
+        probe.writeTime = fileTimeValue(written);
+        probe.localTime = fileTimeValue(local);
+        probe.civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
+        probe.headerBytes = readSaveBytes(file, probe.header, sizeof probe.header);
+    }
+    CloseHandle(file);
+    return probe;
+}
+
+void setMenuText(int32_t command, const char *text) {
+    ModifyMenuA(mainMenu, UINT(command), MF_BYCOMMAND | MF_STRING, UINT_PTR(command), text);
+}
+
+// Copies out what the catalogue answers for the host functions, under the lock.
+template <class Read>
+auto readCatalogue(Read read) {
+    acquireFlag(&catalogueLock);
+    auto answer = read(slotCatalogue);
+    releaseFlag(&catalogueLock);
+    return answer;
+}
+} // namespace
+
+void scanSlotCatalogue(int32_t table) {
+    SlotProbe probes[kManualSlots];
+    if (table == 0) {
+        for (int32_t i = 0; i < kManualSlots; ++i) probes[i] = probeSlotFile(i);
+        buildManualTable(probes, slotCatalogue);
+        for (int32_t i = 0; i < kManualSlots; ++i) {
+            const SlotEntry &entry = slotCatalogue.manualSlots[i];
+            if (!entry.inUse) continue;
+            setMenuText(CMD_LOAD_SLOT + i, entry.label);
+            setMenuText(CMD_SAVE_SLOT + i, entry.label);
+        }
+    } else if (table == 1) {
+        for (int32_t i = 0; i < kAutoSlots; ++i) probes[i] = probeSlotFile(kFirstAutoSlot + i);
+        buildAutoTable(probes, slotCatalogue);
+        for (int32_t k = 0; k < kAutoSlots; ++k) {
+            const SlotEntry &entry = slotCatalogue.autoSlots[k];
+            if (entry.inUse) setMenuText(CMD_LOAD_AUTO_NTH + k, entry.label);
+        }
+    }
+}
+
+HLOCAL __cdecl slotLabel(HLOCAL argument) {
+    const int32_t n = takeInt(argument);
+    struct Text {
+        bool found;
+        char text[kLabelCapacity];
+    };
+    const Text label = readCatalogue([n](const SlotCatalogue &catalogue) {
+        Text copy{};
+        if (const char *text = slotLabelText(n, catalogue)) {
+            copy.found = true;
+            strcpy(copy.text, text);
+        }
+        return copy;
+    });
+    return label.found ? makeStringBlock(label.text) : nullptr;
+}
+
+HLOCAL __cdecl requestSlotLoad(HLOCAL argument) {
+    const int32_t n = takeInt(argument);
+    const LoadRequest request = readCatalogue([n](const SlotCatalogue &catalogue) { return slotLoadRequest(n, catalogue); });
+    switch (request.kind) {
+    case LoadRequestKind::manual: PostMessageA(mainWindow, WM_COMMAND, WPARAM(CMD_LOAD_SLOT + request.index), 0); break;
+    case LoadRequestKind::automatic: PostMessageA(mainWindow, WM_COMMAND, WPARAM(CMD_LOAD_AUTO + request.index), 0); break;
+    // Back to the title without asking.
+    case LoadRequestKind::title: PostMessageA(mainWindow, WM_COMMAND, WPARAM(CMD_TITLE), 1); break;
+    }
+    return makeIntBlock(0);
+}
+
+HLOCAL __cdecl slotStatus(HLOCAL argument) {
+    const int32_t n = takeInt(argument);
+    const int32_t newest = readCatalogue([](const SlotCatalogue &catalogue) { return catalogue.newestManual; });
+    return makeIntBlock(slotStatusValue(n, newest, lastLoadedSlot));
+}
+
+HLOCAL __cdecl slotThumbnailPath(HLOCAL argument) {
+    const int32_t n = takeInt(argument);
+    struct Number {
+        bool answered;
+        int32_t value;
+    };
+    const Number number = readCatalogue([n](const SlotCatalogue &catalogue) {
+        Number found{};
+        found.answered = thumbnailNumber(n, catalogue, &found.value);
+        return found;
+    });
+    if (!number.answered) return nullptr;
+    char name[kThumbnailNameCapacity];
+    thumbnailFileName(number.value, name);
+    const PathText path = savePath(name);
+    HANDLE file = openSaveFile(path.text);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    CloseHandle(file);
+    return makeStringBlock(path.text);
+}

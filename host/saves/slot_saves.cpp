@@ -1,0 +1,148 @@
+// Slot saves: saving the game into a slot file with its thumbnail, restarting the system
+// script into a slot, and host function 1, which hands the slot's variables to the new script.
+#include "host/engine/lifecycle.h"
+#include "host/engine/oxm_api.h"
+#include "host/engine/save_path.h"
+#include "host/engine/startup.h"
+#include "host/engine/value_blocks.h"
+#include "host/saves/save_files.h"
+#include "host/saves/saves.h"
+
+#include <mmsystem.h>
+
+SpinFlag slotSaveLock;
+int32_t pendingSlot = -1;
+int32_t lastLoadedSlot = -1;
+
+namespace {
+// Like acquireFlag, but the messages other threads send to this thread's windows are handled
+// while waiting: the holder may be a script's save asking its question with the main window as
+// owner, and that box cannot come up until the owner's thread answers it.
+void takeSlotSaveLock() {
+    while (InterlockedExchange(&slotSaveLock, 1) == 1) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        Sleep(1);
+    }
+}
+
+bool manualSlotInUse(int32_t slot) {
+    acquireFlag(&catalogueLock);
+    const bool inUse = slotCatalogue.manualSlots[slot].inUse == 1;
+    releaseFlag(&catalogueLock);
+    return inUse;
+}
+
+// Whether the save may go ahead: manual slots in use only when the player says so.
+bool saveAgreed(int32_t slot, HWND owner) {
+    if (isAutoSlot(slot)) return true;
+    if (!isManualSlot(slot)) return false;
+    if (!manualSlotInUse(slot)) return true;
+    return MessageBoxA(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+// The slot file, its thumbnail and the rescan; the engine is suspended. Nothing at all when
+// the engine gives no variables.
+void writeSlot(int32_t slot, int32_t engineFlag) {
+    int32_t stated = 0;
+    HLOCAL block = engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, engineFlag);
+    if (!block) return;
+    char name[16];
+    slotFileName(slot, name, sizeof name);
+    if (auto *bytes = static_cast<uint8_t *>(LocalLock(block))) {
+        const size_t size = engineBlockLength(block, stated);
+        uint8_t header[kSlotHeaderSize];
+        makeSlotHeader(drawSeed(timeGetTime()), bytes, size, header);
+        applySlotStream(header, bytes, size);
+        const ByteSpan parts[] = {{header, sizeof header}, {bytes, size}};
+        writeFileReplacing(savePath(name).text, parts, 2);
+        LocalUnlock(block);
+    }
+    LocalFree(block);
+
+    char picture[kThumbnailNameCapacity];
+    thumbnailFileName(slot, picture);
+    writeThumbnail(engineFlag, picture);
+
+    acquireFlag(&catalogueLock);
+    scanSlotCatalogue(0);
+    scanSlotCatalogue(1);
+    releaseFlag(&catalogueLock);
+}
+} // namespace
+
+void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
+    if (engineReady == 0) return;
+    takeSlotSaveLock();
+    bool claimed = false, resume = true;
+    // The question is asked while the engine still runs.
+    if (saveAgreed(slot, owner)) {
+        claimed = claimEngine();
+        if (claimed) {
+            engine.suspend();
+            writeSlot(slot, engineFlag);
+        } else {
+            // A restart took the engine while the player was asked: it is not ours to resume.
+            resume = false;
+        }
+    }
+    releaseFlag(&slotSaveLock);
+    if (resume) engine.resume();
+    if (claimed) releaseEngine();
+}
+
+void restartIntoSlot(int32_t slot, bool byPosition) {
+    if (engineReady == 0) return;
+    acquireFlag(&catalogueLock);
+    const int32_t target = restartTargetSlot(slot, byPosition, slotCatalogue);
+    releaseFlag(&catalogueLock);
+    // A slot without a save is ignored silently.
+    if (target < 0) return;
+    restartScript(target);
+}
+
+HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {
+    freeBlock(argument);
+    const int32_t slot = pendingSlot;
+    if (slot == -1) return makeIntBlock(-1);
+    // Taken whatever follows: a slot that cannot be loaded is not tried again.
+    pendingSlot = -1;
+
+    char name[16];
+    slotFileName(slot, name, sizeof name);
+    HANDLE file = openSaveFile(savePath(name).text);
+    if (file == INVALID_HANDLE_VALUE) return makeIntBlock(-1);
+    HLOCAL block = nullptr;
+    size_t size = 0;
+    uint8_t header[kSlotHeaderSize];
+    // A file without a whole header and at least one byte of variables holds no game.
+    if (saveFileSize(file, &size) && size > kSlotHeaderSize && size <= kSlotFileMaximum &&
+        readSaveBytes(file, header, sizeof header) == sizeof header) {
+        const size_t body = size - kSlotHeaderSize;
+        block = LocalAlloc(LMEM_MOVEABLE, body);
+        auto *bytes = block ? static_cast<uint8_t *>(LocalLock(block)) : nullptr;
+        const bool whole = bytes && readSaveBytes(file, bytes, body) == body;
+        if (whole) applySlotStream(header, bytes, body);
+        if (bytes) LocalUnlock(block);
+        if (!whole && block) {
+            LocalFree(block);
+            block = nullptr;
+        }
+    }
+    CloseHandle(file);
+    if (!block) return makeIntBlock(-1);
+    engine.setExternalVariables(kSlotFirst, kSlotCount, block, 0);
+    LocalFree(block);
+    lastLoadedSlot = slot;
+    return makeIntBlock(0);
+}
+
+HLOCAL __cdecl saveToSlot(HLOCAL argument) {
+    const int32_t n = takeInt(argument);
+    acquireFlag(&catalogueLock);
+    const int32_t slot = saveTargetSlot(n, slotCatalogue);
+    releaseFlag(&catalogueLock);
+    if (slot < 0) return makeIntBlock(-1);
+    saveSlot(slot, mainWindow, 0);
+    return makeIntBlock(0);
+}

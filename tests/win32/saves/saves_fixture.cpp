@@ -1,0 +1,369 @@
+#include "tests/win32/saves/saves_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/oxm_api.h"
+#include "host/engine/save_path.h"
+#include "host/saves/saves.h"
+
+FakeEngine fake;
+
+Bytes integerVariables(size_t count, int32_t first) {
+    Bytes block;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = uint32_t(first + int32_t(i));
+        block.insert(block.end(), {1, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    }
+    return block;
+}
+
+Bytes mixedVariables(size_t count, int32_t a, int32_t b, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes block = integerVariables(2, 0);
+    for (int i = 0; i < 4; ++i) {
+        block[1 + i] = uint8_t(uint32_t(a) >> (8 * i));
+        block[6 + i] = uint8_t(uint32_t(b) >> (8 * i));
+    }
+    for (size_t i = 2; i < count; ++i) {
+        if (random() % 7 == 0) {
+            const size_t length = random() % 20;
+            block.insert(block.end(), {2, uint8_t(length), 0});
+            for (size_t k = 0; k < length; ++k) block.push_back(uint8_t('a' + random() % 26));
+        } else {
+            const uint32_t v = random();
+            block.insert(block.end(), {1, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+        }
+    }
+    return block;
+}
+
+namespace {
+Bytes blockBytes(HLOCAL block) {
+    const size_t size = LocalSize(block);
+    auto *p = static_cast<const uint8_t *>(LocalLock(block));
+    Bytes bytes(p, p + size);
+    LocalUnlock(block);
+    return bytes;
+}
+
+HLOCAL newBlock(const Bytes &bytes) {
+    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
+    if (!bytes.empty()) memcpy(LocalLock(block), bytes.data(), bytes.size());
+    LocalUnlock(block);
+    return block;
+}
+
+void record(const std::string &call) {
+    std::lock_guard<std::mutex> hold(fake.mutex);
+    fake.calls.push_back(call);
+}
+
+void WINAPI fakeSet(int32_t first, int32_t count, HLOCAL block, int32_t zero) {
+    std::lock_guard<std::mutex> hold(fake.mutex);
+    fake.calls.push_back("set " + std::to_string(first) + " " + std::to_string(count) + " " + std::to_string(zero));
+    fake.handed.push_back({first, count, blockBytes(block), LocalFlags(block) & LMEM_LOCKCOUNT});
+}
+
+HLOCAL WINAPI fakeGet(int32_t first, int32_t count, int32_t *size, int32_t flag) {
+    std::lock_guard<std::mutex> hold(fake.mutex);
+    fake.calls.push_back("get " + std::to_string(first) + " " + std::to_string(count) + " " + std::to_string(flag));
+    if (first == kSlotFirst) fake.readyDuringGet = engineReady;
+    for (const auto &range : fake.ranges) {
+        if (range.first != first) continue;
+        *size = int32_t(range.second.size()) + fake.statedLengthDelta;
+        HLOCAL block = newBlock(range.second);
+        fake.givenOut.push_back(block);
+        return block;
+    }
+    *size = 0;
+    return nullptr;
+}
+
+HLOCAL WINAPI fakeSnapshot(int32_t *params, int32_t *output, int32_t flag) {
+    std::lock_guard<std::mutex> hold(fake.mutex);
+    fake.calls.push_back("snapshot " + std::to_string(params[0]) + " " + std::to_string(params[1]) + " " +
+                         std::to_string(params[2]) + " " + std::to_string(params[3]) + " " + std::to_string(flag));
+    *output = 1440054;
+    if (fake.snapshot.empty()) return nullptr;
+    HLOCAL block = newBlock(fake.snapshot);
+    fake.givenOut.push_back(block);
+    return block;
+}
+
+void WINAPI fakeSuspend() { record("suspend"); }
+void WINAPI fakeResume() { record("resume"); }
+void WINAPI fakeStop() { record("stop"); }
+void WINAPI fakeStart(const char *name) {
+    std::lock_guard<std::mutex> hold(fake.mutex);
+    fake.calls.push_back(std::string("start ") + name);
+    fake.pendingAtStart = pendingSlot;
+}
+void WINAPI fakeArchive(const char *name) { record(std::string("archive ") + name); }
+void WINAPI fakeWord(uint32_t) {}
+void WINAPI fakeText(const char *) {}
+void WINAPI fakeNothing() {}
+} // namespace
+
+void FakeEngine::give(int32_t first, Bytes bytes) {
+    std::lock_guard<std::mutex> hold(mutex);
+    for (auto &range : ranges) {
+        if (range.first == first) {
+            range.second = std::move(bytes);
+            return;
+        }
+    }
+    ranges.emplace_back(first, std::move(bytes));
+}
+
+const Bytes *FakeEngine::range(int32_t first) {
+    for (const auto &r : ranges)
+        if (r.first == first) return &r.second;
+    return nullptr;
+}
+
+std::vector<std::string> FakeEngine::callsSnapshot() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return calls;
+}
+
+size_t FakeEngine::count(const std::string &call) {
+    std::lock_guard<std::mutex> hold(mutex);
+    size_t n = 0;
+    for (const std::string &c : calls) n += c == call;
+    return n;
+}
+
+void installFakeEngine() {
+    {
+        std::lock_guard<std::mutex> hold(fake.mutex);
+        fake.ranges.clear();
+        fake.statedLengthDelta = 0;
+        fake.snapshot.clear();
+        fake.calls.clear();
+        fake.handed.clear();
+        fake.givenOut.clear();
+        fake.readyDuringGet = -1;
+        fake.pendingAtStart = -2;
+    }
+    engine = EngineBinding{};
+    engine.setExternalVariables = fakeSet;
+    engine.getExternalVariables = fakeGet;
+    engine.getScreenSnapshot = fakeSnapshot;
+    engine.suspend = fakeSuspend;
+    engine.resume = fakeResume;
+    engine.stopScript = fakeStop;
+    engine.startScript = fakeStart;
+    engine.registerArchive = fakeArchive;
+    engine.changeDisplayStatus = fakeWord;
+    engine.changeSoundStatus = fakeWord;
+    engine.setCdromDrive = fakeWord;
+    engine.setSearchPath = fakeText;
+    engine.finalize = fakeNothing;
+}
+
+Bytes plainSnapshot(uint8_t blue, uint8_t green, uint8_t red) {
+    return makeSnapshot([=](int, int, uint8_t *p) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+    });
+}
+
+namespace {
+void removeTree(const std::string &folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(path + "\\");
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+} // namespace
+
+SaveFolder::SaveFolder() {
+    static LONG counter;
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    folder_ = std::string(temp) + "vesk-saves-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(InterlockedIncrement(&counter)) + "\\";
+    removeTree(folder_);
+    EXPECT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+    strcpy(saveFolder, folder_.c_str());
+}
+
+SaveFolder::~SaveFolder() {
+    saveFolder[0] = 0;
+    removeTree(folder_);
+}
+
+std::string SaveFolder::path(const char *name) const {
+    return folder_ + name;
+}
+
+Bytes readFileBytes(const std::string &path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    Bytes bytes(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!bytes.empty()) ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr);
+    bytes.resize(got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool fileExistsAt(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void writeFileBytes(const std::string &path, const Bytes &bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD done = 0;
+    if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(done, bytes.size());
+}
+
+void setWriteTime(const std::string &path, uint64_t time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME written{DWORD(time), DWORD(time >> 32)};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+}
+
+uint64_t fileTimeOf(int year, int month, int day, int hour, int minute) {
+    SYSTEMTIME parts{};
+    parts.wYear = WORD(year);
+    parts.wMonth = WORD(month);
+    parts.wDay = WORD(day);
+    parts.wHour = WORD(hour);
+    parts.wMinute = WORD(minute);
+    FILETIME time;
+    SystemTimeToFileTime(&parts, &time);
+    return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+std::string localMinute(uint64_t time) {
+    FILETIME utc{DWORD(time), DWORD(time >> 32)}, local;
+    SYSTEMTIME parts;
+    FileTimeToLocalFileTime(&utc, &local);
+    FileTimeToSystemTime(&local, &parts);
+    char text[32];
+    snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u", parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute);
+    return text;
+}
+
+BoxWatcher::BoxWatcher(std::vector<int> answers) : answers_(std::move(answers)), thread_([this] { run(); }) {}
+
+BoxWatcher::~BoxWatcher() {
+    InterlockedExchange(&stop_, 1);
+    thread_.join();
+}
+
+std::vector<BoxSeen> BoxWatcher::seen() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return seen_;
+}
+
+namespace {
+BOOL CALLBACK findBox(HWND window, LPARAM out) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (process == GetCurrentProcessId() && strcmp(name, "#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND *>(out) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+void BoxWatcher::run() {
+    while (!stop_) {
+        HWND box = nullptr;
+        EnumWindows(findBox, LPARAM(&box));
+        if (!box) {
+            Sleep(10);
+            continue;
+        }
+        Sleep(50); // the box's texts are filled in once it shows
+        BoxSeen seen;
+        char text[512] = {};
+        GetWindowTextA(box, text, sizeof text);
+        seen.caption = text;
+        text[0] = 0;
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        seen.text = text;
+        seen.owner = GetWindow(box, GW_OWNER);
+        int answer;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            answer = answers_.empty() ? IDCANCEL : answers_[std::min(seen_.size(), answers_.size() - 1)];
+            seen_.push_back(seen);
+        }
+        PostMessageA(box, WM_COMMAND, WPARAM(answer), 0);
+        for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);
+    }
+}
+
+namespace {
+struct EngineWork {
+    void (*work)(void *);
+    void *context;
+};
+
+DWORD WINAPI runEngineWork(LPVOID parameter) {
+    auto *work = static_cast<EngineWork *>(parameter);
+    work->work(work->context);
+    return 0;
+}
+} // namespace
+
+void onEngineThread(void (*work)(void *), void *context) {
+    EngineWork start{work, context};
+    HANDLE thread = CreateThread(nullptr, 0, runEngineWork, &start, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const DWORD deadline = GetTickCount() + 60000;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_SENDMESSAGE) != WAIT_OBJECT_0 &&
+           int32_t(GetTickCount() - deadline) < 0) {
+        // Sent messages are handled inside the peek; posted commands stay queued for the test.
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "engine thread did not finish";
+    CloseHandle(thread);
+}
+
+HWND makeTestWindow() {
+    HWND window = CreateWindowExA(0, "STATIC", "saves test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(window, nullptr);
+    return window;
+}
+
+std::vector<std::pair<WPARAM, LPARAM>> postedCommands(HWND window) {
+    std::vector<std::pair<WPARAM, LPARAM>> commands;
+    MSG message;
+    while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.emplace_back(message.wParam, message.lParam);
+    return commands;
+}

@@ -1,0 +1,382 @@
+// Slot saves, the restart into a slot and host function 1, against real files, with our own
+// engine and the overwrite question answered by a watcher.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/startup.h"
+#include "host/engine/value_blocks.h"
+#include "host/engine/value_layout.h"
+#include "host/saves/saves.h"
+#include "tests/win32/saves/saves_fixture.h"
+
+namespace {
+
+class SlotSaves : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installFakeEngine();
+        fake.give(kSlotFirst, game);
+        fake.give(0, integerVariables(256, 0));
+        fake.give(256, integerVariables(4096, 0));
+        fake.snapshot = plainSnapshot(1, 2, 3);
+        window = makeTestWindow();
+        mainWindow = window;
+        strcpy(scriptName, "SYSTEM.OXM");
+        pendingSlot = -1;
+        lastLoadedSlot = -1;
+        engineReady = 1;
+        rescan();
+    }
+    void TearDown() override {
+        mainWindow = nullptr;
+        DestroyWindow(window);
+        engineReady = 0;
+    }
+    static void rescan() {
+        acquireFlag(&catalogueLock);
+        scanSlotCatalogue(0);
+        scanSlotCatalogue(1);
+        releaseFlag(&catalogueLock);
+    }
+    std::string slotPath(int32_t slot) const {
+        char name[16];
+        slotFileName(slot, name, sizeof name);
+        return folder.path(name);
+    }
+    std::string picturePath(int32_t slot) const {
+        char name[16];
+        thumbnailFileName(slot, name);
+        return folder.path(name);
+    }
+    // The variables stored in a slot file, unscrambled by hand.
+    Bytes storedGame(int32_t slot) const {
+        Bytes file = readFileBytes(slotPath(slot));
+        if (file.size() < 16) return {};
+        applySlotStream(file.data(), file.data() + 16, file.size() - 16);
+        return Bytes(file.begin() + 16, file.end());
+    }
+    int32_t callHost(HLOCAL(__cdecl *function)(HLOCAL), HLOCAL argument) { return takeInt(function(argument)); }
+
+    SaveFolder folder;
+    HWND window = nullptr;
+    Bytes game = mixedVariables(5120, 150, -9, 3);
+};
+
+TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
+    BoxWatcher watcher({IDCANCEL});
+    saveSlot(3, window, 1);
+    EXPECT_TRUE(watcher.seen().empty());
+    const Bytes file = readFileBytes(slotPath(3));
+    ASSERT_EQ(file.size(), 16 + game.size());
+    uint8_t header[16];
+    memcpy(header, file.data(), 16);
+    applySlotStream(header, nullptr, 0);
+    EXPECT_EQ(loadU32(header + 4), 0u) << "reserved";
+    EXPECT_EQ(int32_t(loadU32(header + 8)), 150);
+    EXPECT_EQ(int32_t(loadU32(header + 12)), -9);
+    EXPECT_EQ(storedGame(3), game);
+    EXPECT_NE(Bytes(file.begin() + 16, file.end()), game) << "stored scrambled";
+
+    // The engine was suspended around the save and asked with the menu's flag.
+    const std::vector<std::string> calls = fake.callsSnapshot();
+    const std::vector<std::string> want = {"suspend", "get 4352 5120 1", "snapshot -16 0 0 0 1", "resume"};
+    EXPECT_EQ(calls, want);
+    EXPECT_EQ(fake.readyDuringGet, 0) << "engineReady is clear while the save runs";
+    EXPECT_EQ(engineReady, 1);
+    EXPECT_EQ(slotSaveLock, 0);
+
+    // Thumbnail and catalogue follow.
+    EXPECT_EQ(readFileBytes(picturePath(3)).size(), 54u + 22500u);
+    EXPECT_EQ(slotCatalogue.manualSlots[3].inUse, 1);
+    EXPECT_EQ(slotCatalogue.manualSlots[3].label[0], '*') << "150 is above 100";
+    EXPECT_EQ(slotCatalogue.newestManual, 3);
+    for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u);
+}
+
+TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
+    saveSlot(3, window, 1);
+    const Bytes file = readFileBytes(slotPath(3)), picture = readFileBytes(picturePath(3));
+    const SlotEntry entry = slotCatalogue.manualSlots[3];
+    fake.give(kSlotFirst, mixedVariables(5120, 1, 2, 4));
+    fake.snapshot = plainSnapshot(9, 9, 9);
+    fake.calls.clear();
+    {
+        BoxWatcher watcher({IDCANCEL, IDOK});
+        saveSlot(3, window, 1);
+        const std::vector<BoxSeen> seen = watcher.seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, "確認");
+        EXPECT_EQ(seen[0].text, "上書きしてよろしいですか？");
+        EXPECT_EQ(seen[0].owner, window);
+        EXPECT_EQ(readFileBytes(slotPath(3)), file);
+        EXPECT_EQ(readFileBytes(picturePath(3)), picture);
+        EXPECT_STREQ(slotCatalogue.manualSlots[3].label, entry.label);
+        EXPECT_EQ(slotCatalogue.manualSlots[3].fileTime, entry.fileTime);
+        EXPECT_EQ(fake.callsSnapshot(), std::vector<std::string>{"resume"}) << "Cancel still resumes, and only that";
+        EXPECT_EQ(engineReady, 1);
+
+        saveSlot(3, window, 1);
+        EXPECT_EQ(watcher.seen().size(), 2u);
+    }
+    EXPECT_NE(readFileBytes(slotPath(3)), file);
+    EXPECT_EQ(storedGame(3), *fake.range(kSlotFirst));
+    EXPECT_NE(readFileBytes(picturePath(3)), picture);
+}
+
+TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
+    engineReady = 0;
+    BoxWatcher watcher({IDOK});
+    saveSlot(3, window, 1);
+    saveSlot(1000, window, 0);
+    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_FALSE(fileExistsAt(slotPath(3)));
+    EXPECT_EQ(slotSaveLock, 0);
+    EXPECT_EQ(engineReady, 0);
+}
+
+TEST_F(SlotSaves, SlotsOutsideTheRangesWriteNothing) {
+    for (int32_t slot : {10, -1, 999, 1010, 40000}) {
+        fake.calls.clear();
+        saveSlot(slot, window, 1);
+        EXPECT_EQ(fake.callsSnapshot(), std::vector<std::string>{"resume"}) << slot;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(folder.path("*.SAV").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a slot file appeared";
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+TEST_F(SlotSaves, WithoutVariablesNothingIsWritten) {
+    fake.ranges.clear();
+    saveSlot(4, window, 1);
+    EXPECT_FALSE(fileExistsAt(slotPath(4)));
+    EXPECT_FALSE(fileExistsAt(picturePath(4)));
+    EXPECT_EQ(fake.callsSnapshot(), (std::vector<std::string>{"suspend", "get 4352 5120 1", "resume"}));
+    EXPECT_EQ(engineReady, 1);
+}
+
+struct HostCall {
+    HLOCAL(__cdecl *function)(HLOCAL);
+    int32_t argument;
+    int32_t result;
+};
+
+void callOnEngineThread(void *context) {
+    auto *call = static_cast<HostCall *>(context);
+    call->result = takeInt(call->function(makeIntBlock(call->argument)));
+}
+
+int32_t fromEngine(HLOCAL(__cdecl *function)(HLOCAL), int32_t argument) {
+    HostCall call{function, argument, -99};
+    onEngineThread(callOnEngineThread, &call);
+    return call.result;
+}
+
+TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
+    BoxWatcher watcher({IDCANCEL});
+    EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
+    EXPECT_TRUE(fileExistsAt(slotPath(1000)));
+    EXPECT_TRUE(fileExistsAt(picturePath(1000)));
+    EXPECT_EQ(fake.count("get 4352 5120 0"), 1u) << "a script's save has flag 0";
+    EXPECT_EQ(fake.count("snapshot -16 0 0 0 0"), 1u);
+    EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
+    EXPECT_TRUE(fileExistsAt(slotPath(1001)));
+    EXPECT_FALSE(fileExistsAt(slotPath(1002)));
+
+    // Fill the rest; then the oldest is replaced, without a question.
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
+    for (int i = 0; i < 10; ++i) setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
+    setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
+    rescan();
+    EXPECT_EQ(slotCatalogue.nextAuto, 0);
+    const Bytes before = readFileBytes(slotPath(1006));
+    EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
+    EXPECT_NE(readFileBytes(slotPath(1006)), before);
+    EXPECT_TRUE(watcher.seen().empty());
+}
+
+TEST_F(SlotSaves, ScriptSaveArgumentsOutsideTheManualSlotsAreRefused) {
+    for (int32_t n : {1003, 10, -2, 1000}) EXPECT_EQ(callHost(saveToSlot, makeIntBlock(n)), -1) << n;
+    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_FALSE(fileExistsAt(slotPath(1003)));
+    // A null argument is slot 0.
+    EXPECT_EQ(fromEngine(saveToSlot, 0), 0);
+    EXPECT_TRUE(fileExistsAt(slotPath(0)));
+}
+
+TEST_F(SlotSaves, AScriptIsAskedOnItsOwnThreadWithTheMainWindowAsOwner) {
+    saveSlot(5, window, 1);
+    BoxWatcher watcher({IDOK});
+    fake.give(kSlotFirst, mixedVariables(5120, 1, 1, 8));
+    EXPECT_EQ(fromEngine(saveToSlot, 5), 0);
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    EXPECT_EQ(watcher.seen()[0].owner, window);
+    EXPECT_EQ(storedGame(5), *fake.range(kSlotFirst));
+}
+
+TEST_F(SlotSaves, TwoSavesOfOneGameDifferOnDiskAndLoadAlike) {
+    saveSlot(1, window, 1);
+    saveSlot(2, window, 1);
+    EXPECT_NE(readFileBytes(slotPath(1)), readFileBytes(slotPath(2)));
+    for (int32_t slot : {1, 2}) {
+        restartIntoSlot(slot, false);
+        fake.handed.clear();
+        EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
+        ASSERT_EQ(fake.handed.size(), 1u);
+        EXPECT_EQ(fake.handed[0].bytes, game);
+    }
+}
+
+TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
+    saveSlot(3, window, 1);
+    fake.calls.clear();
+    restartIntoSlot(3, false);
+    const std::vector<std::string> calls = fake.callsSnapshot();
+    ASSERT_GE(calls.size(), 15u);
+    EXPECT_EQ(calls[0], "get 0 256 0") << "the system saves are written first";
+    EXPECT_EQ(calls[1], "get 256 4096 0");
+    EXPECT_EQ(calls[2], "stop");
+    EXPECT_EQ(calls[3], "archive DATA9.OXK");
+    EXPECT_EQ(calls[13], "archive DATA.OXK");
+    EXPECT_EQ(calls[14], "start SYSTEM.OXM");
+    EXPECT_EQ(fake.pendingAtStart, 3) << "the new script finds the slot pending";
+    EXPECT_TRUE(fileExistsAt(folder.path("VESKSYS.SAV")));
+    EXPECT_EQ(engineReady, 1);
+
+    fake.handed.clear();
+    EXPECT_EQ(fromEngine(loadPendingSlot, 123), 0);
+    ASSERT_EQ(fake.handed.size(), 1u);
+    EXPECT_EQ(fake.handed[0].first, kSlotFirst);
+    EXPECT_EQ(fake.handed[0].count, kSlotCount);
+    EXPECT_EQ(fake.handed[0].bytes, game);
+    EXPECT_EQ(fake.handed[0].lockCount, 0u);
+    EXPECT_EQ(lastLoadedSlot, 3);
+    EXPECT_EQ(pendingSlot, -1);
+    EXPECT_EQ(callHost(slotStatus, makeIntBlock(1)), 3);
+    EXPECT_EQ(callHost(loadPendingSlot, nullptr), -1) << "taken once";
+    EXPECT_EQ(fake.handed.size(), 1u);
+}
+
+TEST_F(SlotSaves, RestartsWithoutASaveOrAReadyEngineDoNothing) {
+    restartIntoSlot(3, false);
+    restartIntoSlot(1000, true);
+    restartIntoSlot(1000, false);
+    restartIntoSlot(12, false);
+    EXPECT_TRUE(fake.callsSnapshot().empty());
+    saveSlot(3, window, 1);
+    engineReady = 0;
+    fake.calls.clear();
+    restartIntoSlot(3, false);
+    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_EQ(pendingSlot, -1);
+}
+
+TEST_F(SlotSaves, LoadingTheOldestAutomaticSaveByPosition) {
+    for (int i = 0; i < 3; ++i) {
+        fake.give(kSlotFirst, mixedVariables(5120, i, i, 20 + i));
+        saveSlot(1000 + i, window, 0);
+    }
+    setWriteTime(slotPath(1000), fileTimeOf(2021, 5, 5, 5, 5));
+    setWriteTime(slotPath(1001), fileTimeOf(2020, 5, 5, 5, 5)); // the oldest
+    setWriteTime(slotPath(1002), fileTimeOf(2022, 5, 5, 5, 5));
+    rescan();
+    restartIntoSlot(1000, true);
+    EXPECT_EQ(pendingSlot, 1001);
+    fake.handed.clear();
+    EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
+    EXPECT_EQ(fake.handed.at(0).bytes, mixedVariables(5120, 1, 1, 21));
+    // By index: slot 1002 itself.
+    restartIntoSlot(1002, false);
+    EXPECT_EQ(pendingSlot, 1002);
+}
+
+TEST_F(SlotSaves, PendingSlotsThatCannotBeLoadedAnswerMinusOne) {
+    std::mt19937 random(12);
+    Bytes noise(7000);
+    for (uint8_t &b : noise) b = uint8_t(random());
+    struct Case {
+        const char *what;
+        Bytes file;
+        bool present;
+        bool huge;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"missing", {}, false, false, -1},  {"zero-length", {}, true, false, -1}, {"ten bytes", Bytes(10, 1), true, false, -1},
+        {"header only", Bytes(16, 1), true, false, -1}, {"huge", {}, true, true, -1},
+        {"random bytes", noise, true, false, 0}, // loads as stored: the engine decides what it makes of them
+    };
+    for (const Case &c : cases) {
+        DeleteFileA(slotPath(7).c_str());
+        if (c.huge) {
+            HANDLE file = CreateFileA(slotPath(7).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            LONG high = 0;
+            SetFilePointer(file, LONG(kSlotFileMaximum + 1), &high, FILE_BEGIN);
+            ASSERT_TRUE(SetEndOfFile(file));
+            CloseHandle(file);
+        } else if (c.present) {
+            writeFileBytes(slotPath(7), c.file);
+        }
+        pendingSlot = 7;
+        lastLoadedSlot = 2;
+        fake.handed.clear();
+        EXPECT_EQ(callHost(loadPendingSlot, nullptr), c.result) << c.what;
+        EXPECT_EQ(pendingSlot, -1) << c.what;
+        if (c.result < 0) {
+            EXPECT_TRUE(fake.handed.empty()) << c.what;
+            EXPECT_EQ(lastLoadedSlot, 2) << c.what;
+        } else {
+            ASSERT_EQ(fake.handed.size(), 1u);
+            Bytes want = c.file;
+            applySlotStream(want.data(), want.data() + 16, want.size() - 16);
+            EXPECT_EQ(fake.handed[0].bytes, Bytes(want.begin() + 16, want.end()));
+            EXPECT_EQ(lastLoadedSlot, 7);
+        }
+    }
+}
+
+TEST_F(SlotSaves, ASlotFileWithSeedZeroLoadsAsStored) {
+    Bytes file(16, 0);
+    file.insert(file.end(), game.begin(), game.end());
+    writeFileBytes(slotPath(6), file);
+    pendingSlot = 6;
+    EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
+    ASSERT_EQ(fake.handed.size(), 1u);
+    EXPECT_EQ(fake.handed[0].bytes, game);
+}
+
+TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
+    saveSlot(8, window, 1);
+    writeFileBytes(slotPath(8) + ".tmp", Bytes(100, 0x55));
+    writeFileBytes(slotPath(9) + ".tmp", Bytes(100, 0x55));
+    rescan();
+    EXPECT_EQ(slotCatalogue.manualSlots[9].inUse, 0);
+    restartIntoSlot(8, false);
+    EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
+    EXPECT_EQ(fake.handed.back().bytes, game);
+    BoxWatcher watcher({IDOK});
+    saveSlot(8, window, 1);
+    EXPECT_FALSE(fileExistsAt(slotPath(8) + ".tmp"));
+}
+
+TEST_F(SlotSaves, ASlotFileThatCannotBeCreatedStillGetsItsPictureAndRescan) {
+    saveSlot(2, window, 1);
+    const Bytes old = readFileBytes(slotPath(2));
+    ASSERT_TRUE(CreateDirectoryA((slotPath(2) + ".tmp").c_str(), nullptr));
+    fake.snapshot = plainSnapshot(0, 0, 200);
+    const Bytes picture = readFileBytes(picturePath(2));
+    setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
+    {
+        BoxWatcher watcher({IDOK});
+        saveSlot(2, window, 1);
+    }
+    EXPECT_EQ(readFileBytes(slotPath(2)), old);
+    EXPECT_NE(readFileBytes(picturePath(2)), picture);
+    EXPECT_EQ(std::string(slotCatalogue.manualSlots[2].label + 2), localMinute(fileTimeOf(2001, 2, 3, 4, 5))) << "rescanned";
+    RemoveDirectoryA((slotPath(2) + ".tmp").c_str());
+}
+
+} // namespace

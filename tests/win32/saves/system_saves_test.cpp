@@ -1,0 +1,271 @@
+// The system saves against real files, with variables from our own engine.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host/engine/value_blocks.h"
+#include "host/engine/value_layout.h"
+#include "host/saves/saves.h"
+#include "tests/win32/saves/saves_fixture.h"
+
+namespace {
+
+class SystemSaves : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installFakeEngine();
+        loadedTrailer = 0;
+        loadedChecksum = 0;
+        fake.give(0, systemBlock);
+        fake.give(256, subBlock);
+    }
+    int32_t load() { return takeInt(loadSystemSaves(makeIntBlock(77))); }
+    std::string sys() const { return folder.path("VESKSYS.SAV"); }
+    std::string sub() const { return folder.path("VESKSUB.SAV"); }
+    uint32_t trailerMinusChecksum() const {
+        const Bytes file = readFileBytes(sys());
+        return loadU32(file.data() + file.size() - 4) - crc32(file.size() - 8, file.data() + 4);
+    }
+
+    SaveFolder folder;
+    Bytes systemBlock = mixedVariables(256, 7, 8, 1);
+    Bytes subBlock = mixedVariables(4096, 9, 10, 2);
+};
+
+TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
+    writeSystemSaves();
+    const Bytes s = readFileBytes(sys()), u = readFileBytes(sub());
+    ASSERT_EQ(s.size(), 4 + systemBlock.size() + 4);
+    ASSERT_EQ(u.size(), 4 + subBlock.size());
+    EXPECT_NE(Bytes(s.begin() + 4, s.end() - 4), systemBlock) << "stored scrambled";
+    EXPECT_EQ(trailerMinusChecksum(), 0u) << "a fresh trailer is the plain checksum";
+    EXPECT_EQ(fake.count("get 0 256 0"), 1u);
+    EXPECT_EQ(fake.count("get 256 4096 0"), 1u);
+
+    fake.handed.clear();
+    EXPECT_EQ(load(), 0);
+    ASSERT_EQ(fake.handed.size(), 2u);
+    EXPECT_EQ(fake.handed[0].first, 0);
+    EXPECT_EQ(fake.handed[0].count, 256);
+    EXPECT_EQ(fake.handed[0].bytes, systemBlock) << "cut to the plain variables";
+    EXPECT_EQ(fake.handed[1].first, 256);
+    EXPECT_EQ(fake.handed[1].count, 4096);
+    EXPECT_EQ(fake.handed[1].bytes, subBlock);
+    for (const HandedBlock &h : fake.handed) EXPECT_EQ(h.lockCount, 0u) << "handed over locked";
+    EXPECT_EQ(fake.count("set 0 256 0"), 1u);
+    // Every block the engine gave was released.
+    for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u);
+}
+
+TEST_F(SystemSaves, NothingToLoadAnswersThree) {
+    EXPECT_EQ(load(), 3);
+    EXPECT_TRUE(fake.handed.empty());
+    writeSystemSaves();
+    EXPECT_EQ(trailerMinusChecksum(), 0u);
+}
+
+TEST_F(SystemSaves, MinimumSizesAreWholeFileSizes) {
+    struct Case {
+        size_t systemVariables, subVariables;
+        int32_t result;
+    };
+    // 255 integers and a seed and trailer: 1283 bytes; 254 integers and one of 2 bytes...
+    // The sizes are made exact by choosing the block lengths.
+    const Case cases[] = {
+        {1272, 20476, 0}, // 1280 and 20480 bytes in all: accepted
+        {1271, 20476, 3}, // 1279
+        {1272, 20475, 2}, // 20479
+    };
+    for (const Case &c : cases) {
+        Bytes s = integerVariables(256, 0), u = integerVariables(4096, 0);
+        s.resize(c.systemVariables);
+        u.resize(c.subVariables);
+        fake.give(0, s);
+        fake.give(256, u);
+        writeSystemSaves();
+        ASSERT_EQ(readFileBytes(sys()).size(), c.systemVariables + 8);
+        ASSERT_EQ(readFileBytes(sub()).size(), c.subVariables + 4);
+        fake.handed.clear();
+        EXPECT_EQ(load(), c.result) << c.systemVariables << " " << c.subVariables;
+        EXPECT_EQ(fake.handed.size(), c.result == 0 ? 2u : c.result == 2 ? 1u : 0u);
+    }
+}
+
+TEST_F(SystemSaves, AnAlteredTrailerLoadsAndIsCarriedOn) {
+    writeSystemSaves();
+    Bytes s = readFileBytes(sys());
+    storeU32(s.data() + s.size() - 4, loadU32(s.data() + s.size() - 4) + 1000);
+    writeFileBytes(sys(), s);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(loadedTrailer - loadedChecksum, 1000u);
+    fake.give(0, mixedVariables(256, 1, 2, 99)); // other variables, other bytes
+    writeSystemSaves();
+    EXPECT_EQ(trailerMinusChecksum(), 1000u);
+    // A later load of a sound file sets the difference back to nothing.
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(trailerMinusChecksum(), 1000u);
+    EXPECT_EQ(loadedTrailer - loadedChecksum, 1000u) << "the file it read still differs";
+}
+
+TEST_F(SystemSaves, BlocksNotStartingWithAnIntegerAreNeitherWrittenNorLoaded) {
+    writeSystemSaves();
+    const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
+
+    // The engine's first variable is a text: neither file is written.
+    Bytes text = systemBlock;
+    text[0] = 2;
+    fake.give(0, text);
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()), oldSys);
+    EXPECT_EQ(readFileBytes(sub()), oldSub);
+
+    // Only the second block starts with a text: the first file is written, the second kept.
+    fake.give(0, systemBlock);
+    Bytes subText = subBlock;
+    subText[0] = 2;
+    fake.give(256, subText);
+    writeSystemSaves();
+    EXPECT_NE(readFileBytes(sys()), oldSys);
+    EXPECT_EQ(readFileBytes(sub()), oldSub);
+
+    // No block at all: nothing written.
+    const Bytes newerSys = readFileBytes(sys());
+    fake.ranges.clear();
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()), newerSys);
+    EXPECT_EQ(readFileBytes(sub()), oldSub);
+    for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u);
+}
+
+TEST_F(SystemSaves, AStatedLengthBeyondTheBlockIsCutToIt) {
+    fake.statedLengthDelta = 100000;
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()).size(), 4 + systemBlock.size() + 4);
+    fake.statedLengthDelta = -int32_t(systemBlock.size()) - 5; // a negative length holds nothing
+    const Bytes before = readFileBytes(sys());
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()), before);
+}
+
+// Plain bytes saved the way the writer does, so that hand-made bodies can be stored.
+Bytes scrambledFile(Bytes body, bool trailer) {
+    Bytes file(4);
+    storeU32(file.data(), SaveScrambler::scramble(body.data(), body.size(), GetTickCount()));
+    file.insert(file.end(), body.begin(), body.end());
+    if (trailer) {
+        file.resize(file.size() + 4);
+        storeU32(file.data() + file.size() - 4, crc32(body.size(), body.data()));
+    }
+    return file;
+}
+
+TEST_F(SystemSaves, DamagedAndHostileFilesAreRefusedOrLoadedWhole) {
+    std::mt19937 random(5);
+    Bytes noise(30000);
+    for (uint8_t &b : noise) b = uint8_t(random());
+    const Bytes whole = scrambledFile(integerVariables(256, 0), true);
+    Bytes textFirst = integerVariables(300, 0);
+    textFirst[0] = 2;
+    struct Case {
+        const char *what;
+        Bytes system, sub;
+        bool hugeSystem;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"zero-length", {}, {}, false, 3},
+        {"truncated", Bytes(whole.begin(), whole.begin() + 600), {}, false, 3},
+        {"random system", noise, {}, false, -1},
+        {"text first", scrambledFile(textFirst, true), {}, false, 3},
+        {"sub zero-length", scrambledFile(integerVariables(256, 0), true), Bytes(), false, 2},
+        {"sub random", scrambledFile(integerVariables(256, 0), true), noise, false, -1},
+        {"huge system", {}, {}, true, 3},
+    };
+    for (const Case &c : cases) {
+        DeleteFileA(sys().c_str());
+        DeleteFileA(sub().c_str());
+        if (c.hugeSystem) {
+            // Larger than any 256 variables can be: refused by its size, never read.
+            HANDLE file = CreateFileA(sys().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            LONG high = 0;
+            SetFilePointer(file, LONG(kSystemFileMaximum + 1), &high, FILE_BEGIN);
+            ASSERT_TRUE(SetEndOfFile(file));
+            CloseHandle(file);
+        } else {
+            writeFileBytes(sys(), c.system);
+        }
+        if (!c.sub.empty() || std::string(c.what) == "sub zero-length") writeFileBytes(sub(), c.sub);
+        fake.handed.clear();
+        const int32_t result = load();
+        if (c.result >= 0) {
+            EXPECT_EQ(result, c.result) << c.what;
+        } else {
+            // Random bytes load when their first plain byte happens to be 1; otherwise refused.
+            EXPECT_TRUE(result == 0 || result == 2 || result == 3) << c.what << " " << result;
+        }
+        // Whatever was handed is exactly what the file held behind its seed.
+        for (const HandedBlock &h : fake.handed) EXPECT_EQ(h.bytes[0], 1) << c.what;
+    }
+}
+
+TEST_F(SystemSaves, ResultsAreOnlyZeroTwoOrThree) {
+    std::mt19937 random(8);
+    for (int round = 0; round < 40; ++round) {
+        Bytes s(1280 + random() % 64), u(20480 + random() % 64);
+        for (uint8_t &b : s) b = uint8_t(random());
+        for (uint8_t &b : u) b = uint8_t(random());
+        writeFileBytes(sys(), s);
+        writeFileBytes(sub(), u);
+        const int32_t result = load();
+        EXPECT_TRUE(result == 0 || result == 2 || result == 3) << result;
+    }
+}
+
+TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
+    writeSystemSaves();
+    writeFileBytes(sys() + ".tmp", Bytes(5000, 0xEE));
+    writeFileBytes(sub() + ".tmp", Bytes(3, 0xEE));
+    fake.handed.clear();
+    EXPECT_EQ(load(), 0);
+    ASSERT_EQ(fake.handed.size(), 2u);
+    EXPECT_EQ(fake.handed[0].bytes, systemBlock);
+    writeSystemSaves();
+    EXPECT_FALSE(fileExistsAt(sys() + ".tmp")) << "the next write replaced it";
+    EXPECT_FALSE(fileExistsAt(sub() + ".tmp"));
+    EXPECT_EQ(load(), 0);
+}
+
+TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
+    writeSystemSaves();
+    const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
+    // A folder where the temporary file would go: the new file cannot be created.
+    ASSERT_TRUE(CreateDirectoryA((sys() + ".tmp").c_str(), nullptr));
+    fake.give(0, mixedVariables(256, 1, 1, 31));
+    fake.give(256, mixedVariables(4096, 1, 1, 32));
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()), oldSys);
+    EXPECT_NE(readFileBytes(sub()), oldSub) << "the second file is still written";
+    RemoveDirectoryA((sys() + ".tmp").c_str());
+}
+
+DWORD WINAPI writeInThread(LPVOID) {
+    writeSystemSaves();
+    return 0;
+}
+
+TEST_F(SystemSaves, TheLockKeepsWritesAndLoadsApart) {
+    acquireFlag(&systemSaveLock);
+    HANDLE thread = CreateThread(nullptr, 0, writeInThread, nullptr, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 200), DWORD(WAIT_TIMEOUT)) << "wrote while the lock was held";
+    EXPECT_FALSE(fileExistsAt(sys()));
+    releaseFlag(&systemSaveLock);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_TRUE(fileExistsAt(sys()));
+    EXPECT_EQ(systemSaveLock, 0);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(systemSaveLock, 0) << "the load gave the lock back";
+}
+
+} // namespace

@@ -130,6 +130,8 @@ template <typename Draw> void drawWith(Draw draw) {
 }
 
 int clampColour(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+// Script coordinates far off the picture mean nothing, and their sums must not overflow.
+int clampPlace(int value) { return value < -32768 ? -32768 : value > 32767 ? 32767 : value; }
 } // namespace
 
 bool openDisplay(HINSTANCE module, HWND parent) {
@@ -187,6 +189,10 @@ void drawFill(int r, int g, int b) { drawRect(0, 0, kDisplayWidth, kDisplayHeigh
 
 void drawRect(int x, int y, int width, int height, int r, int g, int b) {
     if (width <= 0 || height <= 0) return;
+    x = clampPlace(x);
+    y = clampPlace(y);
+    width = clampPlace(width);
+    height = clampPlace(height);
     drawWith([&](HDC dc) {
         HBRUSH brush = CreateSolidBrush(RGB(clampColour(r), clampColour(g), clampColour(b)));
         RECT rect = {x, y, x + width, y + height};
@@ -196,6 +202,9 @@ void drawRect(int x, int y, int width, int height, int r, int g, int b) {
 }
 
 void drawText(int x, int y, int size, int r, int g, int b, const std::string &text) {
+    x = clampPlace(x);
+    y = clampPlace(y);
+    size = size > 1000 ? 1000 : size;
     drawWith([&](HDC dc) {
         // No face name: any font of the Japanese character set will do.
         HFONT font = CreateFontA(-(size > 0 ? size : 16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
@@ -215,6 +224,8 @@ bool drawImage(int x, int y, const std::string &path) {
     if (!image) return false;
     BITMAP size = {};
     GetObjectA(image, sizeof size, &size);
+    x = clampPlace(x);
+    y = clampPlace(y);
     drawWith([&](HDC dc) {
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(source, image);

@@ -43,7 +43,9 @@ TEST_F(Display, SnapshotIsABottomUpBmpOfThePicture) {
     ASSERT_EQ(before.size(), 1440054u);
     EXPECT_EQ(at(before, 400, 300), (Pixel{0, 0, 0})) << "the display starts black";
 
-    runScript("fill 255 0 0\nrect 0 0 8 8 0 255 0\nrect 792 592 8 8 0 0 255\nrect 100 100 0 5 9 9 9\n");
+    runScript("fill 255 0 0\nrect 0 0 8 8 0 255 0\nrect 792 592 8 8 0 0 255\nrect 100 100 0 5 9 9 9\n"
+              "rect 2147483647 2147483647 2147483647 2147483647 9 9 9\nrect -2147483648 0 5 5 9 9 9\n"
+              "text -2147483648 2147483647 -2147483648 9 9 9 \"x\"\n");
     Bytes bmp = snapshot();
     ASSERT_EQ(bmp.size(), 1440054u);
     static const struct {

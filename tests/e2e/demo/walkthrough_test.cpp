@@ -1,0 +1,266 @@
+// The demo game played through by itself: every step it shows, checked, with screenshots when
+// VESK_SCREENSHOTS names a folder. scripts/run uses it where there is no display.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/harness/game.h"
+#include "tests/harness/trace.h"
+
+namespace {
+
+std::string env(const char *name) {
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+void say(const char *what) {
+    printf("demo: %s\n", what);
+    fflush(stdout);
+}
+
+// The demo's game folder copied into a temporary one, so that its saves start empty.
+GameFolder copyOfTheDemo() {
+    GameFolder folder = makeGameFolder("demo");
+    const std::string source = env("VESK_GAME_DIR");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((source + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const std::string name = found.cFileName;
+            if (name.find(".SAV") != std::string::npos || name == "VESK.ID" || name == "trace.txt") continue;
+            CopyFileA((source + "\\" + name).c_str(), (folder.path + "\\" + name).c_str(), FALSE);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return folder;
+}
+
+HWND displayOf(HWND main) {
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        GetClassNameA(child, name, sizeof name);
+        RECT r;
+        GetClientRect(child, &r);
+        if (strcmp(name, "oxm avi") != 0 && r.right == 800 && r.bottom == 600) return child;
+    }
+    return nullptr;
+}
+
+// Writes what the screen shows inside rect as a 24-bit BMP named NAME.bmp.
+void screenshot(const char *name, RECT rect) {
+    const std::string folder = env("VESK_SCREENSHOTS");
+    if (folder.empty()) return;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const DWORD row = DWORD(w * 3 + 3) & ~3u, size = row * h;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + size;
+    FILE *out = fopen((folder + "\\" + name + ".bmp").c_str(), "wb");
+    if (out) {
+        fwrite(&file, sizeof file, 1, out);
+        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+        fwrite(bits, size, 1, out);
+        fclose(out);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+RECT screenRectOf(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// The colour at a point of the display, in its client coordinates.
+COLORREF displayPixel(HWND display, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(display, &p);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+bool near(COLORREF a, int r, int g, int b, int slack) {
+    return abs(GetRValue(a) - r) <= slack && abs(GetGValue(a) - g) <= slack && abs(GetBValue(a) - b) <= slack;
+}
+
+struct Walk {
+    std::string trace;
+    HWND main = nullptr;
+    HWND display = nullptr;
+
+    bool waitFor(const char *pattern, size_t count = 1, unsigned timeoutMs = 30000) {
+        const DWORD start = GetTickCount();
+        do {
+            if (traceCount(readTrace(trace), pattern) >= count) return true;
+            Sleep(50);
+        } while (GetTickCount() - start < timeoutMs);
+        ADD_FAILURE() << "the trace never showed " << pattern;
+        return false;
+    }
+    void click() {
+        PostMessageA(display, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+        PostMessageA(display, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+    }
+    void command(WPARAM id, LPARAM lParam = 0) { PostMessageA(main, WM_COMMAND, id, lParam); }
+};
+
+bool waitForFile(const GameFolder &folder, const char *name, unsigned timeoutMs = 20000) {
+    const DWORD start = GetTickCount();
+    while (!gameFileExists(folder, name)) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+// The player's answers: names typed into the dialog, OK everywhere else.
+int player(const BoxSeen &box) {
+    if (box.caption == "「Zovanna!」名前入力") {
+        SetDlgItemTextA(box.window, 50101, "アキ");
+        SetDlgItemTextA(box.window, 50102, "ハル");
+        SetDlgItemTextA(box.window, 50103, "ナツ");
+        SendMessageA(GetDlgItem(box.window, 50200), BM_CLICK, 0, 0);
+        return 0;
+    }
+    return IDOK;
+}
+
+TEST(Demo, PlaysThroughEveryStep) {
+    ASSERT_FALSE(env("VESK_GAME_DIR").empty()) << "VESK_GAME_DIR names the demo's game folder";
+    GameFolder folder = copyOfTheDemo();
+    ASSERT_TRUE(gameFileExists(folder, "SYSTEM.OXM") && gameFileExists(folder, "MOVIE.AVI"));
+    Walk walk;
+    walk.trace = folder.path + "\\trace.txt";
+    const int desktopWidth = GetSystemMetrics(SM_CXSCREEN);
+
+    GameOptions options;
+    options.answer = player;
+    options.timeoutMs = 180000;
+    options.whileRunning = [&](HWND main, DWORD) {
+        walk.main = main;
+        for (int i = 0; i < 100 && !(walk.display = displayOf(main)); ++i) Sleep(50);
+        ASSERT_NE(walk.display, nullptr);
+
+        ASSERT_TRUE(walk.waitFor("trace step title *"));
+        Sleep(300);
+        say("title screen: the title picture and text; a click begins");
+        EXPECT_TRUE(near(displayPixel(walk.display, 620, 200), 240, 230, 170, 12)) << "no moon on the title";
+        screenshot("title", screenRectOf(main));
+
+        walk.click();
+        ASSERT_TRUE(walk.waitFor("trace step named *"));
+        Sleep(300);
+        say("the hero is named in the name-entry dialog: アキ ハル ナツ");
+        EXPECT_EQ(traceCount(readTrace(walk.trace), "trace step named アキ ハル ナツ"), 1u);
+        screenshot("named", screenRectOf(main));
+
+        walk.click();
+        ASSERT_TRUE(walk.waitFor("trace step music *"));
+        const auto music = traceFrom(readTrace(walk.trace), "trace step music *");
+        say(("music decoded through oxvorbis.dll: " + music[0].substr(strlen("trace step music "))).c_str());
+        EXPECT_FALSE(traceMatches(music[0], "trace step music -1 *")) << "the music did not decode";
+        EXPECT_TRUE(traceMatches(music[0], "trace step music * 8")) << "the tune lasts 8 seconds";
+
+        walk.click();
+        ASSERT_TRUE(walk.waitFor("trace step movie"));
+        Sleep(1200);
+        say("a movie plays over the display");
+        // The clip's background: red 30, green 40 + row, blue 120 + column / 2, scaled 2.5 times.
+        EXPECT_TRUE(near(displayPixel(walk.display, 200 + 2 * 150 + 75, 150 + 10), 30, 44, 195, 40))
+            << "the movie is not drawn where it plays";
+        screenshot("movie", screenRectOf(main));
+        ASSERT_TRUE(walk.waitFor("trace step moviedone"));
+
+        walk.click();
+        ASSERT_TRUE(walk.waitFor("trace step saved *"));
+        Sleep(300);
+        say("saved by the script into slot 3 and the first automatic slot, shown with label and thumbnail");
+        EXPECT_TRUE(gameFileExists(folder, "VESK0003.SAV"));
+        EXPECT_EQ(readGameFile(folder, "VESK0003.BMP").size(), 54u + 22500u);
+        EXPECT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
+        const std::string saved = traceFrom(readTrace(walk.trace), "trace step saved *")[0];
+        EXPECT_TRUE(traceMatches(saved, "trace step saved 0 0 ? ????/??/?? ??:?? *VESK0003.BMP ? ????/??/?? ??:??"))
+            << saved;
+        // A named hero's slot carries the star.
+        EXPECT_EQ(saved.rfind("trace step saved 0 0 * ", 0), 0u) << saved;
+        screenshot("saved", screenRectOf(main));
+
+        walk.click();
+        ASSERT_TRUE(walk.waitFor("trace step resumed アキ ハル ナツ 101"));
+        say("loaded slot 3 by the script: the restarted script got the names back");
+
+        walk.command(40205); // save into slot 5 from the menu
+        EXPECT_TRUE(waitForFile(folder, "VESK0005.SAV")) << "the menu's save wrote nothing";
+        say("saved into slot 5 from the menu");
+        walk.command(40105); // load it from the menu
+        ASSERT_TRUE(walk.waitFor("trace step resumed アキ ハル ナツ 101", 2));
+        say("loaded slot 5 from the menu");
+
+        walk.command(40031);
+        Sleep(2500);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "no full screen";
+        SetCursorPos(400, 300);
+        PostMessageA(main, WM_MOUSEMOVE, 0, 0);
+        Sleep(200);
+        SetCursorPos(400, 0);
+        PostMessageA(main, WM_MOUSEMOVE, 0, 0);
+        Sleep(500);
+        EXPECT_NE(GetMenu(main), nullptr) << "the menu bar did not come with the cursor at the top";
+        say("full screen at 800 x 600, the menu bar shown with the cursor on the top row");
+        screenshot("fullscreen", RECT{0, 0, 800, 600});
+        SetCursorPos(400, 300);
+        walk.command(40031);
+        Sleep(1500);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktopWidth) << "the desktop's mode did not come back";
+        say("back to the framed window");
+
+        walk.command(40400);
+        Sleep(1000);
+        walk.command(40300); // back to the title, with its question
+        ASSERT_TRUE(walk.waitFor("trace step title *", 2));
+        say("returned to the title after its question");
+        walk.command(40001); // exit, with its question
+    };
+    GameRun run = runGame(folder, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    bool version = false, title = false, exit = false;
+    for (const BoxSeen &box : run.boxes) {
+        if (box.caption == "バージョン情報") {
+            version = true;
+            EXPECT_EQ(box.text.rfind("Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion ", 0), 0u) << box.text;
+        }
+        title |= box.caption == "確認" && box.text == "タイトルへ戻りますか？";
+        exit |= box.caption == "終了確認" && box.text == "終了しますか？";
+    }
+    EXPECT_TRUE(version) << "no version box";
+    EXPECT_TRUE(title) << "no question before the title";
+    EXPECT_TRUE(exit) << "no question before the exit";
+    say(run.exitCode == 0 ? "the game ended after its question" : "the game did not end well");
+    removeGameFolder(folder);
+}
+
+} // namespace

@@ -102,7 +102,7 @@ COLORREF displayPixel(HWND display, int x, int y) {
     return colour;
 }
 
-bool near(COLORREF a, int r, int g, int b, int slack) {
+bool closeTo(COLORREF a, int r, int g, int b, int slack) {
     return abs(GetRValue(a) - r) <= slack && abs(GetGValue(a) - g) <= slack && abs(GetBValue(a) - b) <= slack;
 }
 
@@ -167,7 +167,7 @@ TEST(Demo, PlaysThroughEveryStep) {
         ASSERT_TRUE(walk.waitFor("trace step title *"));
         Sleep(300);
         say("title screen: the title picture and text; a click begins");
-        EXPECT_TRUE(near(displayPixel(walk.display, 620, 200), 240, 230, 170, 12)) << "no moon on the title";
+        EXPECT_TRUE(closeTo(displayPixel(walk.display, 620, 200), 240, 230, 170, 12)) << "no moon on the title";
         screenshot("title", screenRectOf(main));
 
         walk.click();
@@ -189,7 +189,7 @@ TEST(Demo, PlaysThroughEveryStep) {
         Sleep(1200);
         say("a movie plays over the display");
         // The clip's background: red 30, green 40 + row, blue 120 + column / 2, scaled 2.5 times.
-        EXPECT_TRUE(near(displayPixel(walk.display, 200 + 2 * 150 + 75, 150 + 10), 30, 44, 195, 40))
+        EXPECT_TRUE(closeTo(displayPixel(walk.display, 200 + 2 * 150 + 75, 150 + 10), 30, 44, 195, 40))
             << "the movie is not drawn where it plays";
         screenshot("movie", screenRectOf(main));
         ASSERT_TRUE(walk.waitFor("trace step moviedone"));

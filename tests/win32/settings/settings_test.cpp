@@ -1,0 +1,255 @@
+// The settings file on a real folder, the option commands on a real menu and window, and the
+// screen and colour-depth requests as a script's thread makes them.
+#include "host/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/oxm_api.h"
+#include "host/engine/startup.h"
+#include "host/engine/value_blocks.h"
+#include "host/window/commands.h"
+#include "host/window/display.h"
+#include "tests/win32/window/window_kit.h"
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { game = makeTestGame("settings"); }
+    void TearDown() override { endTestGame(game); }
+    std::string file() const { return game.folder + "VESK.ID"; }
+    std::string stored() const { return readFileBytes(file()); }
+    static std::string values(int32_t a, int32_t b, int32_t c, int32_t d) { return le32(a) + le32(b) + le32(c) + le32(d); }
+    TestGame game;
+};
+
+TEST_F(Settings, LoadValidatesAndRewritesTheFile) {
+    struct Case {
+        const char *what;
+        bool present;
+        std::string bytes;
+        int32_t screen, bgm, voice, depth;
+        uint32_t status;
+    };
+    const Case cases[] = {
+        {"no file", false, "", 40030, 40010, 40020, 16, 0x10000007},
+        {"8 bytes", true, le32(40031) + le32(40011), 40031, 40011, 40020, 16, 0x6},
+        {"10 bytes", true, le32(40030) + le32(40011) + std::string("\x25\x9C", 2), 40030, 40011, 40020, 16, 0x6},
+        {"screen 40032", true, values(40032, 40010, 40021, 32), 40030, 40010, 40021, 32, 0x10000003},
+        {"depth 24", true, values(40030, 40011, 40022, 24), 40030, 40011, 40022, 16, 0x2},
+        {"all valid", true, values(40031, 40010, 40022, 32), 40031, 40010, 40022, 32, 0x10000003},
+        {"empty file", true, "", 40030, 40010, 40020, 16, 0x10000007},
+        {"longer file", true, values(40031, 40011, 40020, 32) + "tail", 40031, 40011, 40020, 32, 0x6},
+    };
+    for (const Case &c : cases) {
+        DeleteFileA(file().c_str());
+        if (c.present) writeFileBytes(file(), c.bytes);
+        LoadSettings();
+        EXPECT_EQ(screenMode, c.screen) << c.what;
+        EXPECT_EQ(bgmMode, c.bgm) << c.what;
+        EXPECT_EQ(voiceMode, c.voice) << c.what;
+        EXPECT_EQ(colorDepth, c.depth) << c.what;
+        EXPECT_EQ(SoundStatus, c.status) << c.what;
+        EXPECT_EQ(stored(), values(c.screen, c.bgm, c.voice, c.depth)) << c.what;
+        EXPECT_FALSE(GetFileAttributesA((file() + ".tmp").c_str()) != INVALID_FILE_ATTRIBUTES) << c.what;
+    }
+}
+
+TEST_F(Settings, ReadTakesEachKeyFromItsOffset) {
+    EXPECT_EQ(ReadSetting("ScreenMode"), -1); // no file
+    writeFileBytes(file(), values(40031, 40011, 40022, 32));
+    EXPECT_EQ(ReadSetting("ScreenMode"), 40031);
+    EXPECT_EQ(ReadSetting("BGM"), 40011);
+    EXPECT_EQ(ReadSetting("Voice"), 40022);
+    EXPECT_EQ(ReadSetting("BytesPerPixel"), 32);
+    EXPECT_EQ(ReadSetting("bgm"), -1);
+    EXPECT_EQ(ReadSetting("Missing"), -1);
+    // Two bytes of the last value: the missing ones read as 0xFF.
+    writeFileBytes(file(), le32(1) + le32(2) + le32(3) + std::string("\x10\x00", 2));
+    EXPECT_EQ(ReadSetting("BytesPerPixel"), int32_t(0xFFFF0010));
+    EXPECT_EQ(ReadSetting("Voice"), 3);
+}
+
+TEST_F(Settings, WriteStoresTheWholeTableOnlyWhenAsked) {
+    WriteSetting("ScreenMode", 40031, false);
+    EXPECT_EQ(GetFileAttributesA(file().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(WriteSetting("BGM", 40011, true));
+    EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
+    // An unknown key changes nothing in the table, and the file is still rewritten.
+    writeFileBytes(file(), "junk");
+    EXPECT_TRUE(WriteSetting("Nothing", 5, true));
+    EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
+    // A file that cannot be replaced (a folder in its place) is reported, and memory keeps the value.
+    DeleteFileA(file().c_str());
+    CreateDirectoryA(file().c_str(), nullptr);
+    EXPECT_FALSE(WriteSetting("Voice", 40021, true));
+    EXPECT_EQ(SettingsTable[2].value, 40021);
+    RemoveDirectoryA(file().c_str());
+}
+
+TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
+    writeFileBytes(file(), values(40030, 40011, 40021, 16));
+    LoadSettings();
+    SetMenuChecks(BGM_GROUP, bgmMode);
+    SetMenuChecks(VOICE_GROUP, voiceMode);
+    EXPECT_EQ(SoundStatus, 0x2u);
+    EXPECT_TRUE(isChecked(40011));
+    clearEngineCalls();
+
+    struct Step {
+        int32_t command;
+        uint32_t status;
+    };
+    const Step steps[] = {{CMD_BGM_ON, 0x10000003}, {CMD_BGM_OFF, 0x10000002}, {CMD_BGM_ON, 0x10000003}};
+    for (const Step &s : steps) {
+        DispatchCommand(game.window, WPARAM(s.command), 0);
+        EXPECT_EQ(bgmMode, s.command);
+        EXPECT_EQ(isChecked(40010), s.command == CMD_BGM_ON);
+        EXPECT_EQ(isChecked(40011), s.command == CMD_BGM_OFF);
+        EXPECT_EQ(stored(), values(40030, s.command, 40021, 16));
+        const auto told = engineCallsNamed("changeSoundStatus");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().value, s.status);
+    }
+    EXPECT_EQ(engineCallsNamed("changeSoundStatus").size(), 3u);
+}
+
+TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
+    LoadSettings();
+    SetMenuChecks(VOICE_GROUP, voiceMode);
+    clearEngineCalls();
+    const int32_t commands[] = {CMD_VOICE_2, CMD_VOICE_3, CMD_VOICE_1};
+    for (int32_t command : commands) {
+        DispatchCommand(game.window, WPARAM(command), 0);
+        EXPECT_EQ(voiceMode, command);
+        for (int32_t member : {40020, 40021, 40022}) EXPECT_EQ(isChecked(UINT(member)), member == command) << member;
+        EXPECT_EQ(stored(), values(40030, 40010, command, 16));
+        EXPECT_EQ(SoundStatus & 4, command == CMD_VOICE_1 ? 4u : 0u);
+    }
+    EXPECT_TRUE(engineCalls().empty());
+    // The next music command carries the voice bit.
+    DispatchCommand(game.window, WPARAM(CMD_VOICE_2), 0);
+    DispatchCommand(game.window, WPARAM(CMD_BGM_OFF), 0);
+    ASSERT_EQ(engineCallsNamed("changeSoundStatus").size(), 1u);
+    EXPECT_EQ(engineCallsNamed("changeSoundStatus")[0].value, 0x10000002u);
+}
+
+TEST_F(Settings, OptionCommandsWhileTheEngineIsBusyChangeNothing) {
+    LoadSettings();
+    SetMenuChecks(BGM_GROUP, bgmMode);
+    SetMenuChecks(VOICE_GROUP, voiceMode);
+    const std::string before = stored();
+    const uint32_t status = SoundStatus;
+    clearEngineCalls();
+    engineReady = 0;
+    for (int32_t command : {CMD_BGM_OFF, CMD_BGM_ON, CMD_VOICE_2, CMD_VOICE_3}) DispatchCommand(game.window, WPARAM(command), 0);
+    EXPECT_EQ(bgmMode, CMD_BGM_ON);
+    EXPECT_EQ(voiceMode, CMD_VOICE_1);
+    EXPECT_EQ(SoundStatus, status);
+    EXPECT_TRUE(isChecked(40010));
+    EXPECT_FALSE(isChecked(40011));
+    EXPECT_TRUE(isChecked(40020));
+    EXPECT_FALSE(isChecked(40021));
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(engineCalls().empty());
+    engineReady = 1;
+}
+
+struct Request {
+    HostFunction function;
+    HLOCAL argument;
+    HLOCAL result;
+};
+
+DWORD WINAPI callOnEngineThread(LPVOID context) {
+    auto *request = static_cast<Request *>(context);
+    request->result = request->function(request->argument);
+    return 0;
+}
+
+// Calls the host function on a thread of its own, as the engine does; the posted commands
+// stay in the window's queue.
+HLOCAL callFromScript(HostFunction function, HLOCAL argument) {
+    Request request{function, argument, nullptr};
+    HANDLE thread = CreateThread(nullptr, 0, callOnEngineThread, &request, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return request.result;
+}
+
+std::vector<MSG> takePosted(HWND window) {
+    std::vector<MSG> posted;
+    MSG message;
+    while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) posted.push_back(message);
+    return posted;
+}
+
+TEST_F(Settings, ScreenRequestPostsOnlyAChange) {
+    struct Case {
+        int32_t mode;
+        HLOCAL argument;
+        int32_t answer;
+        bool posts;
+    };
+    const Case cases[] = {
+        {40030, makeIntBlock(1), 1, true},  {40030, makeIntBlock(0), 1, false}, {40030, nullptr, 1, false},
+        {40030, makeIntBlock(2), 1, false}, {40031, makeIntBlock(1), 0, false}, {40031, makeIntBlock(0), 0, true},
+        {40031, nullptr, 0, true},          {40031, makeIntBlock(2), 0, false}, {40031, makeIntBlock(-1), 0, false},
+    };
+    for (const Case &c : cases) {
+        screenMode = c.mode;
+        const HLOCAL argument = c.argument;
+        HLOCAL result = callFromScript(screenModeRequest, argument);
+        // The result may reuse the released argument's handle, which proves the release too.
+        if (argument && argument != result) {
+            EXPECT_EQ(LocalSize(argument), 0u) << "argument kept";
+        }
+        EXPECT_EQ(takeInt(result), c.answer);
+        const auto posted = takePosted(game.window);
+        ASSERT_EQ(posted.size(), c.posts ? 1u : 0u) << c.mode;
+        if (c.posts) {
+            EXPECT_EQ(posted[0].wParam, WPARAM(CMD_SCREEN_FULL));
+            EXPECT_EQ(posted[0].lParam, 0);
+        }
+        // Nothing happens until the window handles the command.
+        EXPECT_EQ(screenMode, c.mode);
+    }
+    screenMode = CMD_SCREEN_WINDOW;
+}
+
+TEST_F(Settings, DepthRequestPostsOnlyAChangeAndAnswersNothing) {
+    struct Case {
+        int32_t depth;
+        HLOCAL argument;
+        bool posts;
+    };
+    const Case cases[] = {
+        {16, makeIntBlock(32), true},  {32, makeIntBlock(16), true}, {16, makeIntBlock(16), false},
+        {32, makeIntBlock(32), false}, {16, makeIntBlock(24), false}, {16, nullptr, false},
+        {16, makeStringBlock("32"), false},
+    };
+    for (const Case &c : cases) {
+        colorDepth = c.depth;
+        const HLOCAL argument = c.argument;
+        EXPECT_EQ(callFromScript(colorDepthRequest, argument), nullptr);
+        if (argument) {
+            EXPECT_EQ(LocalSize(argument), 0u) << "argument kept";
+        }
+        const auto posted = takePosted(game.window);
+        ASSERT_EQ(posted.size(), c.posts ? 1u : 0u) << c.depth;
+        if (c.posts) {
+            EXPECT_EQ(posted[0].wParam, WPARAM(CMD_COLOR_DEPTH));
+            EXPECT_EQ(posted[0].lParam, 0);
+        }
+        EXPECT_EQ(colorDepth, c.depth);
+    }
+    // The command that it posts has no action: depth, file and screen stay.
+    LoadSettings();
+    const std::string before = stored();
+    DispatchCommand(game.window, WPARAM(CMD_COLOR_DEPTH), 0);
+    EXPECT_EQ(colorDepth, 16);
+    EXPECT_EQ(stored(), before);
+}
+
+} // namespace

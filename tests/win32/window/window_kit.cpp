@@ -1,0 +1,357 @@
+#include "tests/win32/window/window_kit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/oxm_api.h"
+#include "host/engine/save_path.h"
+#include "host/engine/startup.h"
+#include "host/settings/settings.h"
+#include "host/window/commands.h"
+#include "host/window/display.h"
+#include "host/window/main_window.h"
+
+uint8_t fakeVersionRecord[128];
+bool swallowDisplayChanges;
+
+namespace {
+std::mutex callsLock;
+std::vector<EngineCall> calls;
+std::vector<EngineMessage> messages;
+// Set while pumpMessages hands the system's own WM_PAINT to a window.
+bool dispatchingPaint;
+
+void record(const char *name, uint32_t value = 0, const char *text = "") {
+    std::lock_guard<std::mutex> hold(callsLock);
+    calls.push_back({name, value, text ? text : ""});
+}
+
+void WINAPI fakeSetExternalVariables(int32_t first, int32_t, HLOCAL, int32_t) { record("setExternalVariables", uint32_t(first)); }
+HLOCAL WINAPI fakeGetExternalVariables(int32_t first, int32_t, int32_t *size, int32_t) {
+    record("getExternalVariables", uint32_t(first));
+    if (size) *size = 0;
+    return nullptr;
+}
+HLOCAL WINAPI fakeGetScreenSnapshot(int32_t *, int32_t *, int32_t) {
+    record("getScreenSnapshot");
+    return nullptr;
+}
+void WINAPI fakeSuspend() { record("suspend"); }
+void WINAPI fakeResume() { record("resume"); }
+void WINAPI fakeStopScript() { record("stopScript"); }
+void WINAPI fakeStartScript(const char *name) { record("startScript", 0, name); }
+void WINAPI fakeChangeDisplayStatus(uint32_t value) { record("changeDisplayStatus", value); }
+void WINAPI fakeChangeSoundStatus(uint32_t value) { record("changeSoundStatus", value); }
+void WINAPI fakeGetDLLVersion(void *out) {
+    record("getDLLVersion");
+    memcpy(out, fakeVersionRecord, sizeof fakeVersionRecord);
+}
+HWND WINAPI fakeInitialize(HWND, HINSTANCE, int32_t, int32_t) {
+    record("initialize");
+    return nullptr;
+}
+void WINAPI fakeFinalize() { record("finalize"); }
+void WINAPI fakeSetSearchPath(const char *path) { record("setSearchPath", 0, path); }
+void WINAPI fakeSetCdromDrive(uint32_t letter) { record("setCdromDrive", letter); }
+void WINAPI fakeRegisterArchive(const char *name) { record("registerArchive", 0, name); }
+void WINAPI fakeRegisterFunction(HostFunction, int32_t id) { record("registerFunction", uint32_t(id)); }
+
+LRESULT CALLBACK FakeDisplayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_MOUSEWHEEL: {
+        std::lock_guard<std::mutex> hold(callsLock);
+        messages.push_back({message, wParam, lParam});
+        return 0;
+    }
+    case WM_PAINT: {
+        // Only the host's own (sent) paints are of interest; the system's are validated.
+        if (!dispatchingPaint) {
+            std::lock_guard<std::mutex> hold(callsLock);
+            messages.push_back({message, wParam, lParam});
+        }
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The main window's procedure without the engine's start and stop, which the tests do
+// themselves.
+LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE || message == WM_DESTROY) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_DISPLAYCHANGE && swallowDisplayChanges) return DefWindowProcA(window, message, wParam, lParam);
+    return MainWindowProc(window, message, wParam, lParam);
+}
+
+void registerClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WNDCLASSA main{};
+    main.lpfnWndProc = TestMainProc;
+    main.hInstance = GetModuleHandleA(nullptr);
+    main.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    main.lpszClassName = "ZOVA_TEST";
+    RegisterClassA(&main);
+    WNDCLASSA display{};
+    display.lpfnWndProc = FakeDisplayProc;
+    display.hInstance = GetModuleHandleA(nullptr);
+    display.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    display.lpszClassName = "FAKE_DISPLAY";
+    RegisterClassA(&display);
+}
+
+void removeTree(const std::string &path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(path + name + "\\");
+            else DeleteFileA((path + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+} // namespace
+
+std::vector<EngineCall> engineCalls() {
+    std::lock_guard<std::mutex> hold(callsLock);
+    return calls;
+}
+
+void clearEngineCalls() {
+    std::lock_guard<std::mutex> hold(callsLock);
+    calls.clear();
+}
+
+std::vector<EngineCall> engineCallsNamed(const char *name) {
+    std::vector<EngineCall> named;
+    for (const EngineCall &call : engineCalls())
+        if (call.name == name) named.push_back(call);
+    return named;
+}
+
+std::vector<EngineMessage> engineMessages() {
+    std::lock_guard<std::mutex> hold(callsLock);
+    return messages;
+}
+
+void clearEngineMessages() {
+    std::lock_guard<std::mutex> hold(callsLock);
+    messages.clear();
+}
+
+HMENU makeTestMenu() {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 40300, "タイトルに戻る(&T)");
+    AppendMenuA(file, MF_STRING, 40001, "終了(&X)");
+    AppendMenuA(bar, MF_POPUP, UINT_PTR(file), "ファイル(&F)");
+    AppendMenuA(bar, MF_STRING, 40031, "画面(&W)");
+    AppendMenuA(bar, MF_STRING | MF_RIGHTJUSTIFY, 40400, "ヘルプ(&H)");
+    HMENU options = CreatePopupMenu();
+    for (UINT command : {40010u, 40011u, 40020u, 40021u, 40022u, 40030u})
+        AppendMenuA(options, MF_STRING, command, "option");
+    AppendMenuA(bar, MF_POPUP, UINT_PTR(options), "options");
+    return bar;
+}
+
+bool isChecked(UINT command) {
+    const UINT state = GetMenuState(mainMenu, command, MF_BYCOMMAND);
+    return state != UINT(-1) && (state & MF_CHECKED);
+}
+
+TestGame makeTestGame(const char *tag) {
+    registerClasses();
+    engine = EngineBinding{fakeSetExternalVariables, fakeGetExternalVariables, fakeGetScreenSnapshot, fakeSuspend,
+                           fakeResume, fakeStopScript, fakeStartScript, fakeChangeDisplayStatus,
+                           fakeChangeSoundStatus, fakeGetDLLVersion, fakeInitialize, fakeFinalize,
+                           fakeSetSearchPath, fakeSetCdromDrive, fakeRegisterArchive, fakeRegisterFunction};
+    TestGame game;
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char name[MAX_PATH];
+    snprintf(name, sizeof name, "%svesk-%s-%lu\\", temp, tag, GetCurrentProcessId());
+    game.folder = name;
+    removeTree(game.folder);
+    CreateDirectoryA(game.folder.c_str(), nullptr);
+    snprintf(saveFolder, sizeof saveFolder, "%s", game.folder.c_str());
+
+    for (SettingsEntry *entry = SettingsTable; entry->key; ++entry) entry->value = 0;
+    screenMode = CMD_SCREEN_WINDOW;
+    bgmMode = CMD_BGM_ON;
+    voiceMode = CMD_VOICE_1;
+    colorDepth = 16;
+    SoundStatus = 0x10000007;
+    lastCursorY = 0;
+    quitPosted = 0;
+    swallowDisplayChanges = false;
+    wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+
+    HMENU menu = makeTestMenu();
+    game.window = CreateWindowExA(0, "ZOVA_TEST", "Zovanna!", kWindowedStyle, 0, 0, 100, 100, nullptr, menu,
+                                  GetModuleHandleA(nullptr), nullptr);
+    mainWindow = game.window;
+    mainMenu = menu;
+    menuBarShown = true;
+    applyWindowedPlacement(game.window, HWND_TOP);
+    engineWindow = CreateWindowExA(0, "FAKE_DISPLAY", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, game.window,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    pumpMessages(50);
+    clearEngineCalls();
+    clearEngineMessages();
+    engineReady = 1;
+    return game;
+}
+
+void endTestGame(TestGame &game) {
+    if (screenMode == CMD_SCREEN_FULL) ChangeDisplayMode(0, 0, 0);
+    if (IsWindow(game.window)) {
+        SetMenu(game.window, nullptr);
+        DestroyWindow(game.window);
+    }
+    if (mainMenu) DestroyMenu(mainMenu);
+    pumpMessages(20);
+    mainWindow = nullptr;
+    engineWindow = nullptr;
+    mainMenu = nullptr;
+    game.window = nullptr;
+    engineReady = 0;
+    saveFolder[0] = 0;
+    removeTree(game.folder);
+}
+
+void pumpMessages(DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            dispatchingPaint = message.message == WM_PAINT;
+            DispatchMessageA(&message);
+            dispatchingPaint = false;
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+bool moveCursorTo(HWND window, int32_t y) {
+    SetCursorPos(400, y);
+    // The reported position follows the display's own events, which lag behind and may still
+    // bring earlier positions: wait until it has stayed on the row for a while.
+    POINT cursor{};
+    DWORD steadySince = GetTickCount();
+    const DWORD start = steadySince;
+    bool steady = false;
+    while (GetTickCount() - start < 2000) {
+        pumpMessages(10);
+        GetCursorPos(&cursor);
+        if (cursor.y != y) {
+            steadySince = GetTickCount();
+            continue;
+        }
+        if (GetTickCount() - steadySince >= 100) {
+            steady = true;
+            break;
+        }
+    }
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(400, y));
+    return steady;
+}
+
+std::string readFileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFileBytes(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string le32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = char(uint32_t(value) >> (8 * i));
+    return bytes;
+}
+
+namespace {
+struct Find {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
+    auto *find = reinterpret_cast<Find *>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (owner == find->process && IsWindowVisible(window) && strcmp(name, "#32770") == 0) find->found.push_back(window);
+    return TRUE;
+}
+} // namespace
+
+BoxWatcher::BoxWatcher(std::function<int(const BoxSeen &)> answer)
+    : answer_(std::move(answer)), thread_([this] { run(); }) {}
+
+BoxWatcher::~BoxWatcher() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<BoxSeen> BoxWatcher::boxes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return boxes_;
+}
+
+void BoxWatcher::run() {
+    std::set<HWND> handled;
+    while (!stop_) {
+        Find find{GetCurrentProcessId(), {}};
+        EnumWindows(collectBoxes, reinterpret_cast<LPARAM>(&find));
+        for (HWND box : find.found) {
+            if (handled.count(box)) continue;
+            Sleep(50); // the texts are set before the box shows, but let it settle
+            if (!IsWindow(box)) continue;
+            handled.insert(box);
+            BoxSeen seen;
+            char text[2048] = {};
+            GetWindowTextA(box, text, sizeof text);
+            seen.caption = text;
+            text[0] = 0;
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            seen.text = text;
+            seen.style = GetWindowLongA(box, GWL_STYLE);
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                boxes_.push_back(seen);
+            }
+            PostMessageA(box, WM_COMMAND, answer_ ? answer_(seen) : IDOK, 0);
+        }
+        Sleep(10);
+    }
+}
+
+int answerOk(const BoxSeen &) {
+    return IDOK;
+}
+
+int answerCancel(const BoxSeen &) {
+    return IDCANCEL;
+}

@@ -1,0 +1,188 @@
+// Saves never lose a game: a write that fails part-way on a full disk, and a process killed
+// in the middle of its saves, leave the previous files whole and loadable.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/save_path.h"
+#include "host/engine/value_blocks.h"
+#include "host/engine/value_layout.h"
+#include "host/saves/saves.h"
+#include "tests/win32/saves/saves_fixture.h"
+
+namespace {
+
+std::string env(const char *name) {
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+std::string windowsPath(std::string path) {
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+uint64_t freeBytes(const std::string &folder) {
+    ULARGE_INTEGER free{}, total{};
+    GetDiskFreeSpaceExA(folder.c_str(), &free, &total, nullptr);
+    return free.QuadPart;
+}
+
+uint64_t totalBytes(const std::string &folder) {
+    ULARGE_INTEGER free{}, total{};
+    GetDiskFreeSpaceExA(folder.c_str(), &free, &total, nullptr);
+    return total.QuadPart;
+}
+
+class FullDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string disk = env("VESK_SMALL_DISK");
+        if (disk.empty() || totalBytes(windowsPath(disk) + "\\") > 1024 * 1024)
+            GTEST_SKIP() << "no small file system mounted at VESK_SMALL_DISK (needs mount rights)";
+        folder = windowsPath(disk) + "\\run-" + std::to_string(GetCurrentProcessId()) + "\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+        strcpy(saveFolder, folder.c_str());
+        installFakeEngine();
+        loadedTrailer = loadedChecksum = 0;
+    }
+    void TearDown() override {
+        if (folder.empty()) return;
+        saveFolder[0] = 0;
+        for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SAV.tmp", "VESKSUB.SAV.tmp", "filler", "big", "big.tmp"})
+            DeleteFileA((folder + name).c_str());
+        EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "something was left behind";
+    }
+    void fill(uint64_t leave) {
+        const uint64_t free = freeBytes(folder);
+        ASSERT_GT(free, leave);
+        writeFileBytes(folder + "filler", Bytes(size_t(free - leave), 0));
+    }
+    std::string folder;
+};
+
+TEST_F(FullDisk, AWriteThatFailsPartWayKeepsTheOldFile) {
+    const Bytes old(50000, 0x11);
+    const ByteSpan oldParts[] = {{old.data(), old.size()}};
+    ASSERT_TRUE(writeFileReplacing((folder + "big").c_str(), oldParts, 1));
+    fill(64 * 1024);
+    const Bytes fresh(150000, 0x22);
+    const ByteSpan parts[] = {{fresh.data(), 100000}, {fresh.data() + 100000, 50000}};
+    EXPECT_FALSE(writeFileReplacing((folder + "big").c_str(), parts, 2));
+    EXPECT_EQ(readFileBytes(folder + "big"), old);
+    EXPECT_FALSE(fileExistsAt(folder + "big.tmp")) << "the partial file was removed";
+}
+
+TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
+    const Bytes sys = mixedVariables(256, 1, 2, 40), sub = mixedVariables(4096, 3, 4, 41);
+    fake.give(0, sys);
+    fake.give(256, sub);
+    writeSystemSaves();
+    const Bytes oldSub = readFileBytes(folder + "VESKSUB.SAV");
+    ASSERT_FALSE(oldSub.empty());
+
+    // Room for the small file, not for the large one.
+    fill(12 * 1024);
+    const Bytes newSys = mixedVariables(256, 5, 6, 42);
+    fake.give(0, newSys);
+    fake.give(256, mixedVariables(4096, 7, 8, 43));
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(folder + "VESKSUB.SAV"), oldSub);
+    EXPECT_FALSE(fileExistsAt(folder + "VESKSUB.SAV.tmp"));
+
+    fake.handed.clear();
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+    ASSERT_EQ(fake.handed.size(), 2u);
+    EXPECT_EQ(fake.handed[0].bytes, newSys);
+    EXPECT_EQ(fake.handed[1].bytes, sub);
+}
+
+// A game of one version: its first integer and every text byte tell the version; about 2 MB.
+Bytes versionedGame(int32_t version) {
+    Bytes block = integerVariables(1, version);
+    for (int i = 1; i < 5120; ++i) {
+        block.insert(block.end(), {2, 0x90, 0x01}); // 400 bytes of text
+        block.insert(block.end(), 400, uint8_t('A' + version % 26));
+    }
+    return block;
+}
+
+// Run by the test below as a separate process, which it kills: saves for ever.
+TEST(KilledSave, DISABLED_SavesForever) {
+    const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
+    ASSERT_FALSE(folder.empty());
+    strcpy(saveFolder, folder.c_str());
+    installFakeEngine();
+    fake.snapshot = plainSnapshot(3, 3, 3);
+    engineReady = 1;
+    for (int32_t version = 1;; ++version) {
+        fake.give(kSlotFirst, versionedGame(version));
+        fake.give(0, integerVariables(256, version));
+        fake.give(256, integerVariables(4096, version));
+        saveSlot(1000, nullptr, 0);
+        writeSystemSaves();
+        fake.calls.clear();
+        fake.givenOut.clear();
+    }
+}
+
+TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
+    SaveFolder folder;
+    const std::string base = folder.path("");
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", base.c_str());
+    int leftovers = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::string command = std::string("\"") + program + "\" --gtest_also_run_disabled_tests --gtest_filter=KilledSave.DISABLED_SavesForever";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION child{};
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+        // Let it get going, then kill it: in odd rounds as soon as a slot file is being written,
+        // in even ones wherever it is.
+        for (int i = 0; i < 500 && !fileExistsAt(folder.path("VESK1000.SAV")); ++i) Sleep(10);
+        if (round % 2) {
+            for (int i = 0; i < 100000 && !fileExistsAt(folder.path("VESK1000.SAV.tmp")); ++i) Sleep(0);
+        } else {
+            Sleep(DWORD(150 + 97 * round));
+        }
+        TerminateProcess(child.hProcess, 9);
+        WaitForSingleObject(child.hProcess, 10000);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+
+        for (const char *name : {"VESK1000.SAV.tmp", "VESK1000.BMP.tmp", "VESKSYS.SAV.tmp", "VESKSUB.SAV.tmp"})
+            leftovers += fileExistsAt(folder.path(name));
+
+        // What is on disk is one whole save, whichever.
+        installFakeEngine();
+        pendingSlot = 1000;
+        ASSERT_EQ(takeInt(loadPendingSlot(nullptr)), 0) << "round " << round;
+        ASSERT_EQ(fake.handed.size(), 1u);
+        const Bytes &game = fake.handed[0].bytes;
+        ASSERT_GE(game.size(), 5u);
+        const int32_t version = int32_t(loadU32(game.data() + 1));
+        EXPECT_EQ(game, versionedGame(version)) << "round " << round << ": a torn slot file";
+        fake.handed.clear();
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0) << "round " << round;
+        ASSERT_EQ(fake.handed.size(), 2u);
+        EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, int32_t(loadU32(fake.handed[0].bytes.data() + 1))));
+        EXPECT_EQ(readFileBytes(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
+        acquireFlag(&catalogueLock);
+        scanSlotCatalogue(0);
+        scanSlotCatalogue(1);
+        releaseFlag(&catalogueLock);
+        EXPECT_EQ(slotCatalogue.autoSlots[0].slotNumber, 1000);
+        EXPECT_EQ(slotCatalogue.autoSlots[0].inUse, 1);
+    }
+    SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", nullptr);
+    printf("killed 5 times; temporary files left behind by the kills: %d\n", leftovers);
+    EXPECT_GT(leftovers, 0) << "no kill landed in the middle of a write";
+}
+
+} // namespace

@@ -150,8 +150,9 @@ bool writeMusic(const std::string &path) {
     flush(true);
 
     const int total = rate * seconds, chunk = 4096;
-    for (int done = 0; done <= total; done += chunk) {
-        const int n = done + chunk <= total ? chunk : total - done;
+    for (int done = 0;; done += chunk) {
+        // The last round writes 0 samples, which ends the stream.
+        const int n = done >= total ? 0 : done + chunk <= total ? chunk : total - done;
         if (n > 0) {
             float **buffer = vorbis_analysis_buffer(&dsp, n);
             for (int i = 0; i < n; ++i) {

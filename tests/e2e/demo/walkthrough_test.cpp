@@ -167,7 +167,7 @@ TEST(Demo, PlaysThroughEveryStep) {
         ASSERT_TRUE(walk.waitFor("trace step title *"));
         Sleep(300);
         say("title screen: the title picture and text; a click begins");
-        EXPECT_TRUE(closeTo(displayPixel(walk.display, 620, 200), 240, 230, 170, 12)) << "no moon on the title";
+        EXPECT_TRUE(closeTo(displayPixel(walk.display, 620, 130), 240, 230, 170, 12)) << "no moon on the title";
         screenshot("title", screenRectOf(main));
 
         walk.click();

@@ -1,0 +1,99 @@
+#include "tests/e2e/window/game_window.h"
+
+#include <cstdlib>
+
+#include "tests/harness/trace.h"
+
+std::string tracePath(const GameFolder &folder) {
+    return folder.path + "\\trace.txt";
+}
+
+size_t countNow(const GameFolder &folder, const char *pattern) {
+    return traceCount(readTrace(tracePath(folder)), pattern);
+}
+
+bool waitForCount(const GameFolder &folder, const char *pattern, size_t count, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (countNow(folder, pattern) < count) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+std::vector<uint32_t> statusWords(const std::vector<std::string> &trace, const char *operation) {
+    std::vector<uint32_t> words;
+    const std::string prefix = std::string(operation) + " 0x";
+    for (const std::string &line : trace)
+        if (line.compare(0, prefix.size(), prefix) == 0) words.push_back(uint32_t(strtoul(line.c_str() + prefix.size(), nullptr, 16)));
+    return words;
+}
+
+Frame frameOf(HWND window) {
+    Frame frame{GetWindowLongA(window, GWL_STYLE), GetWindowLongA(window, GWL_EXSTYLE), {}, GetMenu(window) != nullptr};
+    GetWindowRect(window, &frame.rect);
+    return frame;
+}
+
+bool isFullScreenFrame(const Frame &frame) {
+    const LONG windowed = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    return (frame.style & WS_POPUP) && !(frame.style & windowed) && (frame.exStyle & WS_EX_TOPMOST) &&
+           frame.rect.left == 0 && frame.rect.top == 0 && frame.rect.right == 800 && frame.rect.bottom == 600 &&
+           !frame.menu;
+}
+
+bool isWindowedFrame(const Frame &frame) {
+    const LONG windowed = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    const int outerW = 800 + 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXBORDER));
+    const int outerH = 600 + 2 * (GetSystemMetrics(SM_CYEDGE) + 2 * GetSystemMetrics(SM_CYBORDER)) +
+                       GetSystemMetrics(SM_CYMENUSIZE) + GetSystemMetrics(SM_CYSIZE);
+    return (frame.style & (windowed | WS_POPUP)) == windowed && !(frame.exStyle & WS_EX_TOPMOST) && frame.menu &&
+           frame.rect.left == (GetSystemMetrics(SM_CXFULLSCREEN) - outerW) / 2 &&
+           frame.rect.top == (GetSystemMetrics(SM_CYFULLSCREEN) - outerH) / 2 &&
+           frame.rect.right - frame.rect.left == outerW && frame.rect.bottom - frame.rect.top == outerH;
+}
+
+DisplayMode displayNow() {
+    HDC dc = GetDC(nullptr);
+    const DisplayMode mode{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, BITSPIXEL)};
+    ReleaseDC(nullptr, dc);
+    return mode;
+}
+
+std::string le32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = char(uint32_t(value) >> (8 * i));
+    return bytes;
+}
+
+std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t depth) {
+    return le32(screen) + le32(bgm) + le32(voice) + le32(depth);
+}
+
+bool moveCursorTo(HWND window, int32_t y) {
+    SetCursorPos(400, y);
+    // The reported position follows the display's events, which lag and may still bring an
+    // earlier position: wait until it has stayed on the row for a while.
+    POINT cursor{};
+    const DWORD start = GetTickCount();
+    DWORD steadySince = start;
+    bool steady = false;
+    while (GetTickCount() - start < 3000) {
+        Sleep(10);
+        GetCursorPos(&cursor);
+        if (cursor.y != y) {
+            steadySince = GetTickCount();
+            continue;
+        }
+        if (GetTickCount() - steadySince >= 150) {
+            steady = true;
+            break;
+        }
+    }
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(400, y));
+    return steady;
+}
+
+void endGame(HWND window) {
+    PostMessageA(window, WM_COMMAND, 40001, 1);
+}

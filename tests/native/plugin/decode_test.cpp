@@ -142,7 +142,7 @@ TEST_F(PluginTest, TheEndOfTheStream) {
     EXPECT_EQ(p.close(handle), 0);
 }
 
-TEST_F(PluginTest, TheEndReleasesTheCodecStateOnceAndCloseTheRest) {
+TEST_F(PluginTest, TheEndReleasesTheCodecStateAtOnceAndCloseTheRest) {
     if (!allocationsCounted()) GTEST_SKIP() << "allocations are counted only under AddressSanitizer";
     addMemoryFile("a.ogg", fixture(smallStereo));
     initializeWithMemoryFiles(1, 0);

@@ -202,7 +202,9 @@ TEST(Demo, PlaysThroughEveryStep) {
         EXPECT_EQ(readGameFile(folder, "VESK0003.BMP").size(), 54u + 22500u);
         EXPECT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
         const std::string saved = traceFrom(readTrace(walk.trace), "trace step saved *")[0];
-        EXPECT_TRUE(traceMatches(saved, "trace step saved 0 0 ? ????/??/?? ??:?? *VESK0003.BMP ? ????/??/?? ??:??"))
+        // A label's date and time; split so that no "??/" trigraph forms.
+        const std::string stamp = std::string("????") + "/??" + "/?? ??:??";
+        EXPECT_TRUE(traceMatches(saved, ("trace step saved 0 0 ? " + stamp + " *VESK0003.BMP ? " + stamp).c_str()))
             << saved;
         // A named hero's slot carries the star.
         EXPECT_EQ(saved.rfind("trace step saved 0 0 * ", 0), 0u) << saved;

@@ -37,7 +37,15 @@ std::string compareTrace(const std::vector<std::string> &lines, const TraceEntry
 // Reports a disagreement as a test failure at file and line (those of the caller's check).
 void checkTrace(const char *file, int line, const std::vector<std::string> &lines, const TraceEntry *table,
                 size_t count);
-#define CHECK_TRACE(lines, table) checkTrace(__FILE__, __LINE__, (lines), (table), sizeof(table) / sizeof((table)[0]))
+template <size_t N>
+void checkTraceTable(const char *file, int line, const std::vector<std::string> &lines, const TraceEntry (&table)[N]) {
+    checkTrace(file, line, lines, table, N);
+}
+inline void checkTraceTable(const char *file, int line, const std::vector<std::string> &lines,
+                            const std::vector<TraceEntry> &table) {
+    checkTrace(file, line, lines, table.data(), table.size());
+}
+#define CHECK_TRACE(lines, table) checkTraceTable(__FILE__, __LINE__, (lines), (table))
 
 // Waits up to timeoutMs for a line matching pattern to appear in the file; its lines then.
 std::vector<std::string> waitForTrace(const std::string &path, const char *pattern, unsigned timeoutMs);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/harness/game.h"
+#include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -16,12 +16,7 @@ int screenDepth() {
     return bits;
 }
 
-class Depth : public ::testing::Test {
-  protected:
-    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { removeGameFolder(folder); }
-    GameFolder folder;
-};
+class Depth : public GameTest {};
 
 TEST_F(Depth, OnlyHighColourScreensStartTheGame) {
     const char *expected = getenv("VESK_EXPECT_DEPTH");

@@ -4,17 +4,13 @@
 
 #include <string>
 
-#include "tests/harness/game.h"
+#include "tests/harness/game_test.h"
+#include "tests/harness/host_trace.h"
 #include "tests/harness/trace.h"
 
 namespace {
 
-class Functions : public ::testing::Test {
-  protected:
-    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { removeGameFolder(folder); }
-    GameFolder folder;
-};
+class Functions : public GameTest {};
 
 // Presses the name dialog's Cancel; answers every other box with OK.
 int cancelNameEntry(const BoxSeen &box) {
@@ -74,27 +70,9 @@ TEST_F(Functions, PresenceAnswersHoldAcrossARestart) {
     EXPECT_EQ(traceCount(run.trace, "trace run 2 presence 1 0 0 0 1"), 1u);
 
     // The restart: system saves read, the script stopped, the archives again, the script anew.
-    const TraceEntry restart[] = {
-        {"OXM_GetExternalVariables 0 256 0 -> *"},
-        {"OXM_GetExternalVariables 256 4096 0 -> *"},
-        {"OXM_StopScript"},
-        {"OXM_RegisterArchive \"DATA9.OXK\""},
-        {"OXM_RegisterArchive \"DATA8.OXK\""},
-        {"OXM_RegisterArchive \"DATA7.OXK\""},
-        {"OXM_RegisterArchive \"DATA6.OXK\""},
-        {"OXM_RegisterArchive \"DATA5.OXK\""},
-        {"OXM_RegisterArchive \"DATA4.OXK\""},
-        {"OXM_RegisterArchive \"DATA3.OXK\""},
-        {"OXM_RegisterArchive \"DATA2.OXK\""},
-        {"OXM_RegisterArchive \"DATA1.OXK\""},
-        {"OXM_RegisterArchive \"DATA0.OXK\""},
-        {"OXM_RegisterArchive \"DATA.OXK\""},
-        {"OXM_StartScript \"SYSTEM.OXM\""},
-        {"OXM_GetExternalVariables 0 256 0 -> *"},
-        {"OXM_GetExternalVariables 256 4096 0 -> *"},
-        {"OXM_StopScript"},
-        {"OXM_Finalize"},
-    };
+    const std::vector<TraceEntry> restart =
+        traceTable({kSystemSavesThenStop, kArchiveRegistrations, {{"OXM_StartScript \"SYSTEM.OXM\""}},
+                    kSystemSavesThenStop, {{"OXM_Finalize"}}});
     const auto afterFirstStart = traceFrom(traceWhere(run.trace, "OXM_"), "OXM_StartScript *");
     CHECK_TRACE(std::vector<std::string>(afterFirstStart.begin() + 1, afterFirstStart.end()), restart);
 }

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/harness/game.h"
+#include "tests/harness/game_test.h"
+#include "tests/harness/host_trace.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -12,20 +13,10 @@ namespace {
 const char kQuitAtOnce[] = "call 2\nwait 5000\n";
 
 // Everything the host asks of the engine from the window's creation to the running script.
-const TraceEntry kStart[] = {
-    {"OXM_Initialize 0x* 0x* 48 20480 -> 0x*"},
-    {"OXM_RegisterArchive \"DATA9.OXK\""},
-    {"OXM_RegisterArchive \"DATA8.OXK\""},
-    {"OXM_RegisterArchive \"DATA7.OXK\""},
-    {"OXM_RegisterArchive \"DATA6.OXK\""},
-    {"OXM_RegisterArchive \"DATA5.OXK\""},
-    {"OXM_RegisterArchive \"DATA4.OXK\""},
-    {"OXM_RegisterArchive \"DATA3.OXK\""},
-    {"OXM_RegisterArchive \"DATA2.OXK\""},
-    {"OXM_RegisterArchive \"DATA1.OXK\""},
-    {"OXM_RegisterArchive \"DATA0.OXK\""},
-    {"OXM_RegisterArchive \"DATA.OXK\""},
-    {"OXM_RegisterFunction 0 0x*"},
+const std::vector<TraceEntry> kStart = traceTable({
+    {{"OXM_Initialize 0x* 0x* 48 20480 -> 0x*"}},
+    kArchiveRegistrations,
+    {{"OXM_RegisterFunction 0 0x*"},
     {"OXM_RegisterFunction 1 0x*"},
     {"OXM_RegisterFunction 2 0x*"},
     {"OXM_RegisterFunction 4 0x*"},
@@ -45,16 +36,11 @@ const TraceEntry kStart[] = {
     {"OXM_RegisterFunction 129 0x*"},
     {"OXM_RegisterFunction 130 0x*"},
     {"OXM_ChangeSoundStatus 0x10000007"},
-    {"OXM_StartScript \"SYSTEM.OXM\""},
-};
+    {"OXM_StartScript \"SYSTEM.OXM\""}},
+});
 
 // From the close to the end: the system saves are read from the engine, then it is stopped.
-const TraceEntry kTeardown[] = {
-    {"OXM_GetExternalVariables 0 256 0 -> *"},
-    {"OXM_GetExternalVariables 256 4096 0 -> *"},
-    {"OXM_StopScript"},
-    {"OXM_Finalize"},
-};
+const std::vector<TraceEntry> kTeardown = traceTable({kSystemSavesThenStop, {{"OXM_Finalize"}}});
 
 std::vector<std::string> hostCalls(const GameRun &run) {
     return traceWhere(run.trace, "OXM_");
@@ -71,12 +57,7 @@ std::vector<std::string> between(const std::vector<std::string> &lines, const ch
     return out;
 }
 
-class Game : public ::testing::Test {
-  protected:
-    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { removeGameFolder(folder); }
-    GameFolder folder;
-};
+class Game : public GameTest {};
 
 TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);

@@ -3,14 +3,41 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "host/functions/movie_request.h"
+
 inline constexpr int CMD_MOVIE_PLAY = 59000;
 inline constexpr int CMD_MOVIE_STOP = 59001;
 inline constexpr int CMD_MOVIE_EVENT = 59002;
+
+// The request last accepted by the play host function; the default rectangle replaces its
+// place and size when a movie starts.
+extern MovieRequest movieRequest;
+// The hidden child of the main window in which movies show; null if it could not be made.
+extern HWND movieWindow;
+// A graph has been built, shown and started, and stopMovie has not run since.
+extern volatile LONG movieActive;
+// Set when a movie starts, cleared when its completion event is taken.
+extern volatile LONG moviePlaying;
 
 // Registers the play, stop and poll host functions under the three ids, makes the movie
 // window and starts COM. Returns 0.
 int32_t startMovieModule(HWND mainWindow, HINSTANCE instance, HWND engineWindow, uint8_t playId, uint8_t stopId,
                          uint8_t pollId);
+// Releases a graph that still exists (without stopping it) and ends the use of COM.
 void shutdownMovieModule();
 // Commands that the main window's dispatcher does not handle itself. Returns 0.
 LRESULT handleMovieCommand(HWND window, WPARAM command);
+
+// Plays the file over the engine's display at the stored place and size; the reference
+// window's client area is the default rectangle. 0, or -1 when the movie can't be started.
+int32_t playMovie(const char *path, HWND referenceWindow);
+// 0, or -1 when no movie is active.
+int32_t stopMovie();
+// Takes the graph's pending events; 1 while the movie plays, else 0.
+int32_t pollMovieEvents();
+
+LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HLOCAL __cdecl moviePlayRequest(HLOCAL argument); // 128: string request, answers null
+HLOCAL __cdecl movieStopRequest(HLOCAL argument); // 129: answers null
+HLOCAL __cdecl moviePollRequest(HLOCAL argument); // 130: integer 1 while playing, else 0

@@ -1,0 +1,106 @@
+#include "host/functions/movie_graph.h"
+
+#include <dshow.h>
+
+#include "host/engine/spin_flags.h"
+#include "host/functions/movie_request.h"
+
+namespace {
+constexpr LONG kVideoStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+IGraphBuilder *graphBuilder;
+IMediaControl *mediaControl;
+IMediaEventEx *mediaEvent;
+IVideoWindow *videoWindow;
+// The poll host function takes events on the engine's thread while the window's thread may
+// release the graph; the event reference changes only under this flag.
+SpinFlag eventLock;
+
+template <typename T> void releaseReference(T *&reference) {
+    if (reference) reference->Release();
+    reference = nullptr;
+}
+} // namespace
+
+bool movieGraphExists() {
+    return graphBuilder != nullptr;
+}
+
+int32_t createMovieGraph() {
+    IGraphBuilder *builder = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void **>(&builder))) ||
+        !builder)
+        return -1;
+    graphBuilder = builder;
+    builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&mediaControl));
+    builder->QueryInterface(IID_IVideoWindow, reinterpret_cast<void **>(&videoWindow));
+    IMediaEventEx *events = nullptr;
+    builder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(&events));
+    acquireFlag(&eventLock);
+    mediaEvent = events;
+    releaseFlag(&eventLock);
+    return 0;
+}
+
+void releaseMovieGraph() {
+    if (videoWindow) {
+        videoWindow->put_Visible(OAFALSE);
+        videoWindow->put_Owner(OAHWND(0));
+    }
+    if (mediaEvent) mediaEvent->SetNotifyWindow(OAHWND(0), 0, 0);
+    acquireFlag(&eventLock);
+    IMediaEventEx *events = mediaEvent;
+    mediaEvent = nullptr;
+    releaseFlag(&eventLock);
+    releaseReference(mediaControl);
+    releaseReference(events);
+    releaseReference(videoWindow);
+    releaseReference(graphBuilder);
+}
+
+HRESULT renderMovieFile(const char *path) {
+    if (!graphBuilder) return E_POINTER;
+    WCHAR wide[kMoviePathCapacity] = {};
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kMoviePathCapacity);
+    wide[kMoviePathCapacity - 1] = 0;
+    return graphBuilder->RenderFile(wide, nullptr);
+}
+
+void showMovieVideo(HWND owner, HWND drain, int32_t width, int32_t height) {
+    if (!videoWindow) return;
+    videoWindow->put_Owner(OAHWND(owner));
+    videoWindow->put_Visible(OATRUE);
+    videoWindow->put_WindowStyle(kVideoStyle);
+    videoWindow->SetWindowPosition(0, 0, width, height);
+    videoWindow->put_MessageDrain(OAHWND(drain));
+}
+
+void notifyMovieWindow(HWND window, UINT message, LONG_PTR instance) {
+    if (mediaEvent) mediaEvent->SetNotifyWindow(OAHWND(window), LONG(message), instance);
+}
+
+void runMovieGraph() {
+    if (mediaControl) mediaControl->Run();
+}
+
+void stopMovieGraph() {
+    if (mediaControl) mediaControl->Stop();
+}
+
+bool takeMovieEvents(bool *completed) {
+    *completed = false;
+    acquireFlag(&eventLock);
+    if (!mediaEvent) {
+        releaseFlag(&eventLock);
+        return false;
+    }
+    LONG code;
+    LONG_PTR first, second;
+    while (mediaEvent->GetEvent(&code, &first, &second, 0) == S_OK) {
+        if (code == EC_COMPLETE) *completed = true;
+        mediaEvent->FreeEventParams(code, first, second);
+    }
+    releaseFlag(&eventLock);
+    return true;
+}

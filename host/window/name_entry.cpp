@@ -1,7 +1,86 @@
-// PLACEHOLDER until the name entry lands.
 #include "host/window/name_entry.h"
+
+#include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
-char familyName[64], givenName[64], nickname[64];
-LRESULT RunNameEntry(int32_t) { return 0; }
-INT_PTR CALLBACK NameEntryDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-HLOCAL __cdecl nameEntryRequest(HLOCAL a) { freeBlock(a); return makeIntBlock(0); }
+#include "host/window/commands.h"
+#include "host/window/name_entry_text.h"
+
+char familyName[64];
+char givenName[64];
+char nickname[64];
+
+namespace {
+constexpr WPARAM BTN_OK = 50200;
+constexpr WPARAM BTN_CANCEL = 50201;
+constexpr int EDIT_FAMILY_NAME = 50101;
+constexpr int EDIT_GIVEN_NAME = 50102;
+constexpr int EDIT_NICKNAME = 50103;
+// What the dialog keeps of a field: 31 bytes and the NUL.
+constexpr int kFieldCapacity = 32;
+// The area the dialog is centred on, from the main window's outer top-left corner.
+constexpr LONG kAreaWidth = 800;
+constexpr LONG kAreaHeight = 600;
+
+struct Field {
+    int control;
+    char *text;
+};
+const Field kFields[] = {
+    {EDIT_FAMILY_NAME, familyName},
+    {EDIT_GIVEN_NAME, givenName},
+    {EDIT_NICKNAME, nickname},
+};
+
+// A variable that gives no text keeps the buffer's earlier text. The engine may give up to
+// 255 bytes; the buffer keeps 63 of them, never half a double-byte character.
+void takeVariable(int32_t index, char *buffer) {
+    const char *text = getStringVariable(index);
+    if (text) keepNameText(text, buffer, sizeof familyName);
+}
+
+BOOL onInitDialog(HWND dialog) {
+    RECT main, own;
+    GetWindowRect(mainWindow, &main);
+    GetWindowRect(dialog, &own);
+    const LONG width = own.right - own.left, height = own.bottom - own.top;
+    MoveWindow(dialog, main.left + (kAreaWidth - width) / 2, main.top + (kAreaHeight - height) / 2, width, height, TRUE);
+    for (const Field &field : kFields) SetDlgItemTextA(dialog, field.control, field.text);
+    return TRUE; // the focus goes to the first tab stop, the OK button
+}
+} // namespace
+
+LRESULT RunNameEntry(int32_t index) {
+    takeVariable(index, familyName);
+    takeVariable(index + 1, givenName);
+    takeVariable(index + 2, nickname);
+    DialogBoxParamA(appInstance, "VESK_DIALOG", mainWindow, NameEntryDialogProc, 0);
+    // Cancel writes back what was read, OK what was typed.
+    putStringVariable(index, familyName);
+    putStringVariable(index + 1, givenName);
+    putStringVariable(index + 2, nickname);
+    return 0;
+}
+
+INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return onInitDialog(dialog);
+    case WM_COMMAND:
+        if (wParam == BTN_OK) {
+            for (const Field &field : kFields) GetDlgItemTextA(dialog, field.control, field.text, kFieldCapacity);
+            EndDialog(dialog, 1);
+        } else if (wParam == BTN_CANCEL) {
+            EndDialog(dialog, 1);
+        }
+        // Anything else, IDCANCEL from Esc and the close button among it, leaves it open.
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+HLOCAL __cdecl nameEntryRequest(HLOCAL argument) {
+    const int32_t index = takeInt(argument);
+    SendMessageA(mainWindow, WM_COMMAND, CMD_NAME_ENTRY, index);
+    return makeIntBlock(0);
+}

@@ -1,0 +1,397 @@
+// The name-entry dialog under Wine: the program's own dialog resource, driven from a watcher
+// thread through its controls and keyboard messages while the test's thread runs the modal
+// loop, with an engine whose string variables are ours.
+#include "host/window/name_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/engine/oxm_api.h"
+#include "host/engine/startup.h"
+#include "host/engine/value_blocks.h"
+#include "host/window/commands.h"
+#include "pump.h"
+
+namespace {
+
+constexpr char kCaption[] = "「Zovanna!」名前入力";
+constexpr int BTN_OK = 50200, BTN_CANCEL = 50201;
+constexpr int EDIT_FAMILY = 50101, EDIT_GIVEN = 50102, EDIT_NICK = 50103;
+
+// --- the engine's string variables --------------------------------------------------------
+std::map<int32_t, std::string> variables; // index -> the engine's variable bytes
+struct Write {
+    int32_t index;
+    std::string bytes;
+    bool requestHadReturned;
+};
+std::vector<Write> writes;
+volatile LONG *watchedReturn; // the host function call whose return the writes are checked against
+
+std::string stringVariable(const std::string &text) {
+    std::string bytes(3, '\0');
+    bytes[0] = 2;
+    bytes[1] = char(text.size() & 0xFF);
+    bytes[2] = char(text.size() >> 8);
+    return bytes + text;
+}
+
+std::string intVariable(int32_t value) {
+    std::string bytes(5, '\0');
+    bytes[0] = 1;
+    memcpy(&bytes[1], &value, 4);
+    return bytes;
+}
+
+void WINAPI fakeSet(int32_t first, int32_t count, HLOCAL block, int32_t) {
+    const char *p = static_cast<const char *>(LocalLock(block));
+    const std::string bytes(p, LocalSize(block));
+    LocalUnlock(block);
+    writes.push_back({first, bytes, watchedReturn && *watchedReturn != 0});
+    if (count == 1) variables[first] = bytes;
+}
+
+HLOCAL WINAPI fakeGet(int32_t first, int32_t, int32_t *size, int32_t) {
+    auto found = variables.find(first);
+    if (found == variables.end()) return nullptr;
+    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, found->second.size());
+    memcpy(LocalLock(block), found->second.data(), found->second.size());
+    LocalUnlock(block);
+    *size = int32_t(found->second.size());
+    return block;
+}
+
+// --- the main window: the dispatcher's part for the name entry -------------------------------
+bool commandWasSent;
+
+LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && wParam == WPARAM(CMD_NAME_ENTRY)) {
+        commandWasSent = InSendMessage();
+        return RunNameEntry(int32_t(lParam));
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// --- the watcher that drives the dialog -----------------------------------------------------
+HWND findDialog() {
+    HWND dialog = FindWindowA("#32770", kCaption);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+std::string fieldText(HWND dialog, int id) {
+    char text[256] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+// Counts the IDCANCEL commands that reach the dialog on their way to its procedure.
+WNDPROC dialogProcBefore;
+volatile LONG cancelsSeen;
+LRESULT CALLBACK CountCancels(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) InterlockedIncrement(&cancelsSeen);
+    return CallWindowProcA(dialogProcBefore, window, message, wParam, lParam);
+}
+
+struct Watch {
+    std::function<void(HWND dialog)> drive;
+    bool found = false;
+    bool forcedClose = false;
+    HANDLE thread = nullptr;
+};
+
+DWORD WINAPI watchDialog(LPVOID parameter) {
+    auto *watch = static_cast<Watch *>(parameter);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 1000 && !(dialog = findDialog()); ++i) Sleep(10);
+    if (!dialog) return 0;
+    watch->found = true;
+    watch->drive(dialog);
+    // A dialog that the drive left open would hang the test: close it, and say so.
+    for (int i = 0; i < 300 && IsWindow(dialog); ++i) Sleep(10);
+    if (IsWindow(dialog)) {
+        watch->forcedClose = true;
+        PostMessageA(dialog, WM_COMMAND, BTN_CANCEL, 0);
+    }
+    return 0;
+}
+
+void startWatch(Watch *watch) {
+    watch->thread = CreateThread(nullptr, 0, watchDialog, watch, 0, nullptr);
+}
+
+void endWatch(Watch *watch) {
+    WaitForSingleObject(watch->thread, 20000);
+    CloseHandle(watch->thread);
+}
+
+void click(HWND dialog, int id) {
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// Posts the keys to the control as the keyboard would, then a marker character, and waits
+// until the marker has arrived: the keys before it have then been handled too.
+void pressKey(HWND dialog, int control, UINT key) {
+    HWND target = GetDlgItem(dialog, control);
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+}
+
+bool markerArrives(HWND dialog, int control) {
+    const std::string before = fieldText(dialog, control);
+    PostMessageA(GetDlgItem(dialog, control), WM_CHAR, '#', 1);
+    for (int i = 0; i < 300; ++i) {
+        if (fieldText(dialog, control) != before) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+class NameEntry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            WNDCLASSA windowClass{};
+            windowClass.lpfnWndProc = TestMainProc;
+            windowClass.hInstance = GetModuleHandleA(nullptr);
+            windowClass.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+            windowClass.lpszClassName = "name entry test main";
+            RegisterClassA(&windowClass);
+        }
+        appInstance = GetModuleHandleA(nullptr);
+        engine.getExternalVariables = fakeGet;
+        engine.setExternalVariables = fakeSet;
+        variables.clear();
+        writes.clear();
+        watchedReturn = nullptr;
+        cancelsSeen = 0;
+        familyName[0] = givenName[0] = nickname[0] = 0;
+        placeMain(40, 30);
+    }
+
+    void TearDown() override {
+        if (mainWindow) DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+        pumpFor(20);
+    }
+
+    // A main window as the game makes it in windowed mode, outer top-left corner at (x, y).
+    void placeMain(int x, int y) {
+        if (mainWindow) DestroyWindow(mainWindow);
+        RECT outer = {0, 0, 800, 600};
+        const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+        AdjustWindowRect(&outer, style, FALSE);
+        mainWindow = CreateWindowExA(0, "name entry test main", "Zovanna!", style | WS_VISIBLE, x, y,
+                                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(mainWindow, nullptr);
+        pumpFor(20);
+    }
+
+    void setNames(int32_t index, const std::string &family, const std::string &given, const std::string &nick) {
+        variables[index] = stringVariable(family);
+        variables[index + 1] = stringVariable(given);
+        variables[index + 2] = stringVariable(nick);
+    }
+
+    // Runs the name entry for the variables from index on the test's thread, the watcher
+    // driving the dialog meanwhile.
+    void runDialog(int32_t index, std::function<void(HWND dialog)> drive) {
+        Watch watch;
+        watch.drive = std::move(drive);
+        startWatch(&watch);
+        EXPECT_EQ(RunNameEntry(index), 0);
+        endWatch(&watch);
+        EXPECT_TRUE(watch.found) << "the dialog never showed";
+        EXPECT_FALSE(watch.forcedClose) << "the dialog had to be closed by the test";
+    }
+
+    // The three writes of one dialog, in order, as texts; empty when they are not that.
+    std::vector<std::string> writtenTexts(int32_t index) {
+        std::vector<std::string> texts;
+        if (writes.size() != 3) return texts;
+        for (int i = 0; i < 3; ++i) {
+            const std::string &b = writes[i].bytes;
+            if (writes[i].index != index + i || b.size() < 3 || b[0] != 2) return {};
+            const size_t length = uint8_t(b[1]) | (uint8_t(b[2]) << 8);
+            if (b.size() != 3 + length) return {};
+            texts.push_back(b.substr(3));
+        }
+        return texts;
+    }
+};
+
+TEST_F(NameEntry, ShowsTheVariablesAndCancelWritesTheOldTextsBack) {
+    setNames(100, "山田", "太郎", "タロ");
+    std::string shown[3];
+    runDialog(100, [&](HWND dialog) {
+        shown[0] = fieldText(dialog, EDIT_FAMILY);
+        shown[1] = fieldText(dialog, EDIT_GIVEN);
+        shown[2] = fieldText(dialog, EDIT_NICK);
+        SetDlgItemTextA(dialog, EDIT_FAMILY, "typed");
+        SetDlgItemTextA(dialog, EDIT_NICK, "");
+        click(dialog, BTN_CANCEL);
+    });
+    EXPECT_EQ(shown[0], "山田");
+    EXPECT_EQ(shown[1], "太郎");
+    EXPECT_EQ(shown[2], "タロ");
+    EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"山田", "太郎", "タロ"}));
+    EXPECT_STREQ(familyName, "山田");
+}
+
+TEST_F(NameEntry, OkWritesWhatWasTypedAndAClearedFieldAsAnEmptyText) {
+    setNames(100, "山田", "太郎", "タロ");
+    runDialog(100, [&](HWND dialog) {
+        SetDlgItemTextA(dialog, EDIT_FAMILY, "ゾヴァ");
+        SetDlgItemTextA(dialog, EDIT_GIVEN, "");
+        click(dialog, BTN_OK);
+    });
+    EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"ゾヴァ", "", "タロ"}));
+    // The empty text is a string variable of length 0.
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1].bytes, std::string("\x02\x00\x00", 3));
+}
+
+TEST_F(NameEntry, OkKeepsThirtyOneBytesOfEachField) {
+    setNames(100, "", "", "");
+    const std::string forty(40, 'a');
+    runDialog(100, [&](HWND dialog) {
+        SetDlgItemTextA(dialog, EDIT_FAMILY, forty.c_str());
+        SetDlgItemTextA(dialog, EDIT_GIVEN, std::string(31, 'b').c_str());
+        SetDlgItemTextA(dialog, EDIT_NICK, std::string(32, 'c').c_str());
+        click(dialog, BTN_OK);
+    });
+    EXPECT_EQ(writtenTexts(100),
+              (std::vector<std::string>{std::string(31, 'a'), std::string(31, 'b'), std::string(31, 'c')}));
+}
+
+TEST_F(NameEntry, EscapeAndTheCloseButtonLeaveItOpen) {
+    setNames(100, "山田", "太郎", "タロ");
+    bool openAfterEscape = false, openAfterClose = false, markerSeen = false;
+    LONG cancelsAfterEscape = 0, cancelsAfterClose = 0;
+    runDialog(100, [&](HWND dialog) {
+        dialogProcBefore = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountCancels)));
+        SendMessageA(dialog, WM_NEXTDLGCTL, WPARAM(GetDlgItem(dialog, EDIT_GIVEN)), TRUE);
+        pressKey(dialog, EDIT_GIVEN, VK_ESCAPE);
+        markerSeen = markerArrives(dialog, EDIT_GIVEN);
+        cancelsAfterEscape = cancelsSeen;
+        openAfterEscape = IsWindow(dialog) && IsWindowVisible(dialog);
+        // The caption's close button.
+        SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        cancelsAfterClose = cancelsSeen;
+        openAfterClose = IsWindow(dialog) && IsWindowVisible(dialog);
+        click(dialog, BTN_CANCEL);
+    });
+    EXPECT_TRUE(markerSeen);
+    EXPECT_EQ(cancelsAfterEscape, 1) << "Esc did not reach the dialog as IDCANCEL";
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_EQ(cancelsAfterClose, 2) << "the close button did not reach the dialog as IDCANCEL";
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"山田", "太郎", "タロ"}));
+}
+
+TEST_F(NameEntry, EnterInAnEditFieldPressesOk) {
+    setNames(100, "", "", "");
+    HWND focusAtStart = nullptr, okButton = nullptr;
+    runDialog(100, [&](HWND dialog) {
+        okButton = GetDlgItem(dialog, BTN_OK);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) focusAtStart = info.hwndFocus;
+        SetDlgItemTextA(dialog, EDIT_FAMILY, "Ze");
+        SetDlgItemTextA(dialog, EDIT_GIVEN, "Ro");
+        SendMessageA(dialog, WM_NEXTDLGCTL, WPARAM(GetDlgItem(dialog, EDIT_NICK)), TRUE);
+        PostMessageA(GetDlgItem(dialog, EDIT_NICK), WM_CHAR, 'N', 1);
+        pressKey(dialog, EDIT_NICK, VK_RETURN);
+    });
+    // The first tab stop, the OK button, had the focus when the dialog opened.
+    EXPECT_EQ(focusAtStart, okButton);
+    EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"Ze", "Ro", "N"}));
+}
+
+TEST_F(NameEntry, CentredOnTheAreaFromTheMainWindowsOuterCorner) {
+    const POINT places[] = {{40, 30}, {117, 3}, {-60, -20}};
+    for (const POINT &place : places) {
+        placeMain(place.x, place.y);
+        setNames(100, "", "", "");
+        RECT main{}, dialogRect{};
+        GetWindowRect(mainWindow, &main);
+        runDialog(100, [&](HWND dialog) {
+            GetWindowRect(dialog, &dialogRect);
+            click(dialog, BTN_CANCEL);
+        });
+        const LONG width = dialogRect.right - dialogRect.left, height = dialogRect.bottom - dialogRect.top;
+        EXPECT_GT(width, 0);
+        EXPECT_EQ(dialogRect.left, main.left + (800 - width) / 2) << place.x;
+        EXPECT_EQ(dialogRect.top, main.top + (600 - height) / 2) << place.y;
+        writes.clear();
+    }
+}
+
+TEST_F(NameEntry, VariablesWithoutTextKeepTheEarlierTextsAndLongOnesAreCut) {
+    setNames(100, "山田", "太郎", "タロ");
+    runDialog(100, [&](HWND dialog) { click(dialog, BTN_OK); });
+    writes.clear();
+
+    // An integer variable and a missing one show the last dialog's texts and become strings.
+    std::string longName;
+    for (int i = 0; i < 40; ++i) longName += "名"; // 80 bytes
+    variables[200] = intVariable(7);
+    variables[202] = stringVariable(longName);
+    std::string shown[3];
+    runDialog(200, [&](HWND dialog) {
+        shown[0] = fieldText(dialog, EDIT_FAMILY);
+        shown[1] = fieldText(dialog, EDIT_GIVEN);
+        shown[2] = fieldText(dialog, EDIT_NICK);
+        click(dialog, BTN_CANCEL);
+    });
+    std::string cut;
+    for (int i = 0; i < 31; ++i) cut += "名"; // 62 bytes: a 32nd character would pass 63
+    EXPECT_EQ(shown[0], "山田");
+    EXPECT_EQ(shown[1], "太郎");
+    EXPECT_EQ(shown[2], cut);
+    EXPECT_EQ(writtenTexts(200), (std::vector<std::string>{"山田", "太郎", cut}));
+}
+
+TEST_F(NameEntry, HostFunctionSendsItsCommandAndAnswersAfterTheWrites) {
+    setNames(300, "山田", "太郎", "タロ");
+    PendingCall call;
+    call.function = nameEntryRequest;
+    call.argument = makeIntBlock(300);
+    HLOCAL argument = call.argument;
+    watchedReturn = &call.returned;
+    bool waitingWhileOpen = false;
+    Watch watch;
+    watch.drive = [&](HWND dialog) {
+        Sleep(200);
+        waitingWhileOpen = call.returned == 0;
+        SetDlgItemTextA(dialog, EDIT_NICK, "ロー");
+        click(dialog, BTN_OK);
+    };
+    startWatch(&watch);
+    commandWasSent = false;
+    startOnEngineThread(&call);
+    EXPECT_TRUE(finishCall(&call, 20000));
+    endWatch(&watch);
+    watchedReturn = nullptr;
+
+    EXPECT_TRUE(watch.found);
+    EXPECT_TRUE(commandWasSent) << "the command was posted, not sent";
+    EXPECT_TRUE(waitingWhileOpen) << "the host function answered while the dialog was open";
+    EXPECT_EQ(writtenTexts(300), (std::vector<std::string>{"山田", "太郎", "ロー"}));
+    for (const Write &write : writes) EXPECT_FALSE(write.requestHadReturned) << "written after the answer";
+    EXPECT_EQ(LocalSize(argument) == 0 || argument == call.result, true) << "argument kept";
+    ASSERT_NE(call.result, nullptr);
+    EXPECT_EQ(LocalSize(call.result), 8u);
+    EXPECT_EQ(takeInt(call.result), 0);
+}
+
+} // namespace

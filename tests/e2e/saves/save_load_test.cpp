@@ -1,0 +1,308 @@
+// Saved games played through VESK.exe and the stand-in engine: a script saves slot 3 and is
+// asked before it overwrites, loads it through host function 13 and gets its variables back;
+// the lasting variables come back after the restart and after a new start of the program.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game.h"
+#include "tests/harness/trace.h"
+
+namespace {
+
+class Saves : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void TearDown() override { removeGameFolder(folder); }
+    GameFolder folder;
+};
+
+HWND findDisplay(HWND main) {
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        GetClassNameA(child, name, sizeof name);
+        RECT r;
+        GetClientRect(child, &r);
+        if (strcmp(name, "oxm avi") != 0 && r.right == 800 && r.bottom == 600) return child;
+    }
+    return nullptr;
+}
+
+// The engine's display window, once the start has made it.
+HWND displayOf(HWND main) {
+    for (int i = 0; i < 1000; ++i) {
+        if (HWND display = findDisplay(main)) return display;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+bool waitForLine(const GameFolder &folder, const char *pattern, unsigned timeoutMs = 30000) {
+    const DWORD start = GetTickCount();
+    do {
+        if (traceCount(readTrace(folder.path + "\\trace.txt"), pattern) > 0) return true;
+        Sleep(30);
+    } while (GetTickCount() - start < timeoutMs);
+    ADD_FAILURE() << "the trace never showed " << pattern;
+    return false;
+}
+
+void click(HWND display) {
+    PostMessageA(display, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+    PostMessageA(display, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+}
+
+// The host's calls from the first start of the script on, without the display and sound status
+// that window events may bring at any time.
+std::vector<std::string> hostCallsFromStart(const std::vector<std::string> &trace) {
+    std::vector<std::string> calls;
+    for (const std::string &line : traceFrom(traceWhere(trace, "OXM_"), "OXM_StartScript *"))
+        if (!traceMatches(line, "OXM_Change*")) calls.push_back(line);
+    return calls;
+}
+
+// The number after the last "-> " of a line.
+long resultOf(const std::string &line) {
+    const size_t arrow = line.rfind("-> ");
+    return arrow == std::string::npos ? -1 : strtol(line.c_str() + arrow + 3, nullptr, 10);
+}
+
+const char kSaveLoadScript[] =
+    "# v10010: 1 once the script asked for the load (kept by the engine across the restart)\n"
+    "if v10010 == 1 goto restarted\n"
+    "call 0 -> v10000\n"
+    "call 1 -> v10001\n"
+    "trace start v10000 v10001\n"
+    "if v10000 == 0 goto again\n"
+    "set v5 77\n"
+    "set v300 \"続き\"\n"
+    "set v4352 150\n"
+    "set v4353 -7\n"
+    "set v4354 \"セーブ\"\n"
+    "set v9471 42\n"
+    "call 10 3 -> v10002\n"
+    "trace saved v10002\n"
+    "waitclick\n"
+    "set v4352 999\n"
+    "call 10 3 -> v10003\n"
+    "trace cancelled v10003\n"
+    "waitclick\n"
+    "call 10 3 -> v10004\n"
+    "trace overwritten v10004\n"
+    "# spoil what the slot holds, then load slot 3\n"
+    "set v4352 1\n"
+    "set v4354 \"x\"\n"
+    "set v9471 0\n"
+    "set v10010 1\n"
+    "call 13 3 -> v10005\n"
+    "wait 20000\n"
+    "trace not restarted\n"
+    "end\n"
+    "label restarted\n"
+    "# the engine keeps its variables across a restart: clear them to see what the host brings\n"
+    "set v5 0\n"
+    "set v300 0\n"
+    "set v4352 0\n"
+    "set v4353 0\n"
+    "set v4354 0\n"
+    "set v9471 0\n"
+    "call 0 -> v10000\n"
+    "call 1 -> v10001\n"
+    "call 1 -> v10002\n"
+    "call 14 1 -> v10003\n"
+    "trace loaded v10000 v10001 v10002 v10003 lasting v5 v300 slot v4352 v4353 v4354 v9471\n"
+    "set v5 78\n"
+    "call 2\n"
+    "wait 5000\n"
+    "end\n"
+    "label again\n"
+    "call 1 -> v10001\n"
+    "trace again v10000 v10001 lasting v5 v300 slot v4352\n"
+    "call 2\n"
+    "wait 5000\n";
+
+TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
+    writeGameFile(folder, "SYSTEM.OXM", kSaveLoadScript);
+    // Looked at while each box is up: its buttons and its owner, the main window.
+    struct BoxShape {
+        bool okAndCancel;
+        std::string ownerClass;
+    };
+    std::vector<BoxShape> shapes;
+    GameOptions options;
+    options.answer = [&shapes](const BoxSeen &box) {
+        char ownerClass[32] = {};
+        GetClassNameA(GetWindow(box.window, GW_OWNER), ownerClass, sizeof ownerClass);
+        shapes.push_back({GetDlgItem(box.window, IDOK) && GetDlgItem(box.window, IDCANCEL), ownerClass});
+        return shapes.size() == 1 ? IDCANCEL : IDOK;
+    };
+    std::string afterFirst, afterCancel;
+    options.whileRunning = [&](HWND main, DWORD) {
+        HWND display = displayOf(main);
+        ASSERT_NE(display, nullptr);
+        if (!waitForLine(folder, "trace saved 0")) return;
+        afterFirst = readGameFile(folder, "VESK0003.SAV");
+        click(display);
+        if (!waitForLine(folder, "trace cancelled 0")) return;
+        afterCancel = readGameFile(folder, "VESK0003.SAV");
+        click(display);
+    };
+    const GameRun run = runGame(folder, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+
+    // Asked twice, on the second and third save: Cancel, then OK.
+    ASSERT_EQ(run.boxes.size(), 2u);
+    for (const BoxSeen &box : run.boxes) {
+        EXPECT_EQ(box.caption, "確認");
+        EXPECT_EQ(box.text, "上書きしてよろしいですか？");
+        if (box.iconReadable) {
+            EXPECT_EQ(box.iconStyle, DWORD(MB_ICONQUESTION));
+        }
+    }
+    ASSERT_EQ(shapes.size(), 2u);
+    for (const BoxShape &shape : shapes) {
+        EXPECT_TRUE(shape.okAndCancel);
+        EXPECT_EQ(shape.ownerClass, "ZOVA");
+    }
+    EXPECT_FALSE(afterFirst.empty());
+    EXPECT_EQ(afterCancel, afterFirst) << "Cancel changed the slot file";
+    EXPECT_NE(readGameFile(folder, "VESK0003.SAV"), afterFirst) << "OK did not overwrite";
+    EXPECT_EQ(readGameFile(folder, "VESK0003.BMP").size(), 54u + 22500u);
+
+    EXPECT_EQ(traceCount(run.trace, "trace start 3 -1"), 1u);
+    EXPECT_EQ(traceCount(run.trace, "trace overwritten 0"), 1u);
+    EXPECT_EQ(traceCount(run.trace, "trace not restarted"), 0u);
+    // Host function 1 brought back exactly what was saved; a second call has nothing pending.
+    EXPECT_EQ(traceCount(run.trace, "trace loaded 0 0 -1 3 lasting 77 続き slot 999 -7 セーブ 42"), 1u)
+        << "loaded line: " << (traceFrom(run.trace, "trace loaded*").empty() ? "none" : traceFrom(run.trace, "trace loaded*")[0]);
+
+    const TraceEntry expected[] = {
+        {"OXM_StartScript \"SYSTEM.OXM\""},
+        // The first save: the slot is free.
+        {"OXM_Suspend"},
+        {"OXM_GetExternalVariables 4352 5120 0 -> *"},
+        {"OXM_GetScreenSnapshot -16 0 0 0 0 -> 1440054"},
+        {"OXM_Resume"},
+        // Cancelled: only the resume.
+        {"OXM_Resume"},
+        {"OXM_Suspend"},
+        {"OXM_GetExternalVariables 4352 5120 0 -> *"},
+        {"OXM_GetScreenSnapshot -16 0 0 0 0 -> 1440054"},
+        {"OXM_Resume"},
+        // The load through host function 13: system saves written, script stopped, archives, start.
+        {"OXM_GetExternalVariables 0 256 0 -> *"},
+        {"OXM_GetExternalVariables 256 4096 0 -> *"},
+        {"OXM_StopScript"},
+        {"OXM_RegisterArchive \"DATA9.OXK\""},
+        {"OXM_RegisterArchive \"DATA8.OXK\""},
+        {"OXM_RegisterArchive \"DATA7.OXK\""},
+        {"OXM_RegisterArchive \"DATA6.OXK\""},
+        {"OXM_RegisterArchive \"DATA5.OXK\""},
+        {"OXM_RegisterArchive \"DATA4.OXK\""},
+        {"OXM_RegisterArchive \"DATA3.OXK\""},
+        {"OXM_RegisterArchive \"DATA2.OXK\""},
+        {"OXM_RegisterArchive \"DATA1.OXK\""},
+        {"OXM_RegisterArchive \"DATA0.OXK\""},
+        {"OXM_RegisterArchive \"DATA.OXK\""},
+        {"OXM_StartScript \"SYSTEM.OXM\""},
+        // Host functions 0 and 1 of the new script.
+        {"OXM_SetExternalVariables 0 256 * 0 -> 256"},
+        {"OXM_SetExternalVariables 256 4096 * 0 -> 4096"},
+        {"OXM_SetExternalVariables 4352 5120 * 0 -> 5120"},
+        // The exit.
+        {"OXM_GetExternalVariables 0 256 0 -> *"},
+        {"OXM_GetExternalVariables 256 4096 0 -> *"},
+        {"OXM_StopScript"},
+        {"OXM_Finalize"},
+    };
+    const std::vector<std::string> calls = hostCallsFromStart(run.trace);
+    CHECK_TRACE(calls, expected);
+    // The block handed back is as long as the one that was saved.
+    if (calls.size() == sizeof expected / sizeof expected[0]) {
+        EXPECT_EQ(resultOf(calls[7]), strtol(calls[27].c_str() + strlen("OXM_SetExternalVariables 4352 5120 "), nullptr, 10));
+    }
+
+    // A new start of the program: the lasting variables come back, no slot is pending.
+    EXPECT_TRUE(gameFileExists(folder, "VESKSYS.SAV"));
+    EXPECT_TRUE(gameFileExists(folder, "VESKSUB.SAV"));
+    const GameRun again = runGame(folder);
+    ASSERT_FALSE(again.timedOut);
+    EXPECT_EQ(again.exitCode, 0u);
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_EQ(traceCount(again.trace, "trace again 0 -1 lasting 78 続き slot 0"), 1u)
+        << "again line: " << (traceFrom(again.trace, "trace again*").empty() ? "none" : traceFrom(again.trace, "trace again*")[0]);
+}
+
+const char kMenuScript[] =
+    "if v10010 == 1 goto back\n"
+    "set v4352 5\n"
+    "call 10 -1 -> v10002\n"
+    "wait 50\n"
+    "set v4352 7\n"
+    "call 10 -1 -> v10003\n"
+    "call 14 0 -> v10004\n"
+    "call 12 1000 -> v10005\n"
+    "call 11 1000 -> v10006\n"
+    "call 11 1001 -> v10007\n"
+    "call 12 1002 -> v10008\n"
+    "trace autos v10002 v10003 newest v10004 label v10005 picture v10006 v10007 none v10008\n"
+    "set v10010 1\n"
+    "set v4352 9\n"
+    "trace ready\n"
+    "waitclick\n"
+    "call 14 0 -> v10004\n"
+    "trace menu saved newest v10004\n"
+    "wait 20000\n"
+    "trace not restarted\n"
+    "end\n"
+    "label back\n"
+    "set v4352 0\n"
+    "call 1 -> v10001\n"
+    "call 14 1 -> v10002\n"
+    "trace back v10001 v10002 slot v4352\n"
+    "call 2\n"
+    "wait 5000\n";
+
+TEST_F(Saves, MenuCommandsSaveAndLoadFromOutside) {
+    writeGameFile(folder, "SYSTEM.OXM", kMenuScript);
+    GameOptions options;
+    options.whileRunning = [&](HWND main, DWORD) {
+        HWND display = displayOf(main);
+        ASSERT_NE(display, nullptr);
+        if (!waitForLine(folder, "trace ready")) return;
+        // The player saves slot 1 from the menu; the slot is free, so nobody is asked.
+        PostMessageA(main, WM_COMMAND, 40201, 0);
+        for (int i = 0; i < 500 && !gameFileExists(folder, "VESK0001.BMP"); ++i) Sleep(20);
+        click(display);
+        if (!waitForLine(folder, "trace menu saved*")) return;
+        // Slot 5 holds no save: nothing happens. Then the oldest automatic save.
+        PostMessageA(main, WM_COMMAND, 40105, 0);
+        PostMessageA(main, WM_COMMAND, 40550, 0);
+    };
+    const GameRun run = runGame(folder, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
+    EXPECT_TRUE(gameFileExists(folder, "VESK1001.SAV"));
+    EXPECT_FALSE(gameFileExists(folder, "VESK1002.SAV"));
+    EXPECT_TRUE(gameFileExists(folder, "VESK0001.SAV"));
+    // Two automatic saves, no manual one; the oldest is slot 1000 with its picture beside it
+    // (saved in the game folder under this Windows version); position 2 holds no save.
+    EXPECT_EQ(traceCount(run.trace, "trace autos 0 0 newest -1 label   2*/*/* *:* picture VESK1000.BMP VESK1001.BMP none 0"), 1u)
+        << (traceFrom(run.trace, "trace autos*").empty() ? "none" : traceFrom(run.trace, "trace autos*")[0]);
+    EXPECT_EQ(traceCount(run.trace, "trace menu saved newest 1"), 1u);
+    // The menu's save carries flag 1.
+    EXPECT_EQ(traceCount(run.trace, "OXM_GetExternalVariables 4352 5120 1 -> *"), 1u);
+    EXPECT_EQ(traceCount(run.trace, "OXM_GetScreenSnapshot -16 0 0 0 1 -> 1440054"), 1u);
+    // Exactly one restart, into the oldest automatic slot.
+    EXPECT_EQ(traceCount(run.trace, "OXM_StartScript *"), 2u);
+    EXPECT_EQ(traceCount(run.trace, "trace back 0 1000 slot 5"), 1u)
+        << (traceFrom(run.trace, "trace back*").empty() ? "none" : traceFrom(run.trace, "trace back*")[0]);
+    EXPECT_EQ(traceCount(run.trace, "trace not restarted"), 0u);
+}
+
+} // namespace

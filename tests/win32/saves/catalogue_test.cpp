@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/engine/oxm_api.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_layout.h"
@@ -209,23 +210,39 @@ TEST_F(Catalogue, ThumbnailPathsNeedTheLabelAndThePicture) {
     EXPECT_EQ(path(12345), folder.path("VESK12345.BM"));
 }
 
-DWORD WINAPI labelInThread(LPVOID out) {
-    *static_cast<HLOCAL *>(out) = slotLabel(makeIntBlock(0));
+struct ReaderCall {
+    HostFunction function;
+    int32_t argument;
+    HLOCAL answer;
+};
+
+DWORD WINAPI callInThread(LPVOID context) {
+    auto *call = static_cast<ReaderCall *>(context);
+    call->answer = call->function(makeIntBlock(call->argument));
     return 0;
 }
 
 TEST_F(Catalogue, ReadersWaitForARebuild) {
     writeSlot(0, 1, minutes(1));
+    writeFileBytes(folder.path("VESK0000.BMP"), Bytes(10, 1));
     scan();
-    acquireFlag(&catalogueLock);
-    HLOCAL answer = nullptr;
-    HANDLE thread = CreateThread(nullptr, 0, labelInThread, &answer, 0, nullptr);
-    EXPECT_EQ(WaitForSingleObject(thread, 200), DWORD(WAIT_TIMEOUT)) << "read while the catalogue was being rebuilt";
-    releaseFlag(&catalogueLock);
-    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-    CloseHandle(thread);
-    EXPECT_NE(answer, nullptr);
-    freeBlock(answer);
+    const struct {
+        int id;
+        HostFunction function;
+    } readers[] = {{11, slotThumbnailPath}, {12, slotLabel}, {13, requestSlotLoad}, {14, slotStatus}};
+    for (const auto &reader : readers) {
+        acquireFlag(&catalogueLock);
+        ReaderCall call{reader.function, 0, nullptr};
+        HANDLE thread = CreateThread(nullptr, 0, callInThread, &call, 0, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, 200), DWORD(WAIT_TIMEOUT))
+            << "host function " << reader.id << " read while the catalogue was being rebuilt";
+        releaseFlag(&catalogueLock);
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << reader.id;
+        CloseHandle(thread);
+        EXPECT_NE(call.answer, nullptr) << reader.id;
+        freeBlock(call.answer);
+    }
+    postedCommands(window);
 }
 
 } // namespace

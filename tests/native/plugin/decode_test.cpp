@@ -194,7 +194,6 @@ TEST_F(PluginTest, TwoStreamsOpenAtOnceKeepTheirOwnState) {
 }
 
 // Every refusal leaves the slot free, the file closed and nothing allocated.
-// Every refusal leaves the slot free, the file closed and nothing allocated.
 class Refusal : public PluginTest {
   protected:
     void expectRefused(const Bytes &file, const std::string &what, int32_t size = 0) {
@@ -268,13 +267,25 @@ TEST_F(Refusal, FilesCutBeforeTheThirdHeader) {
 }
 
 TEST_F(Refusal, HeadersThatLibvorbisRefuses) {
-    const Bytes &good = fixture(smallStereo);
-    const std::vector<size_t> pages = pageOffsets(good);
-    // The comment header replaced by a packet that is no header: the identification header
-    // is accepted, the second is not.
-    Bytes identification(good.begin() + 28, good.begin() + 58);
-    expectRefused(oggOfPackets({identification, Bytes(40, 0x03), Bytes(40, 0x05), Bytes(40, 0)}, 1),
+    const std::vector<Bytes> packets = packetsOf(fixture(smallStereo));
+    ASSERT_GT(packets.size(), 4u);
+    const Bytes &identification = packets[0], &comment = packets[1], &setup = packets[2];
+    const Bytes audio = packets[3];
+    // The identification header is accepted, the second is not.
+    expectRefused(oggOfPackets({identification, Bytes(40, 0x03), Bytes(40, 0x05), audio}, 1),
                   "damaged comment and setup headers");
+    // The first two are accepted, the third is not: its first codebook lost its sync pattern.
+    ASSERT_EQ(memcmp(setup.data(), "\x05vorbis", 7), 0);
+    ASSERT_EQ(memcmp(setup.data() + 8, "BCV", 3), 0);
+    Bytes damagedSetup = setup;
+    damagedSetup[8] ^= 0xFF;
+    expectRefused(oggOfPackets({identification, comment, damagedSetup, audio}, 1), "damaged setup header");
+    // The same headers rebuilt undamaged open, so the refusal above is the setup header's.
+    p.finalize();
+    clearMemoryFiles();
+    addMemoryFile("rebuilt.ogg", oggOfPackets({identification, comment, setup, audio}, 1));
+    initializeWithMemoryFiles(1, 0);
+    EXPECT_EQ(p.open("rebuilt.ogg", 0), 0);
 }
 
 TEST_F(Refusal, FirstPageLongerThanTheWorkingSize) {

@@ -213,6 +213,31 @@ std::vector<size_t> pageOffsets(const Bytes &ogg) {
     return offsets;
 }
 
+std::vector<Bytes> packetsOf(const Bytes &ogg) {
+    std::vector<Bytes> packets;
+    ogg_sync_state oy;
+    ogg_sync_init(&oy);
+    char *area = ogg_sync_buffer(&oy, long(ogg.size()));
+    memcpy(area, ogg.data(), ogg.size());
+    ogg_sync_wrote(&oy, long(ogg.size()));
+    ogg_stream_state os;
+    bool started = false;
+    ogg_page page;
+    while (ogg_sync_pageout(&oy, &page) != 0) {
+        if (!started) {
+            ogg_stream_init(&os, ogg_page_serialno(&page));
+            started = true;
+        }
+        if (ogg_stream_pagein(&os, &page) != 0) continue;
+        ogg_packet packet;
+        while (ogg_stream_packetout(&os, &packet) == 1)
+            packets.emplace_back(packet.packet, packet.packet + packet.bytes);
+    }
+    if (started) ogg_stream_clear(&os);
+    ogg_sync_clear(&oy);
+    return packets;
+}
+
 Bytes oggOfPackets(const std::vector<Bytes> &packets, int serial) {
     ogg_stream_state os;
     ogg_stream_init(&os, serial);

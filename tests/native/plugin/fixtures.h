@@ -36,6 +36,9 @@ Decoded referenceDecode(const Bytes &ogg);
 // Byte offsets at which the file's pages start, and the end of the last whole page.
 std::vector<size_t> pageOffsets(const Bytes &ogg);
 
+// The packets of the file's first logical stream, in order.
+std::vector<Bytes> packetsOf(const Bytes &ogg);
+
 // An Ogg file of one logical stream holding the given packets, one page each, the first with
 // the start flag and the last with the end flag.
 Bytes oggOfPackets(const std::vector<Bytes> &packets, int serial);

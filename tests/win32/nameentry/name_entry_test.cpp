@@ -261,13 +261,18 @@ TEST_F(NameEntry, OkWritesWhatWasTypedAndAClearedFieldAsAnEmptyText) {
 
 TEST_F(NameEntry, OkKeepsThirtyOneBytesOfEachField) {
     setNames(100, "", "", "");
-    const std::string forty(40, 'a');
+    std::string typed;
     runDialog(100, [&](HWND dialog) {
-        SetDlgItemTextA(dialog, EDIT_FAMILY, forty.c_str());
+        // Forty characters typed into the family name: the field takes them all.
+        HWND family = GetDlgItem(dialog, EDIT_FAMILY);
+        for (int i = 0; i < 40; ++i) PostMessageA(family, WM_CHAR, 'a', 1);
+        for (int i = 0; i < 300 && fieldText(dialog, EDIT_FAMILY).size() < 40; ++i) Sleep(10);
+        typed = fieldText(dialog, EDIT_FAMILY);
         SetDlgItemTextA(dialog, EDIT_GIVEN, std::string(31, 'b').c_str());
         SetDlgItemTextA(dialog, EDIT_NICK, std::string(32, 'c').c_str());
         click(dialog, BTN_OK);
     });
+    EXPECT_EQ(typed, std::string(40, 'a'));
     EXPECT_EQ(writtenTexts(100),
               (std::vector<std::string>{std::string(31, 'a'), std::string(31, 'b'), std::string(31, 'c')}));
 }

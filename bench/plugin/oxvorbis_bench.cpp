@@ -6,20 +6,18 @@
 #include <ogg/ogg.h>
 #include <unistd.h>
 #include <vorbis/codec.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/plugin/counting_malloc.h"
+#include "fixtures.h"
 #include "plugin/oxvorbis.h"
 
 namespace {
@@ -29,76 +27,6 @@ constexpr int channels = 2;
 constexpr double seconds = 60.0;
 
 using Clock = std::chrono::steady_clock;
-
-// Something like music: a slowly changing chord with a beat and a little noise.
-std::vector<uint8_t> encodeFile() {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) abort();
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 4321);
-    std::vector<uint8_t> out;
-    auto append = [&](const ogg_page &page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, comments, books;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &books);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &books);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page)) append(page);
-
-    std::mt19937 random(1);
-    std::normal_distribution<float> noise(0.0f, 0.02f);
-    const double notes[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25};
-    const long frames = long(seconds * rate);
-    for (long done = 0;;) {
-        const long n = std::min(1024L, frames - done);
-        if (n > 0) {
-            float **buffer = vorbis_analysis_buffer(&vd, int(n));
-            for (long i = 0; i < n; ++i) {
-                const double t = double(done + i) / rate;
-                const int chord = int(t / 2.0) % 3;
-                const double beat = 0.6 + 0.4 * std::exp(-8.0 * std::fmod(t, 0.5));
-                for (int c = 0; c < channels; ++c) {
-                    double v = 0;
-                    for (int k = 0; k < 3; ++k)
-                        v += std::sin(2 * 3.14159265358979 * notes[chord + k] * (1 + 0.002 * c) * t);
-                    buffer[c][i] = float(0.25 * beat * v) + noise(random);
-                }
-            }
-            vorbis_analysis_wrote(&vd, int(n));
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) append(page);
-            }
-        }
-        if (n <= 0) break;
-    }
-    while (ogg_stream_flush(&os, &page)) append(page);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
-}
 
 struct Run {
     double seconds;
@@ -242,7 +170,8 @@ int main(int argc, char **argv) {
     const std::string path = std::string(folder) + "/BENCH.OGG";
     {
         const auto start = Clock::now();
-        const std::vector<uint8_t> file = encodeFile();
+        const Bytes file = encodeOgg({channels, rate, seconds, Signal::music});
+        if (file.empty()) abort();
         FILE *out = fopen(path.c_str(), "wb");
         if (out == nullptr || fwrite(file.data(), 1, file.size(), out) != file.size()) abort();
         fclose(out);

@@ -38,6 +38,14 @@ float signalSample(Signal signal, int channel, long frame, int rate, std::mt1993
         return std::fmod(t * (110.0 * (channel + 1)), 1.0) < 0.5 ? 1.0f : -1.0f;
     case Signal::fullScaleNoise:
         return std::uniform_real_distribution<float>(-1.0f, 1.0f)(noise) < 0 ? -1.0f : 1.0f;
+    case Signal::music: {
+        static const double notes[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25};
+        const int chord = int(t / 2.0) % 3;
+        const double beat = 0.6 + 0.4 * std::exp(-8.0 * std::fmod(t, 0.5));
+        double v = 0;
+        for (int k = 0; k < 3; ++k) v += std::sin(2 * pi * notes[chord + k] * (1 + 0.002 * channel) * t);
+        return float(0.25 * beat * v) + std::normal_distribution<float>(0.0f, 0.02f)(noise);
+    }
     }
     return 0.0f;
 }
@@ -56,10 +64,18 @@ int16_t ruleSample(float x, Decoded &out) {
     return int16_t(std::trunc(product));
 }
 
+// The whole file written into a sync state at once.
+void loadWhole(ogg_sync_state &oy, const Bytes &ogg) {
+    ogg_sync_init(&oy);
+    char *area = ogg_sync_buffer(&oy, long(ogg.size()));
+    memcpy(area, ogg.data(), ogg.size());
+    ogg_sync_wrote(&oy, long(ogg.size()));
+}
+
 }  // namespace
 
 std::string describe(const FixtureSpec &spec) {
-    static const char *const names[] = {"silence", "sine", "square", "noise"};
+    static const char *const names[] = {"silence", "sine", "square", "noise", "music"};
     return std::to_string(spec.channels) + "ch_" + std::to_string(spec.rate) + "Hz_" +
            names[int(spec.signal)];
 }
@@ -135,10 +151,7 @@ Bytes encodeOgg(const FixtureSpec &spec) {
 Decoded referenceDecode(const Bytes &ogg) {
     Decoded out;
     ogg_sync_state oy;
-    ogg_sync_init(&oy);
-    char *area = ogg_sync_buffer(&oy, long(ogg.size()));
-    memcpy(area, ogg.data(), ogg.size());
-    ogg_sync_wrote(&oy, long(ogg.size()));
+    loadWhole(oy, ogg);
 
     ogg_stream_state os;
     vorbis_info vi;
@@ -216,10 +229,7 @@ std::vector<size_t> pageOffsets(const Bytes &ogg) {
 std::vector<Bytes> packetsOf(const Bytes &ogg) {
     std::vector<Bytes> packets;
     ogg_sync_state oy;
-    ogg_sync_init(&oy);
-    char *area = ogg_sync_buffer(&oy, long(ogg.size()));
-    memcpy(area, ogg.data(), ogg.size());
-    ogg_sync_wrote(&oy, long(ogg.size()));
+    loadWhole(oy, ogg);
     ogg_stream_state os;
     bool started = false;
     ogg_page page;

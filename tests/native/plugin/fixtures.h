@@ -8,7 +8,8 @@
 
 #include "support.h"
 
-enum class Signal { silence, sine, fullScaleSquare, fullScaleNoise };
+// music: a slowly changing chord with a beat and a little noise, for the benchmark.
+enum class Signal { silence, sine, fullScaleSquare, fullScaleNoise, music };
 
 struct FixtureSpec {
     int channels;

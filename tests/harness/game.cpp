@@ -302,3 +302,25 @@ std::vector<std::string> readTraceFile(const std::string &path) {
     }
     return lines;
 }
+
+bool placeCursor(HWND window, int x, int y) {
+    SetCursorPos(x, y);
+    const DWORD start = GetTickCount();
+    DWORD steadySince = start;
+    bool steady = false;
+    while (GetTickCount() - start < 2000) {
+        Sleep(10);
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        if (cursor.x != x || cursor.y != y) {
+            steadySince = GetTickCount();
+        } else if (GetTickCount() - steadySince >= 100) {
+            steady = true;
+            break;
+        }
+    }
+    POINT client{x, y};
+    ScreenToClient(window, &client);
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    return steady;
+}

@@ -67,3 +67,8 @@ HWND findMainWindow(DWORD processId, DWORD timeoutMs);
 DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
 
 std::vector<std::string> readTraceFile(const std::string &path);
+
+// Puts the cursor at (x, y) of the screen and waits until the reported position has stayed
+// there for a while (the display's own events lag behind and may bring earlier positions);
+// then sends window a WM_MOUSEMOVE. False when the position never settled.
+bool placeCursor(HWND window, int x, int y);

@@ -253,6 +253,19 @@ HWND findMainWindow(DWORD processId, DWORD timeoutMs) {
     return nullptr;
 }
 
+HWND engineDisplay(HWND main, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT r;
+            GetClientRect(child, &r);
+            if (className(child) != "oxm avi" && r.right == 800 && r.bottom == 600) return child;
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
 DWORD waitGame(GameProcess &game, DWORD timeoutMs, bool *timedOut) {
     if (timedOut) *timedOut = false;
     if (!game.process) return DWORD(-2);

@@ -63,6 +63,9 @@ struct GameProcess {
 GameProcess startGame(const GameFolder &folder, const char *program = "VESK.exe");
 // The main window of the process, waiting up to timeoutMs for it to appear; null if none.
 HWND findMainWindow(DWORD processId, DWORD timeoutMs);
+// The engine's display window inside the main window (800 x 600, not the movie's window),
+// waiting up to timeoutMs for the start to make it; null if none.
+HWND engineDisplay(HWND main, DWORD timeoutMs);
 // Waits for the process to end (killing it after timeoutMs); returns its exit code.
 DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
 

@@ -39,17 +39,6 @@ GameFolder copyOfTheDemo() {
     return folder;
 }
 
-HWND displayOf(HWND main) {
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char name[32] = {};
-        GetClassNameA(child, name, sizeof name);
-        RECT r;
-        GetClientRect(child, &r);
-        if (strcmp(name, "oxm avi") != 0 && r.right == 800 && r.bottom == 600) return child;
-    }
-    return nullptr;
-}
-
 // Writes what the screen shows inside rect as a 24-bit BMP named NAME.bmp.
 void screenshot(const char *name, RECT rect) {
     const std::string folder = env("VESK_SCREENSHOTS");
@@ -161,7 +150,7 @@ TEST(Demo, PlaysThroughEveryStep) {
     options.timeoutMs = 180000;
     options.whileRunning = [&](HWND main, DWORD) {
         walk.main = main;
-        for (int i = 0; i < 100 && !(walk.display = displayOf(main)); ++i) Sleep(50);
+        walk.display = engineDisplay(main, 5000);
         ASSERT_NE(walk.display, nullptr);
 
         ASSERT_TRUE(walk.waitFor("trace step title *"));

@@ -7,37 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/game.h"
+#include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
 namespace {
 
-class Saves : public ::testing::Test {
-  protected:
-    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { removeGameFolder(folder); }
-    GameFolder folder;
-};
-
-HWND findDisplay(HWND main) {
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char name[32] = {};
-        GetClassNameA(child, name, sizeof name);
-        RECT r;
-        GetClientRect(child, &r);
-        if (strcmp(name, "oxm avi") != 0 && r.right == 800 && r.bottom == 600) return child;
-    }
-    return nullptr;
-}
-
-// The engine's display window, once the start has made it.
-HWND displayOf(HWND main) {
-    for (int i = 0; i < 1000; ++i) {
-        if (HWND display = findDisplay(main)) return display;
-        Sleep(10);
-    }
-    return nullptr;
-}
+class Saves : public GameTest {};
 
 bool waitForLine(const GameFolder &folder, const char *pattern, unsigned timeoutMs = 30000) {
     const DWORD start = GetTickCount();
@@ -140,7 +115,7 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
     };
     std::string afterFirst, afterCancel;
     options.whileRunning = [&](HWND main, DWORD) {
-        HWND display = displayOf(main);
+        HWND display = engineDisplay(main, 10000);
         ASSERT_NE(display, nullptr);
         if (!waitForLine(folder, "trace saved 0")) return;
         afterFirst = readGameFile(folder, "VESK0003.SAV");
@@ -270,7 +245,7 @@ TEST_F(Saves, MenuCommandsSaveAndLoadFromOutside) {
     writeGameFile(folder, "SYSTEM.OXM", kMenuScript);
     GameOptions options;
     options.whileRunning = [&](HWND main, DWORD) {
-        HWND display = displayOf(main);
+        HWND display = engineDisplay(main, 10000);
         ASSERT_NE(display, nullptr);
         if (!waitForLine(folder, "trace ready")) return;
         // The player saves slot 1 from the menu; the slot is free, so nobody is asked.

@@ -41,3 +41,6 @@ bool moveCursorTo(HWND window, int32_t y);
 
 // Asks the game to end as a script would (the exit command with lParam 1).
 void endGame(HWND window);
+
+// Writes a part of the screen as a 24-bit BMP file; false when it cannot.
+bool saveScreenshot(const std::string &path, const RECT &area);

@@ -33,7 +33,8 @@ int main(int argc, char **argv) {
     };
     // Working size, read sizes, file read pieces, failing read.
     const uint8_t controls[][4] = {
-        {0, 0x1C, 0, 0}, {19, 0x03, 0, 0}, {6, 0x0F, 0, 0}, {40, 0x17, 5, 0}, {9, 0x1A, 0, 9},
+        {0, 0x1C, 0, 0}, {19, 0x03, 0, 0}, {6, 0x0F, 0, 0},  {40, 0x17, 5, 0},
+        {9, 0x1A, 0, 9}, {0, 0xEC, 0, 0},  {19, 0xF3, 0, 0},
     };
     int written = 0;
     for (const FixtureSpec &spec : specs) {

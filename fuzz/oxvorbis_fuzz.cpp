@@ -3,7 +3,9 @@
 //
 // Input: 4 control bytes, then the file.
 //   0  working size: below 32 one of a table of sizes, else (byte - 32) * 64 + 4
-//   1  seed of the read sizes; its low four bits also bound them (up to 2^bits bytes)
+//   1  seed of the read sizes; its low four bits also bound them (up to 2^bits bytes); bit 4
+//      closes the stream (else Finalize does); bits 5 to 7 all set leave the stream after 1
+//      to 64 reads, in the middle
 //   2  file reads: 0 whole, else at most byte * 7 bytes per read
 //   3  the file read that fails (returns -1): 0 none, else that read
 // A violated invariant of the exports aborts, so that the fuzzer reports it.
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t workingSize = data[0] < 32 ? sizeTable[data[0]] : (data[0] - 32) * 64 + 4;
     uint32_t random = 0x9E3779B9u ^ (uint32_t(data[1]) * 0x01000193u);
     const uint32_t sizeBits = data[1] & 15;
+    const bool leaveEarly = (data[1] >> 5) == 7;
     readLimit = data[2] * 7;
     failingRead = data[3];
     fileData = data + 4;
@@ -94,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             abort();
         std::vector<uint8_t> buffer;
         size_t decoded = 0;
+        uint32_t readsLeft = leaveEarly ? nextRandom(random) % 64 + 1 : UINT32_MAX;
         // Bounded so that an input of endless silence still ends in good time.
-        while (decoded < (size_t(8) << 20)) {
+        while (decoded < (size_t(8) << 20) && readsLeft-- > 0) {
             const int32_t count = int32_t(nextRandom(random) % (1u << sizeBits)) + 1;
             buffer.assign(size_t(count) + 16, 0xA5);
             const int32_t got = OXMPLUGIN_wave_Read(handle, buffer.data(), count);

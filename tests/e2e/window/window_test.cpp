@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "tests/e2e/window/game_window.h"
@@ -34,6 +35,22 @@ class Window : public ::testing::Test {
     }
     void TearDown() override { removeGameFolder(folder); }
     std::string storedMode() const { return readGameFile(folder, "VESK.ID").substr(0, 4); }
+    // Runs the game, does body once the trace shows started, then ends the game as a script
+    // would (also after a failed assertion in body); the run ends by itself with exit code 0.
+    GameRun play(const std::function<void(HWND)> &body, BoxAnswer answer = answerOk,
+                 const char *started = "trace pending *") {
+        GameOptions options;
+        options.answer = std::move(answer);
+        options.whileRunning = [&](HWND window, DWORD) {
+            if (waitForCount(folder, started, 1)) body(window);
+            else ADD_FAILURE() << "the script never traced " << started;
+            endGame(window);
+        };
+        GameRun run = runGame(folder, options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        return run;
+    }
     GameFolder folder;
 };
 
@@ -81,23 +98,18 @@ TEST_F(Window, ScriptExitClosesWithoutAQuestion) {
 
 TEST_F(Window, TitleAsksAndOkRestartsWithNoPendingSlot) {
     int asked = 0;
-    GameOptions options;
-    options.answer = [&](const BoxSeen &) { return ++asked == 1 ? IDCANCEL : IDOK; };
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        PostMessageA(window, WM_COMMAND, 40300, 0); // Cancel: nothing happens
-        for (int i = 0; i < 250 && asked < 1; ++i) Sleep(20);
-        Sleep(300);
-        EXPECT_EQ(countNow(folder, "OXM_StartScript *"), 1u);
-        PostMessageA(window, WM_COMMAND, 40300, 0); // OK: the system script starts afresh
-        EXPECT_TRUE(waitForCount(folder, "trace run 2", 1));
-        PostMessageA(window, WM_COMMAND, 40300, 1); // a script's request asks nothing
-        EXPECT_TRUE(waitForCount(folder, "trace run 3", 1));
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            PostMessageA(window, WM_COMMAND, 40300, 0); // Cancel: nothing happens
+            for (int i = 0; i < 250 && asked < 1; ++i) Sleep(20);
+            Sleep(300);
+            EXPECT_EQ(countNow(folder, "OXM_StartScript *"), 1u);
+            PostMessageA(window, WM_COMMAND, 40300, 0); // OK: the system script starts afresh
+            EXPECT_TRUE(waitForCount(folder, "trace run 2", 1));
+            PostMessageA(window, WM_COMMAND, 40300, 1); // a script's request asks nothing
+            EXPECT_TRUE(waitForCount(folder, "trace run 3", 1));
+        },
+        [&](const BoxSeen &) { return ++asked == 1 ? IDCANCEL : IDOK; });
     ASSERT_EQ(run.boxes.size(), 2u);
     for (const BoxSeen &box : run.boxes) {
         EXPECT_EQ(box.caption, "確認");
@@ -121,14 +133,10 @@ TEST_F(Window, TitleAsksAndOkRestartsWithNoPendingSlot) {
 }
 
 TEST_F(Window, VersionBoxShowsBothVersions) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        SendMessageA(window, WM_COMMAND, 40400, 0); // returns once the watcher has pressed OK
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
+    const GameRun run = play(
+        [&](HWND window) {
+            SendMessageA(window, WM_COMMAND, 40400, 0); // returns once the watcher has pressed OK
+        });
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "バージョン情報");
     EXPECT_EQ(run.boxes[0].text, "Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion 1.0.0.1\nVESK stand-in engine");
@@ -168,7 +176,9 @@ TEST_F(Window, MenuResourceHasItsThreePositions) {
         ASSERT_TRUE(GetMenuItemInfoA(item.menu, UINT(item.position), TRUE, &info)) << item.text;
         EXPECT_STREQ(text, item.text);
         EXPECT_EQ(info.hSubMenu != nullptr, item.popup) << item.text;
-        if (!item.popup) EXPECT_EQ(info.wID, item.id) << item.text;
+        if (!item.popup) {
+            EXPECT_EQ(info.wID, item.id) << item.text;
+        }
         EXPECT_EQ((info.fType & MFT_RIGHTJUSTIFY) != 0, item.rightJustified) << item.text;
     }
     DestroyMenu(bar);
@@ -176,30 +186,25 @@ TEST_F(Window, MenuResourceHasItsThreePositions) {
 }
 
 TEST_F(Window, CommandsWithoutActionChangeNothing) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        const std::string settings = readGameFile(folder, "VESK.ID");
-        const Frame before = frameOf(window);
-        const size_t calls = traceWhere(readTrace(tracePath(folder)), "OXM_").size();
-        // The colour depth, 40600 and 40601, the window command in windowed mode, and commands
-        // of the table with a high word of 1, which only the movie module sees (and ignores).
-        for (WPARAM command : {40032u, 40600u, 40601u, 40030u, 0x10000u | 40001, 0x10000u | 40300, 0x10000u | 40400,
-                               0x10000u | 40031, 0x10000u | 40010, 0x10000u | 40103})
-            EXPECT_EQ(SendMessageA(window, WM_COMMAND, command, 0), 0) << command;
-        Sleep(300);
-        EXPECT_EQ(readGameFile(folder, "VESK.ID"), settings);
-        EXPECT_EQ(traceWhere(readTrace(tracePath(folder)), "OXM_").size(), calls);
-        const Frame after = frameOf(window);
-        EXPECT_EQ(after.style, before.style);
-        EXPECT_EQ(after.exStyle, before.exStyle);
-        EXPECT_TRUE(EqualRect(&after.rect, &before.rect));
-        EXPECT_EQ(after.menu, before.menu);
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            const std::string settings = readGameFile(folder, "VESK.ID");
+            const Frame before = frameOf(window);
+            const size_t calls = traceWhere(readTrace(tracePath(folder)), "OXM_").size();
+            // The colour depth, 40600 and 40601, the window command in windowed mode, and commands
+            // of the table with a high word of 1, which only the movie module sees (and ignores).
+            for (WPARAM command : {40032u, 40600u, 40601u, 40030u, 0x10000u | 40001, 0x10000u | 40300, 0x10000u | 40400,
+                                   0x10000u | 40031, 0x10000u | 40010, 0x10000u | 40103})
+                EXPECT_EQ(SendMessageA(window, WM_COMMAND, command, 0), 0) << command;
+            Sleep(300);
+            EXPECT_EQ(readGameFile(folder, "VESK.ID"), settings);
+            EXPECT_EQ(traceWhere(readTrace(tracePath(folder)), "OXM_").size(), calls);
+            const Frame after = frameOf(window);
+            EXPECT_EQ(after.style, before.style);
+            EXPECT_EQ(after.exStyle, before.exStyle);
+            EXPECT_TRUE(EqualRect(&after.rect, &before.rect));
+            EXPECT_EQ(after.menu, before.menu);
+        });
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(traceCount(run.trace, "trace run *"), 1u);
 }
@@ -211,47 +216,40 @@ TEST_F(Window, SlotCommandsSaveAndLoad) {
                   "if v10000 != 1 goto idle\nset v4352 77\ncall 10 3\ncall 10 -1\ntrace saved\n"
                   "label idle\nwait 50\ngoto idle\n");
     int questions = 0;
-    GameOptions options;
-    options.answer = [&](const BoxSeen &) {
-        ++questions;
-        return IDCANCEL;
-    };
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace saved", 1));
-        ASSERT_TRUE(gameFileExists(folder, "VESK0003.SAV"));
-        ASSERT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
-        struct Step {
-            WPARAM command;
-            int runs; // how many runs of the script by then
-        };
-        const Step steps[] = {
-            {40103, 2}, // manual slot 3
-            {40105, 2}, // slot 5 holds nothing: ignored
-            {40500, 3}, // automatic slot 1000 by its index
-            {40501, 3}, // 1001 holds nothing
-            {40550, 4}, // the oldest automatic save
-            {40551, 4}, // no second automatic save
-        };
-        for (const Step &s : steps) {
-            PostMessageA(window, WM_COMMAND, s.command, 0);
-            EXPECT_TRUE(waitForCount(folder, "trace pending *", size_t(s.runs))) << s.command;
-            Sleep(300);
-            EXPECT_EQ(countNow(folder, "trace run *"), size_t(s.runs)) << s.command;
-        }
-        // Saving from the menu: a free slot without a question, a used one asks; Cancel keeps it.
-        const std::string slot3 = readGameFile(folder, "VESK0003.SAV");
-        SendMessageA(window, WM_COMMAND, 40204, 0);
-        EXPECT_TRUE(gameFileExists(folder, "VESK0004.SAV"));
-        EXPECT_TRUE(gameFileExists(folder, "VESK0004.BMP"));
-        EXPECT_EQ(questions, 0);
-        SendMessageA(window, WM_COMMAND, 40203, 0);
-        EXPECT_EQ(questions, 1);
-        EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), slot3);
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            ASSERT_TRUE(waitForCount(folder, "trace saved", 1));
+            ASSERT_TRUE(gameFileExists(folder, "VESK0003.SAV"));
+            ASSERT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
+            struct Step {
+                WPARAM command;
+                int runs; // how many runs of the script by then
+            };
+            const Step steps[] = {
+                {40103, 2}, // manual slot 3
+                {40105, 2}, // slot 5 holds nothing: ignored
+                {40500, 3}, // automatic slot 1000 by its index
+                {40501, 3}, // 1001 holds nothing
+                {40550, 4}, // the oldest automatic save
+                {40551, 4}, // no second automatic save
+            };
+            for (const Step &s : steps) {
+                PostMessageA(window, WM_COMMAND, s.command, 0);
+                EXPECT_TRUE(waitForCount(folder, "trace pending *", size_t(s.runs))) << s.command;
+                Sleep(300);
+                EXPECT_EQ(countNow(folder, "trace run *"), size_t(s.runs)) << s.command;
+            }
+            // Saving from the menu: a free slot without a question, a used one asks; Cancel keeps it.
+            const std::string slot3 = readGameFile(folder, "VESK0003.SAV");
+            SendMessageA(window, WM_COMMAND, 40204, 0);
+            EXPECT_TRUE(gameFileExists(folder, "VESK0004.SAV"));
+            EXPECT_TRUE(gameFileExists(folder, "VESK0004.BMP"));
+            EXPECT_EQ(questions, 0);
+            SendMessageA(window, WM_COMMAND, 40203, 0);
+            EXPECT_EQ(questions, 1);
+            EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), slot3);
+        },
+        [&](const BoxSeen &) { return ++questions, IDCANCEL; });
     const TraceEntry runs[] = {{"trace run 1"}, {"trace pending -1"}, {"trace saved"},
                                {"trace run 2"}, {"trace pending 0"},  {"trace run 3"},
                                {"trace pending 0"}, {"trace run 4"},  {"trace pending 0"}};
@@ -278,185 +276,154 @@ TEST_F(Window, OtherNumbersReachTheMovieModule) {
     ASSERT_TRUE(CopyFileA((std::string(demo) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
     writeGameFile(folder, "SYSTEM.OXM",
                   "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\ntrace movie\nlabel forever\nwait 50\ngoto forever\n");
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace movie", 1));
-        HWND movie = FindWindowExA(window, nullptr, "oxm avi", nullptr);
-        ASSERT_NE(movie, nullptr);
-        ASSERT_TRUE(becomesVisible(movie, true)) << "the script's movie did not start";
-        struct Step {
-            WPARAM command;
-            bool shown; // the movie window afterwards
-        };
-        const Step steps[] = {
-            {0x10000u | 59001, false}, // stop
-            {0x10000u | 40300, false}, // a known number with a high word: the module ignores it
-            {0x10000u | 59000, true},  // the stored request plays again
-            {0x20000u | 40001, true},
-            {59001, false},
-            {59000, true},
-        };
-        for (const Step &s : steps) {
-            EXPECT_EQ(SendMessageA(window, WM_COMMAND, s.command, 0), 0) << std::hex << s.command;
-            EXPECT_TRUE(becomesVisible(movie, s.shown)) << std::hex << s.command;
-        }
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            HWND movie = FindWindowExA(window, nullptr, "oxm avi", nullptr);
+            ASSERT_NE(movie, nullptr);
+            ASSERT_TRUE(becomesVisible(movie, true)) << "the script's movie did not start";
+            struct Step {
+                WPARAM command;
+                bool shown; // the movie window afterwards
+            };
+            const Step steps[] = {
+                {0x10000u | 59001, false}, // stop
+                {0x10000u | 40300, false}, // a known number with a high word: the module ignores it
+                {0x10000u | 59000, true},  // the stored request plays again
+                {0x20000u | 40001, true},
+                {59001, false},
+                {59000, true},
+            };
+            for (const Step &s : steps) {
+                EXPECT_EQ(SendMessageA(window, WM_COMMAND, s.command, 0), 0) << std::hex << s.command;
+                EXPECT_TRUE(becomesVisible(movie, s.shown)) << std::hex << s.command;
+            }
+        },
+        answerOk, "trace movie");
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(traceCount(run.trace, "trace movie"), 1u);
 }
 
 TEST_F(Window, NameEntryCommandOpensTheDialog) {
-    GameOptions options;
-    options.answer = [](const BoxSeen &box) {
-        if (box.caption == "「Zovanna!」名前入力") SendMessageA(GetDlgItem(box.window, 50201), BM_CLICK, 0, 0);
-        return 0;
-    };
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        SendMessageA(window, WM_COMMAND, 40700, 300); // returns once the dialog is closed
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
+    const GameRun run = play(
+        [&](HWND window) {
+            SendMessageA(window, WM_COMMAND, 40700, 300); // returns once the dialog is closed
+        },
+        [](const BoxSeen &box) {
+            if (box.caption == "「Zovanna!」名前入力") SendMessageA(GetDlgItem(box.window, 50201), BM_CLICK, 0, 0);
+            return 0;
+        });
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "「Zovanna!」名前入力");
 }
 
 TEST_F(Window, WheelFocusAndMenuLoopsReachTheEngine) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        const UINT wheel = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
-        struct Step {
-            UINT message;
-            WPARAM wParam;
-            LPARAM lParam;
-            const char *seen;
-        };
-        const Step steps[] = {
-            {wheel, 120, MAKELPARAM(16, 20), "window WM_MOUSEWHEEL 0x00780000 0x00140010"},
-            {wheel, WPARAM(-240), MAKELPARAM(1, 2), "window WM_MOUSEWHEEL 0xFF100000 0x00020001"},
-            {WM_MOUSEWHEEL, 0x00780008, MAKELPARAM(5, 6), "window WM_MOUSEWHEEL 0x00780008 0x00060005"},
-            {WM_ENTERMENULOOP, FALSE, 0, "window WM_KILLFOCUS 0x00000000 0x00000000"},
-            {WM_EXITMENULOOP, FALSE, 0, "window WM_SETFOCUS 0x00000000 0x00000000"},
-        };
-        for (const Step &s : steps) {
-            const size_t before = countNow(folder, s.seen);
-            PostMessageA(window, s.message, s.wParam, s.lParam);
-            EXPECT_TRUE(waitForCount(folder, s.seen, before + 1, 3000)) << s.seen;
-        }
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    play(
+        [&](HWND window) {
+            const UINT wheel = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+            struct Step {
+                UINT message;
+                WPARAM wParam;
+                LPARAM lParam;
+                const char *seen;
+            };
+            const Step steps[] = {
+                {wheel, 120, MAKELPARAM(16, 20), "window WM_MOUSEWHEEL 0x00780000 0x00140010"},
+                {wheel, WPARAM(-240), MAKELPARAM(1, 2), "window WM_MOUSEWHEEL 0xFF100000 0x00020001"},
+                {WM_MOUSEWHEEL, 0x00780008, MAKELPARAM(5, 6), "window WM_MOUSEWHEEL 0x00780008 0x00060005"},
+                {WM_ENTERMENULOOP, FALSE, 0, "window WM_KILLFOCUS 0x00000000 0x00000000"},
+                {WM_EXITMENULOOP, FALSE, 0, "window WM_SETFOCUS 0x00000000 0x00000000"},
+            };
+            for (const Step &s : steps) {
+                const size_t before = countNow(folder, s.seen);
+                PostMessageA(window, s.message, s.wParam, s.lParam);
+                EXPECT_TRUE(waitForCount(folder, s.seen, before + 1, 3000)) << s.seen;
+            }
+        });
 }
 
 // A menu opened for real: the engine loses the focus while it is open and gets it back after.
 TEST_F(Window, OpenMenuIsALossOfFocusForTheEngine) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        const char lost[] = "window WM_KILLFOCUS 0x00000000 0x00000000";
-        const char back[] = "window WM_SETFOCUS 0x00000000 0x00000000";
-        const size_t lostBefore = countNow(folder, lost), backBefore = countNow(folder, back);
-        PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
-        EXPECT_TRUE(waitForCount(folder, lost, lostBefore + 1, 3000));
-        EXPECT_EQ(countNow(folder, back), backBefore);
-        Sleep(300);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        screenshot(frame, "window.bmp");
-        SendMessageA(window, WM_CANCELMODE, 0, 0);
-        EXPECT_TRUE(waitForCount(folder, back, backBefore + 1, 3000));
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    play(
+        [&](HWND window) {
+            const char lost[] = "window WM_KILLFOCUS 0x00000000 0x00000000";
+            const char back[] = "window WM_SETFOCUS 0x00000000 0x00000000";
+            const size_t lostBefore = countNow(folder, lost), backBefore = countNow(folder, back);
+            PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
+            EXPECT_TRUE(waitForCount(folder, lost, lostBefore + 1, 3000));
+            EXPECT_EQ(countNow(folder, back), backBefore);
+            Sleep(300);
+            RECT frame;
+            GetWindowRect(window, &frame);
+            screenshot(frame, "window.bmp");
+            SendMessageA(window, WM_CANCELMODE, 0, 0);
+            EXPECT_TRUE(waitForCount(folder, back, backBefore + 1, 3000));
+        });
 }
 
 TEST_F(Window, NoFullScreenModeEndsFramed) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        const DisplayMode desktop = displayNow();
-        PostMessageA(window, WM_COMMAND, 40031, 0);
-        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-        Sleep(500);
-        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40030));
-        EXPECT_EQ(displayNow().width, desktop.width);
-        // Maximising tries again, with the same end.
-        const size_t told = countNow(folder, "OXM_ChangeDisplayStatus *");
-        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", told + 1));
-        Sleep(500);
-        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40030));
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            const DisplayMode desktop = displayNow();
+            PostMessageA(window, WM_COMMAND, 40031, 0);
+            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+            Sleep(500);
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40030));
+            EXPECT_EQ(displayNow().width, desktop.width);
+            // Maximising tries again, with the same end.
+            const size_t told = countNow(folder, "OXM_ChangeDisplayStatus *");
+            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", told + 1));
+            Sleep(500);
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40030));
+        });
     EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 0u);
 }
 
 TEST_F(Window, StoredFullScreenWithoutTheModeStartsFramed) {
     writeGameFile(folder, "VESK.ID", settingsBytes(40031, 40010, 40020, 16));
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-        Sleep(500);
-        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40030));
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            // The failed switch's window command comes once the message loop runs.
+            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+            Sleep(500);
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40030));
+        });
     EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 0u);
 }
 
 // --- In Wine's virtual desktop ---------------------------------------------------------------
 
 TEST_F(Window, DesktopFullScreenAndBack) {
-    GameOptions options;
     DisplayMode desktop{};
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        desktop = displayNow();
-        ASSERT_EQ(desktop.width, 1024);
-        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-        PostMessageA(window, WM_COMMAND, 40031, 0);
-        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-        Sleep(300);
-        const DisplayMode full = displayNow();
-        EXPECT_EQ(full.width, 800);
-        EXPECT_EQ(full.height, 600);
-        EXPECT_EQ(full.bits, desktop.bits);
-        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40031));
-        // The engine repaints once the bar is gone.
-        EXPECT_GE(countNow(folder, "window WM_PAINT 0x00000000 0x00000000"), 1u);
+    const GameRun run = play(
+        [&](HWND window) {
+            desktop = displayNow();
+            ASSERT_EQ(desktop.width, 1024);
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            PostMessageA(window, WM_COMMAND, 40031, 0);
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+            Sleep(300);
+            const DisplayMode full = displayNow();
+            EXPECT_EQ(full.width, 800);
+            EXPECT_EQ(full.height, 600);
+            EXPECT_EQ(full.bits, desktop.bits);
+            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40031));
+            // The engine repaints once the bar is gone.
+            EXPECT_GE(countNow(folder, "window WM_PAINT 0x00000000 0x00000000"), 1u);
 
-        PostMessageA(window, WM_COMMAND, 40031, 0);
-        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-        Sleep(500);
-        const DisplayMode back = displayNow();
-        EXPECT_EQ(back.width, desktop.width);
-        EXPECT_EQ(back.height, desktop.height);
-        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40030));
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+            PostMessageA(window, WM_COMMAND, 40031, 0);
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+            Sleep(500);
+            const DisplayMode back = displayNow();
+            EXPECT_EQ(back.width, desktop.width);
+            EXPECT_EQ(back.height, desktop.height);
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40030));
+        });
     const auto words = statusWords(run.trace, "OXM_ChangeDisplayStatus");
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ(words[0], 0x2000u);
@@ -465,16 +432,11 @@ TEST_F(Window, DesktopFullScreenAndBack) {
 
 TEST_F(Window, DesktopStoredFullScreenStartsThereAndRestoresTheDesktopAtTheEnd) {
     writeGameFile(folder, "VESK.ID", settingsBytes(40031, 40010, 40020, 16));
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        EXPECT_EQ(displayNow().width, 800);
-        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const GameRun run = play(
+        [&](HWND window) {
+            EXPECT_EQ(displayNow().width, 800);
+            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+        });
     // Full screen comes after the sound status, just before the script starts.
     const TraceEntry start[] = {{"OXM_ChangeSoundStatus 0x10000007"}, {"OXM_ChangeDisplayStatus 0x00002000"},
                                 {"OXM_StartScript \"SYSTEM.OXM\""}};
@@ -487,66 +449,56 @@ TEST_F(Window, DesktopStoredFullScreenStartsThereAndRestoresTheDesktopAtTheEnd) 
 }
 
 TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-        Sleep(300);
-        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40031));
-        EXPECT_EQ(displayNow().width, 800);
-        // Minimised in full screen, the game returns to its frame.
-        SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
-        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-        Sleep(500);
-        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-        EXPECT_EQ(storedMode(), le32(40030));
-        EXPECT_EQ(displayNow().width, 1024);
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    play(
+        [&](HWND window) {
+            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+            Sleep(300);
+            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40031));
+            EXPECT_EQ(displayNow().width, 800);
+            // Minimised in full screen, the game returns to its frame.
+            SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+            Sleep(500);
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            EXPECT_EQ(storedMode(), le32(40030));
+            EXPECT_EQ(displayNow().width, 1024);
+        });
 }
 
 TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
-    GameOptions options;
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        PostMessageA(window, WM_COMMAND, 40031, 0);
-        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-        Sleep(300);
-        const int32_t shownTop = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION);
-        struct Step {
-            int32_t y;
-            bool shown;
-        };
-        const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
-        for (const Step &s : steps) {
-            const size_t paints = countNow(folder, "window WM_PAINT *");
-            ASSERT_TRUE(moveCursorTo(window, s.y)) << s.y;
-            const Frame frame = frameOf(window);
-            EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
-            EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;
-            EXPECT_EQ(frame.rect.bottom - frame.rect.top, 600);
-            EXPECT_TRUE(frame.exStyle & WS_EX_TOPMOST);
-            if (s.y != 5) {
-                EXPECT_GT(countNow(folder, "window WM_PAINT *"), paints) << "row " << s.y;
+    play(
+        [&](HWND window) {
+            PostMessageA(window, WM_COMMAND, 40031, 0);
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+            Sleep(300);
+            const int32_t shownTop = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION);
+            struct Step {
+                int32_t y;
+                bool shown;
+            };
+            const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
+            for (const Step &s : steps) {
+                const size_t paints = countNow(folder, "window WM_PAINT *");
+                ASSERT_TRUE(moveCursorTo(window, s.y)) << s.y;
+                const Frame frame = frameOf(window);
+                EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
+                EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;
+                EXPECT_EQ(frame.rect.bottom - frame.rect.top, 600);
+                EXPECT_TRUE(frame.exStyle & WS_EX_TOPMOST);
+                if (s.y != 5) {
+                    EXPECT_GT(countNow(folder, "window WM_PAINT *"), paints) << "row " << s.y;
+                }
             }
-        }
-        screenshot(RECT{0, 0, 800, 600}, "fullscreen-menu.bmp");
-        // Alt hides the bar that the top row showed, and shows it again.
-        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
-        EXPECT_FALSE(frameOf(window).menu);
-        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
-        EXPECT_TRUE(frameOf(window).menu);
-        EXPECT_EQ(displayNow().width, 800);
-        endGame(window);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+            screenshot(RECT{0, 0, 800, 600}, "fullscreen-menu.bmp");
+            // Alt hides the bar that the top row showed, and shows it again.
+            SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+            EXPECT_FALSE(frameOf(window).menu);
+            SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+            EXPECT_TRUE(frameOf(window).menu);
+            EXPECT_EQ(displayNow().width, 800);
+        });
     EXPECT_EQ(displayNow().width, 1024);
 }
 

@@ -16,8 +16,13 @@ std::string env(const char *name) {
     return value ? value : "";
 }
 
-void say(const char *what) {
-    printf("demo: %s\n", what);
+// Prints a step for the person watching, in UTF-8 (the texts here are Shift-JIS).
+void say(const std::string &what) {
+    std::wstring wide(what.size() + 1, L'\0');
+    wide.resize(MultiByteToWideChar(932, 0, what.c_str(), -1, wide.data(), int(wide.size())));
+    std::string text(wide.size() * 3 + 1, '\0');
+    text.resize(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), int(text.size()), nullptr, nullptr));
+    printf("demo: %s\n", text.c_str());
     fflush(stdout);
 }
 
@@ -188,12 +193,19 @@ TEST(Demo, PlaysThroughEveryStep) {
         Sleep(300);
         say("saved by the script into slot 3 and the first automatic slot, shown with label and thumbnail");
         EXPECT_TRUE(gameFileExists(folder, "VESK0003.SAV"));
-        EXPECT_EQ(readGameFile(folder, "VESK0003.BMP").size(), 54u + 22500u);
+        // The thumbnail is the room as it was at the save: its window, sampled one pixel in eight.
+        const std::string thumbnail = readGameFile(folder, "VESK0003.BMP");
+        ASSERT_EQ(thumbnail.size(), 54u + 22500u);
+        const size_t windowPixel = 54 + (74 - 20) * 300 + 70 * 3; // (70, 20) of a bottom-up picture
+        EXPECT_TRUE(closeTo(RGB(uint8_t(thumbnail[windowPixel + 2]), uint8_t(thumbnail[windowPixel + 1]),
+                                uint8_t(thumbnail[windowPixel])),
+                            120, 180, 240, 12))
+            << "the thumbnail does not show the room";
         EXPECT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
         const std::string saved = traceFrom(readTrace(walk.trace), "trace step saved *")[0];
         // A label's date and time; split so that no "??/" trigraph forms.
         const std::string stamp = std::string("????") + "/??" + "/?? ??:??";
-        EXPECT_TRUE(traceMatches(saved, ("trace step saved 0 0 ? " + stamp + " *VESK0003.BMP ? " + stamp).c_str()))
+        EXPECT_TRUE(traceMatches(saved, ("trace step saved 0 0 ? " + stamp + " *VESK0003.BMP ? " + stamp + " *VESK1000.BMP").c_str()))
             << saved;
         // A named hero's slot carries the star.
         EXPECT_EQ(saved.rfind("trace step saved 0 0 * ", 0), 0u) << saved;

@@ -487,7 +487,7 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
             const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
             for (const Step &s : steps) {
                 const size_t paints = countNow(folder, "window WM_PAINT *");
-                ASSERT_TRUE(moveCursorTo(window, s.y)) << s.y;
+                ASSERT_TRUE(placeCursor(window, 400, s.y)) << s.y;
                 const Frame frame = frameOf(window);
                 EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
                 EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;

@@ -59,6 +59,20 @@ bool sameMode(const ModeSeen &a, const ModeSeen &b) {
            a.frequency == b.frequency;
 }
 
+// A minimised window (full screen left by minimising it) comes back from its icon at the place
+// it had before: make that the framed place, or the restore would bring back the full-screen
+// rectangle in a frame. The place is kept in work-area coordinates.
+void keepPlacementForRestore(HWND window, int32_t x, int32_t y, int32_t width, int32_t height) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window, &placement)) return;
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    placement.rcNormalPosition = RECT{x - work.left, y - work.top, x - work.left + width, y - work.top + height};
+    placement.showCmd = SW_SHOWMINNOACTIVE;
+    SetWindowPlacement(window, &placement);
+}
+
 void switchToWindowed(HWND window) {
     const ModeSeen before = currentMode();
     const unsigned restoredBefore = framesRestored;
@@ -94,9 +108,10 @@ int32_t OuterHeight(int32_t clientHeight) {
 
 void applyWindowedPlacement(HWND window, HWND insertAfter) {
     const int32_t width = OuterWidth(kGameWidth), height = OuterHeight(kGameHeight);
-    SetWindowPos(window, insertAfter, centredOrigin(GetSystemMetrics(SM_CXFULLSCREEN), width),
-                 centredOrigin(GetSystemMetrics(SM_CYFULLSCREEN), height), width, height,
-                 SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    const int32_t x = centredOrigin(GetSystemMetrics(SM_CXFULLSCREEN), width);
+    const int32_t y = centredOrigin(GetSystemMetrics(SM_CYFULLSCREEN), height);
+    SetWindowPos(window, insertAfter, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    if (IsIconic(window)) keepPlacementForRestore(window, x, y, width, height);
 }
 
 bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {

@@ -70,30 +70,6 @@ std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t de
     return le32(screen) + le32(bgm) + le32(voice) + le32(depth);
 }
 
-bool moveCursorTo(HWND window, int32_t y) {
-    SetCursorPos(400, y);
-    // The reported position follows the display's events, which lag and may still bring an
-    // earlier position: wait until it has stayed on the row for a while.
-    POINT cursor{};
-    const DWORD start = GetTickCount();
-    DWORD steadySince = start;
-    bool steady = false;
-    while (GetTickCount() - start < 3000) {
-        Sleep(10);
-        GetCursorPos(&cursor);
-        if (cursor.y != y) {
-            steadySince = GetTickCount();
-            continue;
-        }
-        if (GetTickCount() - steadySince >= 150) {
-            steady = true;
-            break;
-        }
-    }
-    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(400, y));
-    return steady;
-}
-
 void endGame(HWND window) {
     PostMessageA(window, WM_COMMAND, 40001, 1);
 }

@@ -35,10 +35,6 @@ DisplayMode displayNow();
 std::string le32(int32_t value);
 std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t depth);
 
-// Puts the cursor on screen row y and waits until the system reports it there for a while,
-// then sends the window a mouse move. False when it never got there.
-bool moveCursorTo(HWND window, int32_t y);
-
 // Asks the game to end as a script would (the exit command with lParam 1).
 void endGame(HWND window);
 

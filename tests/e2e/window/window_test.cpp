@@ -457,12 +457,18 @@ TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
             EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
             EXPECT_EQ(storedMode(), le32(40031));
             EXPECT_EQ(displayNow().width, 800);
-            // Minimised in full screen, the game returns to its frame.
-            SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+            // Minimised in full screen, the game returns to windowed mode and stays minimised;
+            // restored, it comes back in its frame at the windowed place.
+            PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
             Sleep(500);
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+            EXPECT_TRUE(IsIconic(window));
             EXPECT_EQ(storedMode(), le32(40030));
+            EXPECT_EQ(displayNow().width, 1024);
+            PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+            Sleep(500);
+            EXPECT_FALSE(IsIconic(window));
+            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
             EXPECT_EQ(displayNow().width, 1024);
         });
 }
@@ -481,7 +487,7 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
             const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
             for (const Step &s : steps) {
                 const size_t paints = countNow(folder, "window WM_PAINT *");
-                ASSERT_TRUE(moveCursorTo(window, s.y)) << s.y;
+                ASSERT_TRUE(placeCursor(window, 400, s.y)) << s.y;
                 const Frame frame = frameOf(window);
                 EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
                 EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;

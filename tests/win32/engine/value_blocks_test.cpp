@@ -8,25 +8,9 @@
 #include <vector>
 
 #include "host/engine/oxm_api.h"
+#include "tests/harness/blocks.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes blockBytes(HLOCAL block) {
-    const size_t size = LocalSize(block);
-    auto *p = static_cast<const uint8_t *>(LocalLock(block));
-    Bytes bytes(p, p + size);
-    LocalUnlock(block);
-    return bytes;
-}
-
-HLOCAL blockOf(const Bytes &bytes) {
-    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
-    memcpy(LocalLock(block), bytes.data(), bytes.size());
-    LocalUnlock(block);
-    return block;
-}
 
 // What the fake engine was handed and what it hands out.
 Bytes handedToEngine;

@@ -43,21 +43,6 @@ Bytes mixedVariables(size_t count, int32_t a, int32_t b, unsigned seed) {
 }
 
 namespace {
-Bytes blockBytes(HLOCAL block) {
-    const size_t size = LocalSize(block);
-    auto *p = static_cast<const uint8_t *>(LocalLock(block));
-    Bytes bytes(p, p + size);
-    LocalUnlock(block);
-    return bytes;
-}
-
-HLOCAL newBlock(const Bytes &bytes) {
-    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
-    if (!bytes.empty()) memcpy(LocalLock(block), bytes.data(), bytes.size());
-    LocalUnlock(block);
-    return block;
-}
-
 void record(const std::string &call) {
     std::lock_guard<std::mutex> hold(fake.mutex);
     fake.calls.push_back(call);
@@ -76,7 +61,7 @@ HLOCAL WINAPI fakeGet(int32_t first, int32_t count, int32_t *size, int32_t flag)
     for (const auto &range : fake.ranges) {
         if (range.first != first) continue;
         *size = int32_t(range.second.size()) + fake.statedLengthDelta;
-        HLOCAL block = newBlock(range.second);
+        HLOCAL block = blockOf(range.second);
         fake.givenOut.push_back(block);
         return block;
     }
@@ -90,7 +75,7 @@ HLOCAL WINAPI fakeSnapshot(int32_t *params, int32_t *output, int32_t flag) {
                          std::to_string(params[2]) + " " + std::to_string(params[3]) + " " + std::to_string(flag));
     *output = 1440054;
     if (fake.snapshot.empty()) return nullptr;
-    HLOCAL block = newBlock(fake.snapshot);
+    HLOCAL block = blockOf(fake.snapshot);
     fake.givenOut.push_back(block);
     return block;
 }

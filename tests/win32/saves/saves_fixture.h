@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "tests/harness/blocks.h"
 
 // Variable blocks as the engine lays them out.
 Bytes integerVariables(size_t count, int32_t first);

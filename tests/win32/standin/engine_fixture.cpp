@@ -67,21 +67,6 @@ bool loadEngine() {
            bindOne("OXM_RegisterFunction", oxm.registerFunction);
 }
 
-Bytes blockBytes(HLOCAL block) {
-    size_t size = LocalSize(block);
-    auto *p = static_cast<const uint8_t *>(LocalLock(block));
-    Bytes bytes(p, p + size);
-    LocalUnlock(block);
-    return bytes;
-}
-
-HLOCAL blockOf(const Bytes &bytes) {
-    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
-    if (!bytes.empty()) memcpy(LocalLock(block), bytes.data(), bytes.size());
-    LocalUnlock(block);
-    return block;
-}
-
 void writeFile(const std::string &path, const std::string &bytes) {
     FILE *file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;

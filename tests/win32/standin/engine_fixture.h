@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/engine/oxm_api.h"
+#include "tests/harness/blocks.h"
 
 struct Oxm {
     HMODULE module;
@@ -35,9 +36,6 @@ std::string binFolder();
 // Loads bin\OXM.DLL once and binds the operations; false when any is missing.
 bool loadEngine();
 
-using Bytes = std::vector<uint8_t>;
-Bytes blockBytes(HLOCAL block);
-HLOCAL blockOf(const Bytes &bytes);
 void writeFile(const std::string &path, const std::string &bytes);
 
 // Handles sent messages while it waits, as the host's window thread would.

@@ -1,5 +1,6 @@
 #include "tests/harness/game.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -127,14 +128,6 @@ DWORD iconOf(HWND box, bool *readable) {
     return best <= w * h / 20 && best * 4 < second ? result : 0;
 }
 
-struct Watcher {
-    DWORD processId;
-    BoxAnswer answer;
-    std::atomic<bool> stop{false};
-    std::vector<BoxSeen> boxes;
-    std::set<HWND> handled;
-};
-
 struct FindContext {
     DWORD processId;
     std::vector<HWND> found;
@@ -149,31 +142,6 @@ BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
     return TRUE;
 }
 
-void watch(Watcher *watcher) {
-    while (!watcher->stop) {
-        FindContext find{watcher->processId, {}};
-        EnumWindows(collectBoxes, reinterpret_cast<LPARAM>(&find));
-        for (HWND box : find.found) {
-            if (watcher->handled.count(box)) continue;
-            Sleep(150); // let the box finish drawing before its icon is read
-            if (!IsWindow(box)) continue;
-            BoxSeen seen;
-            seen.window = box;
-            seen.caption = windowText(box);
-            char text[2048] = {};
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            seen.text = text;
-            seen.style = GetWindowLongA(box, GWL_STYLE);
-            seen.iconStyle = iconOf(box, &seen.iconReadable);
-            watcher->handled.insert(box);
-            watcher->boxes.push_back(seen);
-            const int answer = watcher->answer ? watcher->answer(seen) : IDOK;
-            if (answer == IDOK || answer == IDCANCEL) PostMessageA(box, WM_COMMAND, answer, 0);
-        }
-        Sleep(20);
-    }
-}
-
 } // namespace
 
 int answerOk(const BoxSeen &) {
@@ -182,6 +150,57 @@ int answerOk(const BoxSeen &) {
 
 int answerCancel(const BoxSeen &) {
     return IDCANCEL;
+}
+
+BoxAnswer answersInTurn(std::vector<int> answers) {
+    auto given = std::make_shared<size_t>(0);
+    return [answers = std::move(answers), given](const BoxSeen &) {
+        if (answers.empty()) return IDCANCEL;
+        return answers[std::min((*given)++, answers.size() - 1)];
+    };
+}
+
+BoxWatcher::BoxWatcher(BoxAnswer answer, DWORD processId)
+    : answer_(std::move(answer)), processId_(processId), thread_([this] { run(); }) {}
+
+BoxWatcher::~BoxWatcher() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<BoxSeen> BoxWatcher::boxes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return boxes_;
+}
+
+void BoxWatcher::run() {
+    std::set<HWND> handled;
+    while (!stop_) {
+        FindContext find{processId_, {}};
+        EnumWindows(collectBoxes, reinterpret_cast<LPARAM>(&find));
+        for (HWND box : find.found) {
+            if (handled.count(box)) continue;
+            Sleep(150); // let the box finish drawing before its icon is read
+            if (!IsWindow(box)) continue;
+            BoxSeen seen;
+            seen.window = box;
+            seen.owner = GetWindow(box, GW_OWNER);
+            seen.caption = windowText(box);
+            char text[2048] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            seen.text = text;
+            seen.style = GetWindowLongA(box, GWL_STYLE);
+            seen.iconStyle = iconOf(box, &seen.iconReadable);
+            handled.insert(box);
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                boxes_.push_back(seen);
+            }
+            const int answer = answer_ ? answer_(seen) : IDOK;
+            if (answer == IDOK || answer == IDCANCEL) PostMessageA(box, WM_COMMAND, answer, 0);
+        }
+        Sleep(20);
+    }
 }
 
 GameFolder makeGameFolder(const char *tag) {
@@ -289,18 +308,15 @@ GameRun runGame(const GameFolder &folder, const GameOptions &options) {
         run.exitCode = DWORD(-2);
         return run;
     }
-    Watcher watcher;
-    watcher.processId = game.processId;
-    watcher.answer = options.answer;
-    std::thread thread(watch, &watcher);
-    if (options.whileRunning) {
-        if (HWND window = findMainWindow(game.processId, options.timeoutMs))
-            options.whileRunning(window, game.processId);
+    {
+        BoxWatcher watcher(options.answer, game.processId);
+        if (options.whileRunning) {
+            if (HWND window = findMainWindow(game.processId, options.timeoutMs))
+                options.whileRunning(window, game.processId);
+        }
+        run.exitCode = waitGame(game, options.timeoutMs, &run.timedOut);
+        run.boxes = watcher.boxes();
     }
-    run.exitCode = waitGame(game, options.timeoutMs, &run.timedOut);
-    watcher.stop = true;
-    thread.join();
-    run.boxes = watcher.boxes;
     run.trace = readTraceFile(folder.path + "\\trace.txt");
     return run;
 }

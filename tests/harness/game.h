@@ -4,13 +4,18 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A message box (or dialog) of the program under test, as the watcher saw it.
 struct BoxSeen {
     HWND window;
+    HWND owner;
     std::string caption;
     std::string text;  // the static control 0xFFFF; empty for dialogs without one
     LONG style;        // the window's style
@@ -23,6 +28,28 @@ struct BoxSeen {
 using BoxAnswer = std::function<int(const BoxSeen &box)>;
 int answerOk(const BoxSeen &);
 int answerCancel(const BoxSeen &);
+// The answers in turn, one per box; the last one again when they run out.
+BoxAnswer answersInTurn(std::vector<int> answers);
+
+// Watches the visible message boxes (#32770) of a process from a thread of its own, reads each
+// once and answers it; from construction to destruction.
+class BoxWatcher {
+  public:
+    explicit BoxWatcher(BoxAnswer answer, DWORD processId = GetCurrentProcessId());
+    ~BoxWatcher();
+    BoxWatcher(const BoxWatcher &) = delete;
+    BoxWatcher &operator=(const BoxWatcher &) = delete;
+    std::vector<BoxSeen> boxes();
+
+  private:
+    void run();
+    BoxAnswer answer_;
+    DWORD processId_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::vector<BoxSeen> boxes_;
+    std::thread thread_;
+};
 
 struct GameFolder {
     std::string path; // ends without a backslash

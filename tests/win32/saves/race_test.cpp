@@ -35,7 +35,7 @@ TEST(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
     saveSlot(3, window, 1);
     ASSERT_EQ(slotCatalogue.manualSlots[3].inUse, 1);
 
-    BoxWatcher watcher({IDOK});
+    BoxWatcher watcher(answersInTurn({IDOK}));
     HANDLE dog = CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
     HANDLE script = CreateThread(nullptr, 0, scriptSaves, nullptr, 0, nullptr);
     while (slotSaveLock == 0) Sleep(1);
@@ -44,7 +44,7 @@ TEST(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
     TerminateThread(dog, 0);
     CloseHandle(dog);
     CloseHandle(script);
-    EXPECT_EQ(watcher.seen().size(), 1u);
+    EXPECT_EQ(watcher.boxes().size(), 1u);
     EXPECT_EQ(slotCatalogue.manualSlots[4].inUse, 1);
     mainWindow = nullptr;
     DestroyWindow(window);

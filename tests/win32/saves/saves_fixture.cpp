@@ -258,59 +258,6 @@ std::string localMinute(uint64_t time) {
     return text;
 }
 
-BoxWatcher::BoxWatcher(std::vector<int> answers) : answers_(std::move(answers)), thread_([this] { run(); }) {}
-
-BoxWatcher::~BoxWatcher() {
-    InterlockedExchange(&stop_, 1);
-    thread_.join();
-}
-
-std::vector<BoxSeen> BoxWatcher::seen() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return seen_;
-}
-
-namespace {
-BOOL CALLBACK findBox(HWND window, LPARAM out) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (process == GetCurrentProcessId() && strcmp(name, "#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND *>(out) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-} // namespace
-
-void BoxWatcher::run() {
-    while (!stop_) {
-        HWND box = nullptr;
-        EnumWindows(findBox, LPARAM(&box));
-        if (!box) {
-            Sleep(10);
-            continue;
-        }
-        Sleep(50); // the box's texts are filled in once it shows
-        BoxSeen seen;
-        char text[512] = {};
-        GetWindowTextA(box, text, sizeof text);
-        seen.caption = text;
-        text[0] = 0;
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        seen.text = text;
-        seen.owner = GetWindow(box, GW_OWNER);
-        int answer;
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            answer = answers_.empty() ? IDCANCEL : answers_[std::min(seen_.size(), answers_.size() - 1)];
-            seen_.push_back(seen);
-        }
-        PostMessageA(box, WM_COMMAND, WPARAM(answer), 0);
-        for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);
-    }
-}
 
 namespace {
 struct EngineWork {

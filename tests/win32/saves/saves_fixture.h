@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/harness/blocks.h"
+#include "tests/harness/game.h"
 
 // Variable blocks as the engine lays them out.
 Bytes integerVariables(size_t count, int32_t first);
@@ -67,28 +68,6 @@ uint64_t fileTimeOf(int year, int month, int day, int hour, int minute);
 // "YYYY/MM/DD hh:mm" of a file time in local time, as labels show it.
 std::string localMinute(uint64_t time);
 
-struct BoxSeen {
-    std::string caption;
-    std::string text;
-    HWND owner;
-};
-
-// Answers every visible message box of this process with the next answer of the list (the last
-// one again when they run out), and remembers what it saw.
-class BoxWatcher {
-  public:
-    explicit BoxWatcher(std::vector<int> answers);
-    ~BoxWatcher();
-    std::vector<BoxSeen> seen();
-
-  private:
-    void run();
-    std::vector<int> answers_;
-    std::vector<BoxSeen> seen_;
-    std::mutex mutex_;
-    volatile LONG stop_ = 0;
-    std::thread thread_;
-};
 
 // Runs work on a thread of its own, as the engine calls host functions, while this thread keeps
 // handling the messages sent to its windows.

@@ -66,9 +66,9 @@ class SlotSaves : public ::testing::Test {
 };
 
 TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
-    BoxWatcher watcher({IDCANCEL});
+    BoxWatcher watcher(answersInTurn({IDCANCEL}));
     saveSlot(3, window, 1);
-    EXPECT_TRUE(watcher.seen().empty());
+    EXPECT_TRUE(watcher.boxes().empty());
     const Bytes file = readFileBytes(slotPath(3));
     ASSERT_EQ(file.size(), 16 + game.size());
     uint8_t header[16];
@@ -104,9 +104,9 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
     fake.snapshot = plainSnapshot(9, 9, 9);
     fake.calls.clear();
     {
-        BoxWatcher watcher({IDCANCEL, IDOK});
+        BoxWatcher watcher(answersInTurn({IDCANCEL, IDOK}));
         saveSlot(3, window, 1);
-        const std::vector<BoxSeen> seen = watcher.seen();
+        const std::vector<BoxSeen> seen = watcher.boxes();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].caption, "確認");
         EXPECT_EQ(seen[0].text, "上書きしてよろしいですか？");
@@ -119,7 +119,7 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
         EXPECT_EQ(engineReady, 1);
 
         saveSlot(3, window, 1);
-        EXPECT_EQ(watcher.seen().size(), 2u);
+        EXPECT_EQ(watcher.boxes().size(), 2u);
     }
     EXPECT_NE(readFileBytes(slotPath(3)), file);
     EXPECT_EQ(storedGame(3), *fake.range(kSlotFirst));
@@ -128,7 +128,7 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
 
 TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
     engineReady = 0;
-    BoxWatcher watcher({IDOK});
+    BoxWatcher watcher(answersInTurn({IDOK}));
     saveSlot(3, window, 1);
     saveSlot(1000, window, 0);
     EXPECT_TRUE(fake.callsSnapshot().empty());
@@ -176,7 +176,7 @@ int32_t fromEngine(HLOCAL(__cdecl *function)(HLOCAL), int32_t argument) {
 }
 
 TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
-    BoxWatcher watcher({IDCANCEL});
+    BoxWatcher watcher(answersInTurn({IDCANCEL}));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     EXPECT_TRUE(fileExistsAt(slotPath(1000)));
     EXPECT_TRUE(fileExistsAt(picturePath(1000)));
@@ -195,7 +195,7 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     const Bytes before = readFileBytes(slotPath(1006));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     EXPECT_NE(readFileBytes(slotPath(1006)), before);
-    EXPECT_TRUE(watcher.seen().empty());
+    EXPECT_TRUE(watcher.boxes().empty());
 }
 
 TEST_F(SlotSaves, ScriptSaveArgumentsOutsideTheManualSlotsAreRefused) {
@@ -209,11 +209,11 @@ TEST_F(SlotSaves, ScriptSaveArgumentsOutsideTheManualSlotsAreRefused) {
 
 TEST_F(SlotSaves, AScriptIsAskedOnItsOwnThreadWithTheMainWindowAsOwner) {
     saveSlot(5, window, 1);
-    BoxWatcher watcher({IDOK});
+    BoxWatcher watcher(answersInTurn({IDOK}));
     fake.give(kSlotFirst, mixedVariables(5120, 1, 1, 8));
     EXPECT_EQ(fromEngine(saveToSlot, 5), 0);
-    ASSERT_EQ(watcher.seen().size(), 1u);
-    EXPECT_EQ(watcher.seen()[0].owner, window);
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_EQ(watcher.boxes()[0].owner, window);
     EXPECT_EQ(storedGame(5), *fake.range(kSlotFirst));
 }
 
@@ -357,7 +357,7 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
     restartIntoSlot(8, false);
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
     EXPECT_EQ(fake.handed.back().bytes, game);
-    BoxWatcher watcher({IDOK});
+    BoxWatcher watcher(answersInTurn({IDOK}));
     saveSlot(8, window, 1);
     EXPECT_FALSE(fileExistsAt(slotPath(8) + ".tmp"));
 }
@@ -370,7 +370,7 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeCreatedStillGetsItsPictureAndRescan) {
     const Bytes picture = readFileBytes(picturePath(2));
     setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
     {
-        BoxWatcher watcher({IDOK});
+        BoxWatcher watcher(answersInTurn({IDOK}));
         saveSlot(2, window, 1);
     }
     EXPECT_EQ(readFileBytes(slotPath(2)), old);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/game.h"
+
 struct EngineCall {
     std::string name; // "changeSoundStatus", "changeDisplayStatus", "startScript", ...
     uint32_t value;
@@ -63,27 +65,3 @@ std::string readFileBytes(const std::string &path); // empty when missing
 void writeFileBytes(const std::string &path, const std::string &bytes);
 std::string le32(int32_t value);
 
-struct BoxSeen {
-    std::string caption;
-    std::string text;
-    LONG style;
-};
-
-// Answers the message boxes of this process from a thread of its own: each box is read and
-// answered with what answer returns (IDOK or IDCANCEL).
-class BoxWatcher {
-public:
-    explicit BoxWatcher(std::function<int(const BoxSeen &)> answer);
-    ~BoxWatcher();
-    std::vector<BoxSeen> boxes();
-
-private:
-    void run();
-    std::function<int(const BoxSeen &)> answer_;
-    std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    std::vector<BoxSeen> boxes_;
-    std::thread thread_;
-};
-int answerOk(const BoxSeen &);
-int answerCancel(const BoxSeen &);

@@ -335,21 +335,73 @@ std::vector<std::string> readTraceFile(const std::string &path) {
 bool placeCursor(HWND window, int x, int y) {
     SetCursorPos(x, y);
     const DWORD start = GetTickCount();
-    DWORD steadySince = start;
-    bool steady = false;
-    while (GetTickCount() - start < 2000) {
+    DWORD lastPut = start, rightSince = 0;
+    bool right = false, steady = false;
+    while (!steady && GetTickCount() - start < 3000) {
         Sleep(10);
         POINT cursor{};
         GetCursorPos(&cursor);
+        const DWORD now = GetTickCount();
         if (cursor.x != x || cursor.y != y) {
-            steadySince = GetTickCount();
-        } else if (GetTickCount() - steadySince >= 100) {
-            steady = true;
-            break;
+            right = false;
+            // A late event of the display brought an earlier position back, or the display
+            // thinks the pointer is there already and moved nothing: put it again, by way of
+            // the next pixel so that the display sees a move.
+            if (now - lastPut >= 200) {
+                SetCursorPos(x, y > 0 ? y - 1 : y + 1);
+                Sleep(20);
+                SetCursorPos(x, y);
+                lastPut = now;
+            }
+        } else if (!right) {
+            right = true;
+            rightSince = now;
+        } else {
+            steady = now - rightSince >= 100;
         }
     }
     POINT client{x, y};
     ScreenToClient(window, &client);
     SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
     return steady;
+}
+
+bool saveScreenshot(const std::string &path, const RECT &area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool saved = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        const DWORD rowBytes = DWORD((width * 3 + 3) & ~3);
+        const DWORD imageBytes = rowBytes * DWORD(height);
+        BITMAPFILEHEADER header{};
+        header.bfType = 0x4D42;
+        header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+        header.bfSize = header.bfOffBits + imageBytes;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD done = 0;
+            saved = WriteFile(file, &header, sizeof header, &done, nullptr) &&
+                    WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &done, nullptr) &&
+                    WriteFile(file, bits, imageBytes, &done, nullptr);
+            CloseHandle(file);
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return saved;
 }

@@ -98,6 +98,9 @@ DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
 
 std::vector<std::string> readTraceFile(const std::string &path);
 
+// Writes what the screen shows inside area (screen coordinates) as a 24-bit BMP file.
+bool saveScreenshot(const std::string &path, const RECT &area);
+
 // Puts the cursor at (x, y) of the screen and waits until the reported position has stayed
 // there for a while (the display's own events lag behind and may bring earlier positions);
 // then sends window a WM_MOUSEMOVE. False when the position never settled.

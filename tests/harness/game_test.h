@@ -2,6 +2,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/harness/game.h"
 
 class GameTest : public ::testing::Test {
@@ -10,3 +13,18 @@ class GameTest : public ::testing::Test {
     void TearDown() override { removeGameFolder(folder); }
     GameFolder folder;
 };
+
+// The boxes are count times the same question: caption, text, and the question icon wherever
+// the screen can be read back.
+inline ::testing::AssertionResult sameQuestion(const std::vector<BoxSeen> &boxes, size_t count, const char *caption,
+                                               const char *text) {
+    if (boxes.size() != count)
+        return ::testing::AssertionFailure() << boxes.size() << " boxes where " << count << " were expected";
+    for (const BoxSeen &box : boxes) {
+        if (box.caption != caption || box.text != text)
+            return ::testing::AssertionFailure() << "a box \"" << box.caption << "\": \"" << box.text << "\"";
+        if (box.iconReadable && box.iconStyle != MB_ICONQUESTION)
+            return ::testing::AssertionFailure() << "\"" << box.text << "\" without the question icon";
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -47,37 +47,7 @@ GameFolder copyOfTheDemo() {
 // Writes what the screen shows inside rect as a 24-bit BMP named NAME.bmp.
 void screenshot(const char *name, RECT rect) {
     const std::string folder = env("VESK_SCREENSHOTS");
-    if (folder.empty()) return;
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    void *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    const DWORD row = DWORD(w * 3 + 3) & ~3u, size = row * h;
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = file.bfOffBits + size;
-    FILE *out = fopen((folder + "\\" + name + ".bmp").c_str(), "wb");
-    if (out) {
-        fwrite(&file, sizeof file, 1, out);
-        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-        fwrite(bits, size, 1, out);
-        fclose(out);
-    }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    if (!folder.empty()) saveScreenshot(folder + "\\" + name + ".bmp", rect);
 }
 
 RECT screenRectOf(HWND window) {
@@ -226,7 +196,11 @@ TEST(Demo, PlaysThroughEveryStep) {
         Sleep(2500);
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "no full screen";
         EXPECT_TRUE(placeCursor(main, 400, 300));
-        EXPECT_TRUE(placeCursor(main, 400, 0));
+        EXPECT_TRUE(placeCursor(main, 400, 0)) << [] {
+            POINT at{};
+            GetCursorPos(&at);
+            return "the cursor stays at " + std::to_string(at.x) + "," + std::to_string(at.y);
+        }();
         Sleep(300);
         EXPECT_NE(GetMenu(main), nullptr) << "the menu bar did not come with the cursor at the top";
         say("full screen at 800 x 600, the menu bar shown with the cursor on the top row");

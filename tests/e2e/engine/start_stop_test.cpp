@@ -97,12 +97,7 @@ TEST_F(Game, ClosingByTheCaptionAsksAndCancelKeepsItRunning) {
     GameRun run = runGame(folder, options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
-    ASSERT_EQ(run.boxes.size(), 2u);
-    for (const BoxSeen &box : run.boxes) {
-        EXPECT_EQ(box.caption, "終了確認");
-        EXPECT_EQ(box.text, "終了しますか？");
-        EXPECT_EQ(box.iconStyle, DWORD(MB_ICONQUESTION));
-    }
+    EXPECT_TRUE(sameQuestion(run.boxes, 2, "終了確認", "終了しますか？"));
     EXPECT_EQ(traceCount(run.trace, "OXM_Finalize"), 1u);
 }
 

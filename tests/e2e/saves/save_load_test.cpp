@@ -129,14 +129,7 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
     EXPECT_EQ(run.exitCode, 0u);
 
     // Asked twice, on the second and third save: Cancel, then OK.
-    ASSERT_EQ(run.boxes.size(), 2u);
-    for (const BoxSeen &box : run.boxes) {
-        EXPECT_EQ(box.caption, "確認");
-        EXPECT_EQ(box.text, "上書きしてよろしいですか？");
-        if (box.iconReadable) {
-            EXPECT_EQ(box.iconStyle, DWORD(MB_ICONQUESTION));
-        }
-    }
+    ASSERT_TRUE(sameQuestion(run.boxes, 2, "確認", "上書きしてよろしいですか？"));
     ASSERT_EQ(shapes.size(), 2u);
     for (const BoxShape &shape : shapes) {
         EXPECT_TRUE(shape.okAndCancel);

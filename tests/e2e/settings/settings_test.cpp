@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/e2e/window/game_window.h"
-#include "tests/harness/game.h"
+#include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -14,12 +14,7 @@ namespace {
 const char kQuitAtOnce[] = "call 2\nwait 5000\n";
 const char kRunOn[] = "label forever\nwait 50\ngoto forever\n";
 
-class Settings : public ::testing::Test {
-  protected:
-    void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { removeGameFolder(folder); }
-    GameFolder folder;
-};
+class Settings : public GameTest {};
 
 TEST_F(Settings, StartLeavesTheValidatedFileAndTellsTheEngine) {
     struct Case {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/e2e/window/game_window.h"
-#include "tests/harness/game.h"
+#include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -27,13 +27,12 @@ const char kGame[] = "add v10000 1\n"
                      "wait 50\n"
                      "goto forever\n";
 
-class Window : public ::testing::Test {
+class Window : public GameTest {
   protected:
     void SetUp() override {
-        folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        GameTest::SetUp();
         writeGameFile(folder, "SYSTEM.OXM", kGame);
     }
-    void TearDown() override { removeGameFolder(folder); }
     std::string storedMode() const { return readGameFile(folder, "VESK.ID").substr(0, 4); }
     // Runs the game, does body once the trace shows started, then ends the game as a script
     // would (also after a failed assertion in body); the run ends by itself with exit code 0.
@@ -51,7 +50,6 @@ class Window : public ::testing::Test {
         EXPECT_EQ(run.exitCode, 0u);
         return run;
     }
-    GameFolder folder;
 };
 
 // Saves a part of the screen when VESK_SCREENSHOTS names a folder (for the documentation only).
@@ -75,12 +73,7 @@ TEST_F(Window, ExitAsksAndCancelKeepsTheGame) {
     const GameRun run = runGame(folder, options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
-    ASSERT_EQ(run.boxes.size(), 2u);
-    for (const BoxSeen &box : run.boxes) {
-        EXPECT_EQ(box.caption, "終了確認");
-        EXPECT_EQ(box.text, "終了しますか？");
-        EXPECT_EQ(box.iconStyle, DWORD(MB_ICONQUESTION));
-    }
+    EXPECT_TRUE(sameQuestion(run.boxes, 2, "終了確認", "終了しますか？"));
     EXPECT_EQ(traceCount(run.trace, "OXM_Finalize"), 1u);
 }
 

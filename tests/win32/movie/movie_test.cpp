@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <objbase.h>
+#include <shlwapi.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,17 @@ constexpr Quadrants kOtherBody{{255, 255, 255}, {0, 0, 255}, {0, 255, 0}, {255, 
 constexpr DWORD kDrawnWithin = 8000;
 
 std::unique_ptr<TempFolder> clips;
+
+// Wine 8 registers Windows Media decoder objects, and while a graph is built its filter mapper
+// writes their filter data with a read past the end of a heap block: now and then that faults
+// inside RenderFile. The clips here need none of them, so the movie tests' own Wine prefix
+// (VESK_WINE_SCENARIO=movie, set by CTest) goes without their registration.
+bool withoutMediaObjects() {
+    const char *scenario = getenv("VESK_WINE_SCENARIO");
+    if (!scenario || strcmp(scenario, "movie") != 0) return true; // someone else's prefix: leave it
+    const LONG result = SHDeleteKeyA(HKEY_CLASSES_ROOT, "DirectShow\\MediaObjects\\Categories");
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
 
 // A display window of our own in the engine's place: a visible 800 × 600 child in one colour.
 LRESULT CALLBACK EngineProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -62,6 +74,7 @@ std::string request(const char *place, const std::string &path) {
 class MovieModule : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        ASSERT_TRUE(withoutMediaObjects());
         clips = std::make_unique<TempFolder>("movie");
         AviClip shortClip; // 64 × 48, 10 frames at 10 fps: one second
         ASSERT_TRUE(clips->write("SHORT.AVI", makeAviClip(shortClip, quadrantPainter(shortClip, kShortBody, kShortLast))));
@@ -473,8 +486,7 @@ TEST_F(MovieModule, ShutdownReleasesAPlayingMovieAndLaterStopsFindNothing) {
 DWORD WINAPI pollWithoutPause(LPVOID parameter) {
     auto *state = static_cast<volatile LONG *>(parameter);
     while (!state[0]) {
-        HLOCAL answer = moviePollRequest(nullptr);
-        const int32_t value = takeInt(answer);
+        const int32_t value = takeInt(moviePollRequest(nullptr));
         if (value != 0 && value != 1) InterlockedIncrement(&state[1]);
         InterlockedIncrement(&state[2]);
     }

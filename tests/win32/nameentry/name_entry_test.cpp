@@ -291,6 +291,10 @@ TEST_F(NameEntry, EscapeAndTheCloseButtonLeaveItOpen) {
         openAfterEscape = IsWindow(dialog) && IsWindowVisible(dialog);
         // The caption's close button.
         SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // The system posts the IDCANCEL for the close; a message sent after it has been seen
+        // returns once the dialog has handled it.
+        for (int i = 0; i < 300 && cancelsSeen < 2; ++i) Sleep(10);
+        SendMessageA(dialog, WM_NULL, 0, 0);
         cancelsAfterClose = cancelsSeen;
         openAfterClose = IsWindow(dialog) && IsWindowVisible(dialog);
         click(dialog, BTN_CANCEL);

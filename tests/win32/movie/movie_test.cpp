@@ -16,6 +16,7 @@
 #include "fake_oxm.h"
 #include "host/engine/value_blocks.h"
 #include "host/functions/movie_graph.h"
+#include "tests/harness/game.h"
 #include "pump.h"
 #include "screen.h"
 
@@ -264,7 +265,7 @@ TEST_F(MovieModule, PlaysAtThePlaceAndSizeAskedWithTheVideoScaledToFillIt) {
     if (const char *shot = getenv("VESK_MOVIE_SHOT")) {
         RECT outer;
         GetWindowRect(main, &outer);
-        EXPECT_TRUE(saveScreenBmp(outer, shot)) << shot;
+        EXPECT_TRUE(saveScreenshot(shot, outer)) << shot;
     }
     stopRequest();
 }

@@ -11,8 +11,6 @@ Rgb screenPixel(int x, int y);
 // Within 8 steps per channel: the picture may pass through a colour conversion.
 bool sameColour(Rgb a, Rgb b);
 std::string describe(Rgb c);
-// Writes the screen rectangle as a 24-bit BMP file; false on failure.
-bool saveScreenBmp(const RECT &area, const char *path);
 
 // A fresh folder under %TEMP%, removed with everything in it when the value goes.
 class TempFolder {

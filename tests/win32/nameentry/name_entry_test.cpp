@@ -16,6 +16,7 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
+#include "tests/harness/blocks.h"
 #include "pump.h"
 
 namespace {
@@ -50,9 +51,8 @@ std::string intVariable(int32_t value) {
 }
 
 void WINAPI fakeSet(int32_t first, int32_t count, HLOCAL block, int32_t) {
-    const char *p = static_cast<const char *>(LocalLock(block));
-    const std::string bytes(p, LocalSize(block));
-    LocalUnlock(block);
+    const Bytes raw = blockBytes(block);
+    const std::string bytes(raw.begin(), raw.end());
     writes.push_back({first, bytes, watchedReturn && *watchedReturn != 0});
     if (count == 1) variables[first] = bytes;
 }
@@ -60,11 +60,8 @@ void WINAPI fakeSet(int32_t first, int32_t count, HLOCAL block, int32_t) {
 HLOCAL WINAPI fakeGet(int32_t first, int32_t, int32_t *size, int32_t) {
     auto found = variables.find(first);
     if (found == variables.end()) return nullptr;
-    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, found->second.size());
-    memcpy(LocalLock(block), found->second.data(), found->second.size());
-    LocalUnlock(block);
     *size = int32_t(found->second.size());
-    return block;
+    return blockOf(Bytes(found->second.begin(), found->second.end()));
 }
 
 // --- the main window: the dispatcher's part for the name entry -------------------------------

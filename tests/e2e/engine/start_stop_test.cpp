@@ -119,6 +119,24 @@ TEST_F(Game, AFailedEngineStartIsReportedAndTornDown) {
     CHECK_TRACE(hostCalls(run), failed);
 }
 
+TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
+    const char *partial = getenv("VESK_PARTIAL_OXM");
+    if (!partial) GTEST_SKIP() << "run by CTest, which names the partial engine";
+    ASSERT_TRUE(CopyFileA(partial, (folder.path + "\\OXM.DLL").c_str(), FALSE));
+    writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);
+    GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, DWORD(-1));
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, "エラー");
+    // The first one missing in the order of the look-up.
+    EXPECT_EQ(run.boxes[0].text, "OXM.DLLに関数 OXM_GetScreenSnapshot が見つかりません");
+    if (run.boxes[0].iconReadable) {
+        EXPECT_EQ(run.boxes[0].iconStyle, DWORD(MB_ICONERROR));
+    }
+    EXPECT_TRUE(run.trace.empty()) << "the partial engine writes no trace";
+}
+
 TEST_F(Game, ACdromWithTheMarkerGivesTheEngineItsDrive) {
     const std::string expected = getenv("VESK_EXPECT_DRIVE") ? getenv("VESK_EXPECT_DRIVE") : "";
     if (expected.empty()) GTEST_SKIP() << "run by CTest in the CD-ROM prefixes";

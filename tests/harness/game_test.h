@@ -28,3 +28,16 @@ inline ::testing::AssertionResult sameQuestion(const std::vector<BoxSeen> &boxes
     }
     return ::testing::AssertionSuccess();
 }
+
+// The run ended with exit code -1 after exactly one "エラー" box with text and icon (an MB_ICON
+// style, or 0 for none), the icon checked wherever the screen can be read back.
+inline ::testing::AssertionResult refusedWithError(const GameRun &run, const char *text, DWORD icon) {
+    if (run.exitCode != DWORD(-1)) return ::testing::AssertionFailure() << "exit code " << int(run.exitCode);
+    if (run.boxes.size() != 1) return ::testing::AssertionFailure() << run.boxes.size() << " boxes";
+    const BoxSeen &box = run.boxes[0];
+    if (box.caption != "エラー" || box.text != text)
+        return ::testing::AssertionFailure() << "a box \"" << box.caption << "\": \"" << box.text << "\"";
+    if (box.iconReadable && box.iconStyle != icon)
+        return ::testing::AssertionFailure() << "\"" << box.text << "\" with icon style " << box.iconStyle;
+    return ::testing::AssertionSuccess();
+}

@@ -26,14 +26,10 @@ TEST_F(Depth, OnlyHighColourScreensStartTheGame) {
     GameRun run = runGame(folder);
     ASSERT_FALSE(run.timedOut);
     if (screenDepth() <= 8) {
-        EXPECT_EQ(run.exitCode, DWORD(-1));
-        ASSERT_EQ(run.boxes.size(), 1u);
-        EXPECT_EQ(run.boxes[0].caption, "エラー");
-        EXPECT_EQ(run.boxes[0].text,
-                  "画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい");
-        if (run.boxes[0].iconReadable)
-            EXPECT_EQ(run.boxes[0].iconStyle, DWORD(MB_ICONERROR));
-        else
+        EXPECT_TRUE(refusedWithError(
+            run, "画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
+            MB_ICONERROR));
+        if (!run.boxes.empty() && !run.boxes[0].iconReadable)
             printf("note: the screen cannot be read back at this depth; the icon was not checked\n");
         EXPECT_EQ(traceCount(run.trace, "OXM_Initialize *"), 0u) << "no window, no engine";
     } else {

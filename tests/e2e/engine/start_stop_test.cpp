@@ -106,10 +106,7 @@ TEST_F(Game, AFailedEngineStartIsReportedAndTornDown) {
     writeGameFile(folder, "OXMFAIL.TXT", "fail");
     GameRun run = runGame(folder);
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, DWORD(-1));
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "エラー");
-    EXPECT_EQ(run.boxes[0].text, "OXM.DLLの初期化に失敗しました");
+    EXPECT_TRUE(refusedWithError(run, "OXM.DLLの初期化に失敗しました", 0));
     const TraceEntry failed[] = {
         {"OXM_Initialize 0x* 0x* 48 20480 -> null"},
         {"OXM_GetExternalVariables 0 256 0 -> null"},
@@ -126,14 +123,8 @@ TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
     writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);
     GameRun run = runGame(folder);
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, DWORD(-1));
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "エラー");
     // The first one missing in the order of the look-up.
-    EXPECT_EQ(run.boxes[0].text, "OXM.DLLに関数 OXM_GetScreenSnapshot が見つかりません");
-    if (run.boxes[0].iconReadable) {
-        EXPECT_EQ(run.boxes[0].iconStyle, DWORD(MB_ICONERROR));
-    }
+    EXPECT_TRUE(refusedWithError(run, "OXM.DLLに関数 OXM_GetScreenSnapshot が見つかりません", MB_ICONERROR));
     EXPECT_TRUE(run.trace.empty()) << "the partial engine writes no trace";
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/engine/oxm_api.h"
 #include "host/engine/paths.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/spin_flags.h"
 #include "host/engine/startup.h"
 #include "host/functions/host_functions.h"
@@ -21,6 +22,7 @@ int32_t markerPresent;
 volatile LONG firstQueryPending;
 volatile LONG quitPosted;
 int32_t mediaDriveLetter = 255;
+StartProgress startProgress;
 
 namespace {
 constexpr int32_t kNoDrive = 255;
@@ -64,13 +66,15 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
     releaseFlag(&catalogueLock);
+    relabelSlotMenu();
 
     engineWindow = engine.initialize(window, instance, 48, 20480);
     if (!engineWindow) {
-        MessageBoxA(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
+        hostMessageBox(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
         DestroyWindow(window);
         return DefWindowProcA(window, WM_CREATE, wParam, lParam);
     }
+    startProgress.engineInitialised = true;
 
     wave2Present = fileExists("WAVE\\WAVE2.OXK");
     markerPresent = fileExists(kMarkerName);
@@ -83,17 +87,27 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     startMovieModule(window, instance, engineWindow, 128, 129, 130);
     engine.changeSoundStatus(SoundStatus);
     if (screenMode == CMD_SCREEN_FULL) SwitchScreenMode(CMD_SCREEN_FULL, window);
+    advanceScriptRun();
+    startProgress.scriptStarted = true;
     engine.startScript(scriptName);
     releaseEngine();
     return DefWindowProcA(window, WM_CREATE, wParam, lParam);
 }
 
+// Undoes what the start got done, after the work in flight is over: a failed start writes no
+// system saves, stops no script, finalizes no engine and leaves the display alone.
 LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
-    writeSystemSaves();
+    beginFinalStop();
+    dropHeldCommands();
+    if (startProgress.scriptStarted) {
+        // A save in progress finishes first; what the script sends meanwhile answers at once.
+        waitForHostCalls();
+        writeSystemSaves();
+    }
     shutdownMovieModule();
-    engine.stopScript();
-    engine.finalize();
-    if (screenMode == CMD_SCREEN_FULL) ChangeDisplayMode(0, 0, 0);
+    if (startProgress.scriptStarted) engine.stopScript();
+    if (startProgress.engineInitialised) engine.finalize();
+    if (screenMode == CMD_SCREEN_FULL && fullScreenEntered()) ChangeDisplayMode(0, 0, 0);
     SetErrorMode(previousErrorMode);
     PostQuitMessage(0);
     return DefWindowProcA(window, WM_DESTROY, wParam, lParam);
@@ -108,14 +122,29 @@ void registerArchives() {
     engine.registerArchive("DATA.OXK");
 }
 
-void restartScript(int32_t slot) {
-    if (!claimEngine()) return;
+Restart restartScript(int32_t slot) {
+    if (engineReady != 1) return Restart::notReady;
+    switch (beginStop()) {
+    case StopStart::held: return Restart::held;
+    case StopStart::refused: return Restart::refused;
+    case StopStart::begun: break;
+    }
+    if (!claimEngine()) {
+        endStop();
+        return Restart::notReady;
+    }
+    // The old script's host calls end first (those that would wait for this thread answer at
+    // once), so that the engine's stop never waits for a script blocked in one.
+    waitForHostCalls();
     writeSystemSaves();
     engine.stopScript();
+    advanceScriptRun();
+    endStop();
     registerArchives();
     pendingSlot = slot;
     engine.startScript(scriptName);
     releaseEngine();
+    return Restart::done;
 }
 
 int32_t fileExists(const char *path) {

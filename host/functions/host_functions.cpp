@@ -15,12 +15,26 @@ struct Registration {
     HostFunction function;
 };
 
-// The engine expects this order.
+// The engine expects this order. Those that act on the script answer at once during a stop,
+// each with what it answers when nothing is done: nothing loaded, no save, no load asked, the
+// name entry cancelled.
 const Registration kRegistrations[] = {
-    {0, loadSystemSaves},    {1, loadPendingSlot},   {2, requestQuit},   {4, ignoreCall},
-    {3, mediaDriveQuery},    {5, ignoreCall},        {7, dataPresenceQuery}, {6, ignoreCall},
-    {8, screenModeRequest},  {9, colorDepthRequest}, {10, saveToSlot},   {11, slotThumbnailPath},
-    {12, slotLabel},         {13, requestSlotLoad},  {14, slotStatus},   {15, nameEntryRequest},
+    {0, gatedHostCall<loadSystemSaves, 3>},
+    {1, gatedHostCall<loadPendingSlot, -1>},
+    {2, gatedHostCall<requestQuit, kNoAnswer>},
+    {4, ignoreCall},
+    {3, mediaDriveQuery},
+    {5, ignoreCall},
+    {7, dataPresenceQuery},
+    {6, ignoreCall},
+    {8, screenModeRequest},
+    {9, colorDepthRequest},
+    {10, gatedHostCall<saveToSlot, 0>},
+    {11, slotThumbnailPath},
+    {12, slotLabel},
+    {13, gatedHostCall<requestSlotLoad, 0>},
+    {14, slotStatus},
+    {15, gatedHostCall<nameEntryRequest, 0>},
 };
 } // namespace
 
@@ -30,7 +44,7 @@ void registerHostFunctions() {
 
 HLOCAL __cdecl requestQuit(HLOCAL argument) {
     freeBlock(argument);
-    if (InterlockedExchange(&quitPosted, 1) != 1) PostMessageA(mainWindow, WM_COMMAND, CMD_EXIT, 1);
+    if (InterlockedExchange(&quitPosted, 1) != 1) postScriptRequest(UINT(CMD_EXIT), 1);
     return nullptr;
 }
 

@@ -3,7 +3,9 @@
 #include <objbase.h>
 
 #include "host/engine/oxm_api.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/value_blocks.h"
+#include "host/functions/host_functions.h"
 #include "host/functions/movie_graph.h"
 
 MovieRequest movieRequest;
@@ -19,6 +21,10 @@ constexpr DWORD kMovieWindowStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 HWND moduleMainWindow;
 HINSTANCE moduleInstance;
 HWND moduleEngineWindow;
+// From startMovieModule to shutdownMovieModule; no movie starts outside that span.
+bool moduleOpen;
+// CoInitialize succeeded, so the shutdown owes it a CoUninitialize.
+bool comStarted;
 
 void registerMovieClass() {
     WNDCLASSA windowClass{};
@@ -58,24 +64,29 @@ int32_t startMovieModule(HWND mainWindow, HINSTANCE instance, HWND engineWindow,
     moduleMainWindow = mainWindow;
     moduleInstance = instance;
     moduleEngineWindow = engineWindow;
-    OXM_RegisterFunction(moviePlayRequest, playId);
-    OXM_RegisterFunction(movieStopRequest, stopId);
+    // Play and stop send to the window's thread: during a stop of the script they answer at once.
+    OXM_RegisterFunction(gatedHostCall<moviePlayRequest, kNoAnswer>, playId);
+    OXM_RegisterFunction(gatedHostCall<movieStopRequest, kNoAnswer>, stopId);
     OXM_RegisterFunction(moviePollRequest, pollId);
     registerMovieClass();
     movieWindow = CreateWindowExA(0, kClassName, kWindowTitle, kMovieWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, mainWindow, nullptr, instance, nullptr);
     if (movieWindow) ShowWindow(movieWindow, SW_HIDE);
-    CoInitialize(nullptr);
+    comStarted = SUCCEEDED(CoInitialize(nullptr));
+    moduleOpen = true;
     return 0;
 }
 
 void shutdownMovieModule() {
+    if (!moduleOpen) return;
+    moduleOpen = false;
     if (movieGraphExists()) releaseMovieGraph();
     // With the graph gone no movie is active: a stop that still arrives (the script runs on
     // until the engine stops it) must not reach for the released graph.
     movieActive = 0;
-    moviePlaying = 0;
-    CoUninitialize();
+    setMoviePlaying(&moviePlaying, false);
+    if (comStarted) CoUninitialize();
+    comStarted = false;
 }
 
 LRESULT handleMovieCommand(HWND window, WPARAM command) {
@@ -83,16 +94,27 @@ LRESULT handleMovieCommand(HWND window, WPARAM command) {
     return 0;
 }
 
-int32_t playMovie(const char *path, HWND referenceWindow) {
-    if (movieActive) stopMovie();
+namespace {
+int32_t stopMovieNow() {
+    if (!movieActive) return -1;
+    stopMovieGraph();
+    ShowWindow(movieWindow, SW_HIDE);
+    SetWindowPos(moduleEngineWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    releaseMovieGraph();
+    movieActive = 0;
+    return 0;
+}
+
+int32_t playMovieNow(const char *path, HWND referenceWindow) {
+    if (movieActive) stopMovieNow();
     if (!movieGraphExists()) {
         if (createMovieGraph() != 0) return -1;
-        moviePlaying = 0;
+        setMoviePlaying(&moviePlaying, false);
         movieActive = 0;
     }
     if (renderMovieFile(path) != S_OK) {
         releaseMovieGraph();
-        moviePlaying = 0;
+        setMoviePlaying(&moviePlaying, false);
         movieActive = 0;
         return -1;
     }
@@ -107,25 +129,34 @@ int32_t playMovie(const char *path, HWND referenceWindow) {
     showMovieVideo(movieWindow, moduleEngineWindow, place.width, place.height);
     notifyMovieWindow(movieWindow, WM_COMMAND, CMD_MOVIE_EVENT);
     runMovieGraph();
-    moviePlaying = 1;
+    setMoviePlaying(&moviePlaying, true);
     movieActive = 1;
     return 0;
 }
 
+} // namespace
+
+// Building, running and releasing a graph run COM's own message loops, which dispatch posted
+// commands: they count as the host's modal loops, so that no restart runs inside. During a
+// stop, and once the module is shut down, no movie starts or stops.
+int32_t playMovie(const char *path, HWND referenceWindow) {
+    if (!moduleOpen || !enterModalLoop()) return -1;
+    const int32_t result = playMovieNow(path, referenceWindow);
+    leaveModalLoop();
+    return result;
+}
+
 int32_t stopMovie() {
-    if (!movieActive) return -1;
-    stopMovieGraph();
-    ShowWindow(movieWindow, SW_HIDE);
-    SetWindowPos(moduleEngineWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    releaseMovieGraph();
-    movieActive = 0;
-    return 0;
+    if (!moduleOpen || !enterModalLoop()) return -1;
+    const int32_t result = stopMovieNow();
+    leaveModalLoop();
+    return result;
 }
 
 int32_t pollMovieEvents() {
-    bool completed;
-    if (!takeMovieEvents(&completed)) return 0;
-    if (completed) moviePlaying = 0;
+    // The playing flag changes only under the graph's event lock: a completion taken from an
+    // old graph cannot clear the flag of a movie started since.
+    if (!takeMovieEvents(&moviePlaying)) return 0;
     return moviePlaying ? 1 : 0;
 }
 

@@ -88,8 +88,7 @@ void stopMovieGraph() {
     if (mediaControl) mediaControl->Stop();
 }
 
-bool takeMovieEvents(bool *completed) {
-    *completed = false;
+bool takeMovieEvents(volatile LONG *playing) {
     acquireFlag(&eventLock);
     if (!mediaEvent) {
         releaseFlag(&eventLock);
@@ -98,9 +97,15 @@ bool takeMovieEvents(bool *completed) {
     LONG code;
     LONG_PTR first, second;
     while (mediaEvent->GetEvent(&code, &first, &second, 0) == S_OK) {
-        if (code == EC_COMPLETE) *completed = true;
+        if (code == EC_COMPLETE) *playing = 0;
         mediaEvent->FreeEventParams(code, first, second);
     }
     releaseFlag(&eventLock);
     return true;
+}
+
+void setMoviePlaying(volatile LONG *playing, bool value) {
+    acquireFlag(&eventLock);
+    *playing = value ? 1 : 0;
+    releaseFlag(&eventLock);
 }

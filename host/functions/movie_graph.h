@@ -22,7 +22,9 @@ void notifyMovieWindow(HWND window, UINT message, LONG_PTR instance);
 void runMovieGraph();
 void stopMovieGraph();
 
-// Takes every pending event without waiting and frees it. False when there is no graph;
-// otherwise true, with *completed telling whether the completion event was among them. Safe
-// on any thread: the graph is not released while events are being taken.
-bool takeMovieEvents(bool *completed);
+// Takes every pending event without waiting and frees it, clearing *playing when the
+// completion event is among them. False when there is no graph. Safe on any thread: the graph
+// is not released, and *playing not set, while events are being taken.
+bool takeMovieEvents(volatile LONG *playing);
+// Sets the playing flag under the same lock as the events are taken.
+void setMoviePlaying(volatile LONG *playing, bool value);

@@ -1,6 +1,7 @@
 // The slot catalogue: rebuilt from the slot files, read by host functions 11 to 14 under
 // catalogueLock so that they never see a half-built table.
 #include "host/engine/save_path.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/saves/save_files.h"
@@ -57,20 +58,42 @@ void scanSlotCatalogue(int32_t table) {
     if (table == 0) {
         for (int32_t i = 0; i < kManualSlots; ++i) probes[i] = probeSlotFile(i);
         buildManualTable(probes, slotCatalogue);
-        for (int32_t i = 0; i < kManualSlots; ++i) {
-            const SlotEntry &entry = slotCatalogue.manualSlots[i];
-            if (!entry.inUse) continue;
-            setMenuText(CMD_LOAD_SLOT + i, entry.label);
-            setMenuText(CMD_SAVE_SLOT + i, entry.label);
-        }
     } else if (table == 1) {
         for (int32_t i = 0; i < kAutoSlots; ++i) probes[i] = probeSlotFile(kFirstAutoSlot + i);
         buildAutoTable(probes, slotCatalogue);
-        for (int32_t k = 0; k < kAutoSlots; ++k) {
-            const SlotEntry &entry = slotCatalogue.autoSlots[k];
-            if (entry.inUse) setMenuText(CMD_LOAD_AUTO_NTH + k, entry.label);
-        }
     }
+}
+
+void relabelSlotMenu() {
+    struct Labels {
+        bool manualInUse[kManualSlots], autoInUse[kAutoSlots];
+        char manual[kManualSlots][kLabelCapacity], automatic[kAutoSlots][kLabelCapacity];
+    };
+    const Labels labels = readCatalogue([](const SlotCatalogue &catalogue) {
+        Labels copy{};
+        for (int32_t i = 0; i < kManualSlots; ++i) {
+            copy.manualInUse[i] = catalogue.manualSlots[i].inUse != 0;
+            strcpy(copy.manual[i], catalogue.manualSlots[i].label);
+        }
+        for (int32_t k = 0; k < kAutoSlots; ++k) {
+            copy.autoInUse[k] = catalogue.autoSlots[k].inUse != 0;
+            strcpy(copy.automatic[k], catalogue.autoSlots[k].label);
+        }
+        return copy;
+    });
+    // Labels are never cleared: a slot that is not in use keeps its item's text.
+    for (int32_t i = 0; i < kManualSlots; ++i) {
+        if (!labels.manualInUse[i]) continue;
+        setMenuText(CMD_LOAD_SLOT + i, labels.manual[i]);
+        setMenuText(CMD_SAVE_SLOT + i, labels.manual[i]);
+    }
+    for (int32_t k = 0; k < kAutoSlots; ++k)
+        if (labels.autoInUse[k]) setMenuText(CMD_LOAD_AUTO_NTH + k, labels.automatic[k]);
+}
+
+void relabelSlotMenuSoon() {
+    if (GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId()) relabelSlotMenu();
+    else PostMessageA(mainWindow, kRelabelSlotsMessage, 0, 0);
 }
 
 HLOCAL __cdecl slotLabel(HLOCAL argument) {
@@ -94,10 +117,11 @@ HLOCAL __cdecl requestSlotLoad(HLOCAL argument) {
     const int32_t n = takeInt(argument);
     const LoadRequest request = readCatalogue([n](const SlotCatalogue &catalogue) { return slotLoadRequest(n, catalogue); });
     switch (request.kind) {
-    case LoadRequestKind::manual: PostMessageA(mainWindow, WM_COMMAND, WPARAM(CMD_LOAD_SLOT + request.index), 0); break;
-    case LoadRequestKind::automatic: PostMessageA(mainWindow, WM_COMMAND, WPARAM(CMD_LOAD_AUTO + request.index), 0); break;
+    // Posted as the script's own: dropped if the script is stopped before it is carried out.
+    case LoadRequestKind::manual: postScriptRequest(UINT(CMD_LOAD_SLOT + request.index), 0); break;
+    case LoadRequestKind::automatic: postScriptRequest(UINT(CMD_LOAD_AUTO + request.index), 0); break;
     // Back to the title without asking.
-    case LoadRequestKind::title: PostMessageA(mainWindow, WM_COMMAND, WPARAM(CMD_TITLE), 1); break;
+    case LoadRequestKind::title: postScriptRequest(UINT(CMD_TITLE), 1); break;
     }
     return makeIntBlock(0);
 }

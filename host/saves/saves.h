@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "host/engine/lifecycle.h"
 #include "host/engine/spin_flags.h"
 #include "host/saves/catalogue_core.h"
 #include "host/saves/scrambler.h"
@@ -25,9 +26,16 @@ extern uint32_t loadedChecksum;
 
 void writeSystemSaves();
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
-void restartIntoSlot(int32_t slot, bool byPosition);
+// What restartScript answered; notReady also when the slot holds no save.
+Restart restartIntoSlot(int32_t slot, bool byPosition);
 // table 0: manual slots, 1: automatic slots; called as a pair under catalogueLock.
 void scanSlotCatalogue(int32_t table);
+// The menu items of the slots in use get their labels; window's thread only (the player may
+// be tracking the menu). Takes catalogueLock.
+void relabelSlotMenu();
+// relabelSlotMenu now on the window's thread, or posted to it (kRelabelSlotsMessage).
+void relabelSlotMenuSoon();
+inline constexpr UINT kRelabelSlotsMessage = WM_APP + 2;
 // The screen picture of a save; 0 when written, -1 when not.
 int32_t writeThumbnail(int32_t engineFlag, const char *name);
 

@@ -3,6 +3,7 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/saves/save_files.h"
@@ -38,7 +39,8 @@ bool saveAgreed(int32_t slot, HWND owner) {
     if (isAutoSlot(slot)) return true;
     if (!isManualSlot(slot)) return false;
     if (!manualSlotInUse(slot)) return true;
-    return MessageBoxA(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    // A modal loop of the host's: no restart runs while the player is asked.
+    return hostMessageBox(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 // The slot file, its thumbnail and the rescan; the engine is suspended. Nothing at all when
@@ -68,6 +70,7 @@ void writeSlot(int32_t slot, int32_t engineFlag) {
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
     releaseFlag(&catalogueLock);
+    relabelSlotMenuSoon();
 }
 } // namespace
 
@@ -75,8 +78,9 @@ void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
     if (engineReady == 0) return;
     takeSlotSaveLock();
     bool claimed = false, resume = true;
-    // The question is asked while the engine still runs.
-    if (saveAgreed(slot, owner)) {
+    // The question is asked while the engine still runs. During a stop nothing is saved: the
+    // script that asked is the one being stopped.
+    if (!stopUnderWay() && saveAgreed(slot, owner)) {
         claimed = claimEngine();
         if (claimed) {
             engine.suspend();
@@ -91,14 +95,14 @@ void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
     if (claimed) releaseEngine();
 }
 
-void restartIntoSlot(int32_t slot, bool byPosition) {
-    if (engineReady == 0) return;
+Restart restartIntoSlot(int32_t slot, bool byPosition) {
+    if (engineReady == 0) return Restart::notReady;
     acquireFlag(&catalogueLock);
     const int32_t target = restartTargetSlot(slot, byPosition, slotCatalogue);
     releaseFlag(&catalogueLock);
     // A slot without a save is ignored silently.
-    if (target < 0) return;
-    restartScript(target);
+    if (target < 0) return Restart::notReady;
+    return restartScript(target);
 }
 
 HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {

@@ -30,6 +30,9 @@ int32_t readShared(const int32_t &value) {
 bool engineIsReady() {
     return engineReady == 1;
 }
+
+// Scripts' screen requests on their way to the window's thread.
+volatile LONG screenRequestsQueued;
 } // namespace
 
 int32_t ReadSetting(const char *key) {
@@ -101,8 +104,12 @@ void setScreenMode(int32_t mode) {
 }
 } // namespace
 
-void screenCommand() {
-    setScreenMode(screenMode == CMD_SCREEN_FULL ? CMD_SCREEN_WINDOW : CMD_SCREEN_FULL);
+void screenCommand(int32_t lParam) {
+    if ((lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL) &&
+        InterlockedCompareExchange(&screenRequestsQueued, 0, 0) > 0)
+        InterlockedDecrement(&screenRequestsQueued);
+    const int32_t target = screenCommandTarget(lParam, screenMode);
+    if (target != screenMode) setScreenMode(target);
 }
 
 void screenWindowCommand() {
@@ -114,8 +121,18 @@ void screenWindowCommand() {
 HLOCAL __cdecl screenModeRequest(HLOCAL argument) {
     const int32_t wanted = takeInt(argument);
     const int32_t mode = readShared(screenMode);
-    if (screenRequestPosts(wanted, mode)) PostMessageA(mainWindow, WM_COMMAND, CMD_SCREEN_FULL, 0);
+    // The request carries the mode it wants, so that two in a row do not cancel each other.
+    const int32_t target =
+        screenRequestTarget(wanted, mode, InterlockedCompareExchange(&screenRequestsQueued, 0, 0) > 0);
+    if (target != 0) {
+        InterlockedIncrement(&screenRequestsQueued);
+        if (!PostMessageA(mainWindow, WM_COMMAND, CMD_SCREEN_FULL, target)) InterlockedDecrement(&screenRequestsQueued);
+    }
     return makeIntBlock(mode == CMD_SCREEN_WINDOW ? 1 : 0);
+}
+
+void resetScreenRequests() {
+    InterlockedExchange(&screenRequestsQueued, 0);
 }
 
 HLOCAL __cdecl colorDepthRequest(HLOCAL argument) {

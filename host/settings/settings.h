@@ -26,10 +26,13 @@ void LoadSettings();
 // commands do nothing unless the engine is ready.
 void musicCommand(int32_t command);
 void voiceCommand(int32_t command);
-// Toggles the screen mode, stores it and switches.
-void screenCommand();
+// The screen command: switches to the mode a script's request carries in lParam, or toggles
+// (the menu's item), storing the mode first.
+void screenCommand(int32_t lParam);
 // Back to windowed mode from full screen (also after a failed switch); nothing when windowed.
 void screenWindowCommand();
 
 HLOCAL __cdecl screenModeRequest(HLOCAL argument); // 8
+// Forgets the screen requests counted as on their way, for tests that take them from the queue.
+void resetScreenRequests();
 HLOCAL __cdecl colorDepthRequest(HLOCAL argument); // 9

@@ -55,8 +55,15 @@ uint32_t soundStatusAfterVoice(uint32_t status, int32_t command) {
     return command == CMD_VOICE_1 ? status | kVoiceBit : status & ~kVoiceBit;
 }
 
-bool screenRequestPosts(int32_t wanted, int32_t currentMode) {
-    return (wanted == 0 && currentMode == CMD_SCREEN_FULL) || (wanted == 1 && currentMode == CMD_SCREEN_WINDOW);
+int32_t screenRequestTarget(int32_t wanted, int32_t currentMode, bool requestsQueued) {
+    if (wanted != 0 && wanted != 1) return 0;
+    const int32_t target = wanted == 1 ? CMD_SCREEN_FULL : CMD_SCREEN_WINDOW;
+    return target != currentMode || requestsQueued ? target : 0;
+}
+
+int32_t screenCommandTarget(int32_t lParam, int32_t currentMode) {
+    if (lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL) return lParam;
+    return currentMode == CMD_SCREEN_FULL ? CMD_SCREEN_WINDOW : CMD_SCREEN_FULL;
 }
 
 bool depthRequestPosts(int32_t wanted, int32_t currentDepth) {

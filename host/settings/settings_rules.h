@@ -43,8 +43,14 @@ uint32_t soundStatusAfterMusic(uint32_t status, int32_t command);
 // The word after a voice command: bit 2 set for CMD_VOICE_1, clear for the others.
 uint32_t soundStatusAfterVoice(uint32_t status, int32_t command);
 
-// Whether a script's screen-mode request (0 windowed, 1 full screen, other values only ask)
-// needs the screen command posted, given the current mode.
-bool screenRequestPosts(int32_t wanted, int32_t currentMode);
+// The mode that a script's screen-mode request (0 windowed, 1 full screen, other values only
+// ask) posts with the screen command, or 0 when it posts nothing: a request for the current
+// mode posts nothing, unless earlier requests are still on their way (the last one handled
+// wins, so this one must follow them).
+int32_t screenRequestTarget(int32_t wanted, int32_t currentMode, bool requestsQueued);
+// The mode the screen command switches to: the mode a script's request carries in lParam
+// (CMD_SCREEN_WINDOW or CMD_SCREEN_FULL), or the other mode for anything else (the menu's
+// item and a maximised frame send 0): the menu item toggles.
+int32_t screenCommandTarget(int32_t lParam, int32_t currentMode);
 // Whether a script's colour-depth request needs the colour-depth command posted.
 bool depthRequestPosts(int32_t wanted, int32_t currentDepth);

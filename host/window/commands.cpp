@@ -4,11 +4,13 @@
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/functions/movie.h"
 #include "host/saves/saves.h"
 #include "host/settings/settings.h"
 #include "host/window/display.h"
+#include "host/window/held_commands.h"
 #include "host/window/name_entry.h"
 #include "host/window/window_rules.h"
 
@@ -22,18 +24,33 @@ constexpr int32_t kHostVersion[4] = {1, 1, 0, 643};
 constexpr UINT kHelpPosition = 2;
 constexpr UINT kScreenPosition = 1;
 
+// The commands held while a modal loop is open, oldest first. Window's thread only.
+HeldCommands heldCommands;
+
+void hold(const HeldCommand &command, bool first) {
+    // A full queue (32 waiting already) drops the command.
+    if (first ? queuePushFront(heldCommands, command) : queuePushBack(heldCommands, command)) noteCommandsHeld();
+}
+
+// A command that arrives while others are held waits behind them.
+bool mustWait() {
+    return modalLoopOpen() || heldCommands.count > 0;
+}
+
 bool asks(HWND window, const char *text, const char *caption) {
-    return MessageBoxA(window, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return hostMessageBox(window, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-void exitCommand(HWND window, LPARAM lParam) {
-    SendMessageA(window, WM_CLOSE, CMD_EXIT, lParam);
-}
-
-void titleCommand(HWND window, LPARAM lParam) {
+void titleCommand(HWND window, LPARAM lParam, uint32_t run) {
     if (lParam == 0 && !asks(window, "タイトルへ戻りますか？", "確認")) return;
-    // Does nothing unless the engine is ready.
-    restartScript(-1);
+    // Does nothing unless the engine is ready. A question opened on the engine's thread in the
+    // meantime holds it, asked already.
+    if (restartScript(-1) == Restart::held) hold({uint32_t(CMD_TITLE), 1, run}, true);
+}
+
+void loadCommand(uint32_t command, const CommandAction &action, uint32_t run) {
+    if (restartIntoSlot(action.number, action.kind == CommandKind::LoadAutoNth) == Restart::held)
+        hold({command, 0, run}, true);
 }
 
 void versionCommand(HWND window) {
@@ -41,7 +58,36 @@ void versionCommand(HWND window) {
     engine.getDLLVersion(record);
     char text[kVersionTextCapacity];
     formatVersionText(kTitle, kHostVersion, readVersionRecord(record), text, sizeof text);
-    MessageBoxA(window, text, "バージョン情報", MB_OK | MB_ICONINFORMATION);
+    hostMessageBox(window, text, "バージョン情報", MB_OK | MB_ICONINFORMATION);
+}
+
+// A request whose script has been stopped since it asked.
+void dropStale(uint32_t command) {
+    // The script's exit never came: a later one may post again.
+    if (command == uint32_t(CMD_EXIT) || command == kHeldClose) quitPosted = 0;
+}
+
+void carryOut(HWND window, const HeldCommand &command) {
+    if (command.command == kHeldClose) {
+        closeMainWindow(window, command.lParam, command.run);
+        return;
+    }
+    const CommandAction action = classifyCommand(command.command);
+    switch (action.kind) {
+    case CommandKind::Exit: closeMainWindow(window, command.lParam, command.run); break;
+    case CommandKind::Title: titleCommand(window, command.lParam, command.run); break;
+    case CommandKind::LoadSlot:
+    case CommandKind::LoadAuto:
+    case CommandKind::LoadAutoNth: loadCommand(command.command, action, command.run); break;
+    case CommandKind::SaveSlot: saveSlot(action.number, window, 1); break;
+    default: break;
+    }
+}
+
+void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
+    if (requestStale(command.run, currentScriptRun())) dropStale(command.command);
+    else if (mustWait()) hold(command, false);
+    else carryOut(window, command);
 }
 } // namespace
 
@@ -56,23 +102,56 @@ void SetMenuChecks(const int32_t *group, int32_t selected) {
     }
 }
 
+void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
+    if (lParam == 0 && !asks(window, "終了しますか？", "終了確認")) {
+        quitPosted = 0;
+        return;
+    }
+    switch (beginStop()) {
+    case StopStart::begun: DestroyWindow(window); break;
+    case StopStart::held:
+        // A question opened on the engine's thread meanwhile: the exit, agreed to, waits for it.
+        hold({kHeldClose, 1, run}, true);
+        return;
+    case StopStart::refused: break;
+    }
+    // A refused close lets a later script exit post again.
+    quitPosted = 0;
+}
+
+void requestClose(HWND window, LPARAM lParam) {
+    takeHeldOrCarryOut(window, {kHeldClose, int32_t(lParam), 0});
+}
+
+void releaseHeldCommands(HWND window) {
+    HeldCommand next;
+    while (!modalLoopOpen() && queuePopFront(heldCommands, &next)) {
+        if (requestStale(next.run, currentScriptRun())) dropStale(next.command);
+        else carryOut(window, next);
+    }
+    if (heldCommands.count == 0) noteCommandsReleased();
+}
+
+void dropHeldCommands() {
+    heldCommands = HeldCommands{};
+    noteCommandsReleased();
+}
+
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
     const CommandAction action = classifyCommand(uint32_t(command));
+    if (heldWhileModal(action.kind)) {
+        takeHeldOrCarryOut(window, {uint32_t(command), int32_t(lParam), requestOrigin(command, lParam)});
+        return 0;
+    }
     switch (action.kind) {
-    case CommandKind::Exit: exitCommand(window, lParam); break;
     case CommandKind::Music: musicCommand(action.number); break;
     case CommandKind::Voice: voiceCommand(action.number); break;
     case CommandKind::ScreenWindow: screenWindowCommand(); break;
-    case CommandKind::ScreenFull: screenCommand(); break;
-    case CommandKind::NoAction: break;
-    case CommandKind::LoadSlot:
-    case CommandKind::LoadAuto: restartIntoSlot(action.number, false); break;
-    case CommandKind::LoadAutoNth: restartIntoSlot(action.number, true); break;
-    case CommandKind::SaveSlot: saveSlot(action.number, window, 1); break;
-    case CommandKind::Title: titleCommand(window, lParam); break;
+    case CommandKind::ScreenFull: screenCommand(int32_t(lParam)); break;
     case CommandKind::Version: versionCommand(window); break;
     case CommandKind::NameEntry: RunNameEntry(int32_t(lParam)); break;
     case CommandKind::Other: handleMovieCommand(window, command); break;
+    default: break;
     }
     return 0;
 }

@@ -11,4 +11,16 @@ extern const int32_t BGM_GROUP[];
 extern const int32_t VOICE_GROUP[];
 
 void SetMenuChecks(const int32_t *group, int32_t selected);
+// Window's thread only, like everything below. Commands that restart, stop or end the script,
+// and saves, are held while one of the host's modal loops is open (on either thread) and
+// carried out in the order they came once the last one closes; a script's request whose
+// script has been stopped since is dropped.
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam);
+// A close of the main window (WM_CLOSE): lParam 0 asks first, anything else closes at once.
+void requestClose(HWND window, LPARAM lParam);
+// The close itself, when it may run now; run is the script run that asked, 0 for anyone else.
+void closeMainWindow(HWND window, LPARAM lParam, uint32_t run);
+// What kReleaseHeldMessage does: the held commands run, as long as no modal loop opens.
+void releaseHeldCommands(HWND window);
+// At the teardown: nothing held is carried out any more.
+void dropHeldCommands();

@@ -20,6 +20,8 @@ constexpr UINT kScreenPosition = 1;
 // Counts the windowed frames put back, so that a switch can tell whether the system's display
 // change did it already.
 unsigned framesRestored;
+// The display mode is the one a switch to full screen set.
+bool displayChangedForFullScreen;
 
 FrameMetrics frameMetrics() {
     return {GetSystemMetrics(SM_CXEDGE),     GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYEDGE),
@@ -77,6 +79,7 @@ void switchToWindowed(HWND window) {
     const ModeSeen before = currentMode();
     const unsigned restoredBefore = framesRestored;
     ChangeDisplayMode(0, 0, 0);
+    displayChangedForFullScreen = false;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_TOP);
     // A display mode that never changed (full screen could not be entered) brings no display
@@ -91,6 +94,7 @@ void switchToFullScreen(HWND window) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
         return;
     }
+    displayChangedForFullScreen = true;
     Sleep(1000);
     engine.changeDisplayStatus(kDisplayFullScreen);
     detachMenuBar(window);
@@ -140,6 +144,10 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
     if (mode == CMD_SCREEN_WINDOW) switchToWindowed(window);
     else if (mode == CMD_SCREEN_FULL) switchToFullScreen(window);
     return 0;
+}
+
+bool fullScreenEntered() {
+    return displayChangedForFullScreen;
 }
 
 void ShowMenuBar(bool show, HWND window) {

@@ -17,6 +17,9 @@ void applyWindowedPlacement(HWND window, HWND insertAfter);
 bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags);
 // 40030 windowed, 40031 full screen; other values do nothing. Returns 0.
 int32_t SwitchScreenMode(int32_t mode, HWND window);
+// Whether a switch to full screen changed the display mode and no windowed switch has come
+// since: only then does the teardown restore the desktop's mode.
+bool fullScreenEntered();
 // Attaches or detaches the menu bar in full screen; nothing in windowed mode.
 void ShowMenuBar(bool show, HWND window);
 // What a display change in windowed mode brings back: the frame, not topmost, the menu bar,

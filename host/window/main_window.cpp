@@ -3,7 +3,9 @@
 #include <imm.h>
 
 #include "host/engine/lifecycle.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
+#include "host/saves/saves.h"
 #include "host/settings/settings.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
@@ -51,11 +53,9 @@ LRESULT onKillFocus(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_KILLFOCUS, wParam, lParam);
 }
 
+// Asks unless lParam says not to; held like the commands while a modal loop is open.
 LRESULT onClose(HWND window, LPARAM lParam) {
-    if (lParam != 0 || MessageBoxA(window, "終了しますか？", "終了確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
-        DestroyWindow(window);
-    // A refused close lets a later script exit post again.
-    quitPosted = 0;
+    requestClose(window, lParam);
     return 0;
 }
 
@@ -111,6 +111,14 @@ LRESULT onWheelMessage(HWND window, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (wheelMessage != 0 && message == wheelMessage) return onWheelMessage(window, wParam, lParam);
+    if (message == kReleaseHeldMessage) {
+        releaseHeldCommands(window);
+        return 0;
+    }
+    if (message == kRelabelSlotsMessage) {
+        relabelSlotMenu();
+        return 0;
+    }
     switch (message) {
     case WM_CREATE: return startEngine(window, wParam, lParam);
     case WM_DESTROY: return teardownEngine(window, wParam, lParam);

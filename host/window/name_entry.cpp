@@ -1,5 +1,6 @@
 #include "host/window/name_entry.h"
 
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
@@ -15,8 +16,10 @@ constexpr WPARAM BTN_CANCEL = 50201;
 constexpr int EDIT_FAMILY_NAME = 50101;
 constexpr int EDIT_GIVEN_NAME = 50102;
 constexpr int EDIT_NICKNAME = 50103;
-// What the dialog keeps of a field: 31 bytes and the NUL.
-constexpr int kFieldCapacity = 32;
+// What the dialog keeps of a field: 31 bytes and the NUL, cut where a character ends. The
+// field is read whole enough to cut it there.
+constexpr size_t kFieldCapacity = 32;
+constexpr int kFieldReadCapacity = 64;
 // The area the dialog is centred on, from the main window's outer top-left corner.
 constexpr LONG kAreaWidth = 800;
 constexpr LONG kAreaHeight = 600;
@@ -50,6 +53,10 @@ BOOL onInitDialog(HWND dialog) {
 } // namespace
 
 LRESULT RunNameEntry(int32_t index) {
+    // During a stop the script that asked is the one being stopped: no dialog and nothing
+    // written, as if it were cancelled. The dialog is a modal loop of the host's, so that no
+    // restart runs while the script waits for its answer.
+    if (!nameEntryIndexAccepted(index) || !enterModalLoop()) return 0;
     takeVariable(index, familyName);
     takeVariable(index + 1, givenName);
     takeVariable(index + 2, nickname);
@@ -58,6 +65,7 @@ LRESULT RunNameEntry(int32_t index) {
     putStringVariable(index, familyName);
     putStringVariable(index + 1, givenName);
     putStringVariable(index + 2, nickname);
+    leaveModalLoop();
     return 0;
 }
 
@@ -67,7 +75,11 @@ INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         return onInitDialog(dialog);
     case WM_COMMAND:
         if (wParam == BTN_OK) {
-            for (const Field &field : kFields) GetDlgItemTextA(dialog, field.control, field.text, kFieldCapacity);
+            for (const Field &field : kFields) {
+                char typed[kFieldReadCapacity] = {};
+                GetDlgItemTextA(dialog, field.control, typed, sizeof typed);
+                keepNameText(typed, field.text, kFieldCapacity);
+            }
             EndDialog(dialog, 1);
         } else if (wParam == BTN_CANCEL) {
             EndDialog(dialog, 1);
@@ -81,6 +93,8 @@ INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 
 HLOCAL __cdecl nameEntryRequest(HLOCAL argument) {
     const int32_t index = takeInt(argument);
+    // Variables past the largest index cannot be named: refused without a dialog.
+    if (!nameEntryIndexAccepted(index)) return makeIntBlock(-1);
     SendMessageA(mainWindow, WM_COMMAND, CMD_NAME_ENTRY, index);
     return makeIntBlock(0);
 }

@@ -1,6 +1,7 @@
 #include "host/window/name_entry_text.h"
 
 #include <cstring>
+#include <limits>
 
 bool isCp932LeadByte(uint8_t byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -21,4 +22,8 @@ void keepNameText(const char *text, char *out, size_t cap) {
     const size_t kept = length < cap ? length : cp932Prefix(text, length, cap - 1);
     memcpy(out, text, kept);
     out[kept] = 0;
+}
+
+bool nameEntryIndexAccepted(int32_t index) {
+    return index <= std::numeric_limits<int32_t>::max() - 2;
 }

@@ -13,3 +13,7 @@ size_t cp932Prefix(const char *text, size_t length, size_t limit);
 // Copies text into out (cap bytes, cap >= 1): whole when it fits cap - 1 bytes, otherwise cut
 // to at most cap - 1 bytes at a character boundary. Always NUL-terminated.
 void keepNameText(const char *text, char *out, size_t cap);
+
+// Whether the three variables index, index + 1 and index + 2 can be named at all (the last
+// must not pass the largest 32-bit index).
+bool nameEntryIndexAccepted(int32_t index);

@@ -107,11 +107,9 @@ TEST_F(Game, AFailedEngineStartIsReportedAndTornDown) {
     GameRun run = runGame(folder);
     ASSERT_FALSE(run.timedOut);
     EXPECT_TRUE(refusedWithError(run, "OXM.DLLの初期化に失敗しました", 0));
+    // The teardown undoes only what the start got done: the engine is asked nothing more.
     const TraceEntry failed[] = {
         {"OXM_Initialize 0x* 0x* 48 20480 -> null"},
-        {"OXM_GetExternalVariables 0 256 0 -> null"},
-        {"OXM_StopScript"},
-        {"OXM_Finalize"},
     };
     CHECK_TRACE(hostCalls(run), failed);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -65,6 +67,33 @@ TEST(Cp932Prefix, NeverSplitsAPair) {
         EXPECT_EQ(cp932Prefix(text.data(), text.size(), limit), want[limit]) << "limit " << limit;
     // A lead byte at the very end has no partner and is not counted.
     EXPECT_EQ(cp932Prefix("ab\x83", 3, 10), 2u);
+}
+
+// What OK keeps of a field: 31 bytes at most, never half a character.
+TEST(KeepNameText, TypedFieldsKeepWholeCharactersInThirtyOneBytes) {
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) sixteen += kName;
+    const KeepCase cases[] = {
+        {sixteen, sixteen.substr(0, 30)},                   // 32 bytes: the 16th would end at 32
+        {"x" + sixteen, "x" + sixteen.substr(0, 30)},       // 1 + 15 pairs = 31 bytes
+        {std::string(40, 'a'), std::string(31, 'a')},
+        {sixteen.substr(0, 30), sixteen.substr(0, 30)},
+    };
+    for (const KeepCase &c : cases) {
+        char out[32];
+        keepNameText(c.text.c_str(), out, sizeof out);
+        EXPECT_EQ(std::string(out), c.kept) << "length " << c.text.size();
+        EXPECT_LE(strlen(out), 31u);
+    }
+}
+
+TEST(NameEntryIndex, TheLastOfTheThreeVariablesMustExist) {
+    EXPECT_TRUE(nameEntryIndexAccepted(0));
+    EXPECT_TRUE(nameEntryIndexAccepted(-5));
+    EXPECT_TRUE(nameEntryIndexAccepted(INT32_MIN));
+    EXPECT_TRUE(nameEntryIndexAccepted(INT32_MAX - 2));
+    EXPECT_FALSE(nameEntryIndexAccepted(INT32_MAX - 1));
+    EXPECT_FALSE(nameEntryIndexAccepted(INT32_MAX));
 }
 
 } // namespace

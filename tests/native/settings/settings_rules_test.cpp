@@ -114,13 +114,24 @@ TEST(SoundStatus, MusicAndVoiceCommands) {
 TEST(HostRequests, ScreenAndDepth) {
     struct ScreenCase {
         int32_t wanted, mode;
-        bool posts;
+        bool queued;
+        int32_t posts; // the mode posted, 0 for none
     };
     const ScreenCase screen[] = {
-        {0, 40031, true}, {1, 40030, true}, {0, 40030, false}, {1, 40031, false},
-        {2, 40030, false}, {2, 40031, false}, {-1, 40031, false},
+        {0, 40031, false, 40030}, {1, 40030, false, 40031}, {0, 40030, false, 0}, {1, 40031, false, 0},
+        {2, 40030, false, 0},     {2, 40031, false, 0},     {-1, 40031, false, 0},
+        // Behind requests still on their way, a request for the current mode is posted too, so
+        // that it is the last one handled.
+        {1, 40030, true, 40031},  {0, 40030, true, 40030},  {1, 40031, true, 40031}, {2, 40030, true, 0},
     };
-    for (const ScreenCase &c : screen) EXPECT_EQ(screenRequestPosts(c.wanted, c.mode), c.posts) << c.wanted << " " << c.mode;
+    for (const ScreenCase &c : screen)
+        EXPECT_EQ(screenRequestTarget(c.wanted, c.mode, c.queued), c.posts) << c.wanted << " " << c.mode << " " << c.queued;
+    // The screen command: a request's mode as it says, the menu's toggle otherwise.
+    const int32_t command[][3] = {
+        {0, 40030, 40031}, {0, 40031, 40030}, {40031, 40031, 40031}, {40031, 40030, 40031},
+        {40030, 40030, 40030}, {40030, 40031, 40030}, {1, 40030, 40031}, {40032, 40031, 40030},
+    };
+    for (const auto &c : command) EXPECT_EQ(screenCommandTarget(c[0], c[1]), c[2]) << c[0] << " " << c[1];
     struct DepthCase {
         int32_t wanted, depth;
         bool posts;

@@ -1,6 +1,7 @@
 // The dispatcher's table, the menu-bar rule, the wheel distance, the frame arithmetic and the
 // version text, as tables of cases.
 #include "host/window/window_rules.h"
+#include "host/window/held_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,18 @@
 #include <string>
 
 namespace {
+
+// Held while a modal loop is open: what restarts, stops or ends the script, and saves.
+TEST(Commands, HeldWhileAModalLoopIsOpen) {
+    const uint32_t held[] = {40001, 40100, 40109, 40200, 40209, 40300, 40500, 40509, 40550, 40559};
+    const uint32_t notHeld[] = {40010, 40011, 40020, 40030, 40031, 40032, 40400, 40600, 40700, 59000, 0x10000 | 40001};
+    for (uint32_t command : held) EXPECT_TRUE(heldWhileModal(classifyCommand(command).kind)) << command;
+    for (uint32_t command : notHeld) EXPECT_FALSE(heldWhileModal(classifyCommand(command).kind)) << command;
+    // A request is stale once its script run is over; the player's (run 0) never is.
+    EXPECT_FALSE(requestStale(0, 7));
+    EXPECT_FALSE(requestStale(7, 7));
+    EXPECT_TRUE(requestStale(6, 7));
+}
 
 TEST(Commands, EveryNumberOfTheTable) {
     struct Case {

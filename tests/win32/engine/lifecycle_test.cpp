@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/engine/oxm_api.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/window/main_window.h"
 
@@ -74,6 +75,8 @@ class Lifecycle : public ::testing::Test {
         calls.clear();
         initializeFails = false;
         engineReady = 0; // as the entry leaves it
+        resetScriptGate();
+        startProgress = StartProgress{};
         // An empty folder of its own: the start reads and writes its files there.
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
@@ -158,8 +161,8 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     GetExitCodeThread(watcher, &answered);
     CloseHandle(watcher);
     EXPECT_EQ(answered, 1u) << "no message box";
-    const std::vector<std::string> want = {"Initialize 48 20480", "GetExternalVariables 0 256", "StopScript",
-                                           "Finalize"};
+    // Nothing but the initialise to undo: no system saves, no stop, no finalize.
+    const std::vector<std::string> want = {"Initialize 48 20480"};
     EXPECT_EQ(calls, want);
     EXPECT_EQ(engineReady, 0);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));

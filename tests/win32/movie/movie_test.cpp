@@ -2,6 +2,7 @@
 // window over a stand-in engine display, host functions called from another thread as the
 // engine calls them, and what is drawn read back from the screen.
 #include "host/functions/movie.h"
+#include "host/functions/host_functions.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -205,8 +206,9 @@ TEST_F(MovieModule, RegistersItsHostFunctionsAndMakesAHiddenChildWindow) {
     EXPECT_EQ(fake.registrationId(0), 128);
     EXPECT_EQ(fake.registrationId(1), 129);
     EXPECT_EQ(fake.registrationId(2), 130);
-    EXPECT_EQ(fake.registrationFunction(0), &moviePlayRequest);
-    EXPECT_EQ(fake.registrationFunction(1), &movieStopRequest);
+    // Play and stop behind the gate that answers at once during a stop of the script.
+    EXPECT_EQ(fake.registrationFunction(0), (&gatedHostCall<moviePlayRequest, kNoAnswer>));
+    EXPECT_EQ(fake.registrationFunction(1), (&gatedHostCall<movieStopRequest, kNoAnswer>));
     EXPECT_EQ(fake.registrationFunction(2), &moviePollRequest);
 
     char text[64];

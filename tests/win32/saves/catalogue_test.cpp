@@ -59,6 +59,8 @@ class Catalogue : public ::testing::Test {
         scanSlotCatalogue(0);
         scanSlotCatalogue(1);
         releaseFlag(&catalogueLock);
+        // On the window's thread, as the start and the menu's saves do it.
+        relabelSlotMenu();
     }
     std::string menuText(int32_t command) const {
         char text[300] = {};

@@ -198,6 +198,8 @@ TEST_F(Settings, ScreenRequestPostsOnlyAChange) {
         {40031, nullptr, 0, true},          {40031, makeIntBlock(2), 0, false}, {40031, makeIntBlock(-1), 0, false},
     };
     for (const Case &c : cases) {
+        // The commands are taken from the queue here, never handled.
+        resetScreenRequests();
         screenMode = c.mode;
         const HLOCAL argument = c.argument;
         HLOCAL result = callFromScript(screenModeRequest, argument);
@@ -209,8 +211,9 @@ TEST_F(Settings, ScreenRequestPostsOnlyAChange) {
         const auto posted = takePosted(game.window);
         ASSERT_EQ(posted.size(), c.posts ? 1u : 0u) << c.mode;
         if (c.posts) {
+            // The command carries the mode asked for.
             EXPECT_EQ(posted[0].wParam, WPARAM(CMD_SCREEN_FULL));
-            EXPECT_EQ(posted[0].lParam, 0);
+            EXPECT_EQ(posted[0].lParam, c.mode == CMD_SCREEN_WINDOW ? CMD_SCREEN_FULL : CMD_SCREEN_WINDOW);
         }
         // Nothing happens until the window handles the command.
         EXPECT_EQ(screenMode, c.mode);

@@ -9,6 +9,7 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
 #include "host/window/commands.h"
@@ -197,6 +198,9 @@ TestGame makeTestGame(const char *tag) {
     SoundStatus = 0x10000007;
     lastCursorY = 0;
     quitPosted = 0;
+    resetScriptGate();
+    dropHeldCommands();
+    resetScreenRequests();
     swallowDisplayChanges = false;
     wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
 

@@ -1,0 +1,141 @@
+#include "host/engine/script_gate.h"
+
+#include "host/engine/request_log.h"
+#include "host/engine/spin_flags.h"
+#include "host/engine/startup.h"
+
+namespace {
+// The gate word (script_gate_rules.h): every change by compare-exchange.
+volatile LONG gateWord;
+// Set by the window's thread while it holds commands.
+volatile LONG commandsHeld;
+volatile LONG scriptRun;
+// The requests on their way, guarded by requestLock, which is held across the post so that
+// the log's order is the queue's.
+SpinFlag requestLock;
+RequestLog requests;
+
+uint32_t gateNow() {
+    return uint32_t(InterlockedCompareExchange(&gateWord, 0, 0));
+}
+
+template <class Step> GateStep changeGate(Step step) {
+    for (;;) {
+        const uint32_t word = gateNow();
+        const GateStep next = step(word);
+        if (!next.allowed) return next;
+        if (uint32_t(InterlockedCompareExchange(&gateWord, LONG(next.next), LONG(word))) == word) return next;
+    }
+}
+
+template <class Step> uint32_t setGate(Step step) {
+    for (;;) {
+        const uint32_t word = gateNow();
+        const uint32_t next = step(word);
+        if (uint32_t(InterlockedCompareExchange(&gateWord, LONG(next), LONG(word))) == word) return next;
+    }
+}
+
+void postRelease() {
+    if (mainWindow) PostMessageA(mainWindow, kReleaseHeldMessage, 0, 0);
+}
+} // namespace
+
+bool enterModalLoop() {
+    return changeGate(gateOpenLoop).allowed;
+}
+
+void leaveModalLoop() {
+    const uint32_t word = setGate(gateCloseLoop);
+    // Either this thread sees the held commands or the holder sees the loop closed.
+    if (gateLoops(word) == 0 && InterlockedCompareExchange(&commandsHeld, 0, 0)) postRelease();
+}
+
+bool modalLoopOpen() {
+    return gateLoops(gateNow()) != 0;
+}
+
+int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style) {
+    if (!enterModalLoop()) return 0;
+    const int answer = MessageBoxA(owner, text, caption, style);
+    leaveModalLoop();
+    return answer;
+}
+
+bool admitHostCall() {
+    return changeGate(gateAdmitCall).allowed;
+}
+
+void endHostCall() {
+    setGate(gateEndCall);
+}
+
+StopStart beginStop() {
+    for (;;) {
+        const uint32_t word = gateNow();
+        const StopStep step = gateBeginStop(word);
+        if (step.result != StopStart::begun) return step.result;
+        if (uint32_t(InterlockedCompareExchange(&gateWord, LONG(step.next), LONG(word))) == word) return step.result;
+    }
+}
+
+void beginFinalStop() {
+    setGate(gateFinalStop);
+}
+
+void endStop() {
+    setGate(gateEndStop);
+}
+
+bool stopUnderWay() {
+    return gateStopping(gateNow());
+}
+
+void waitForHostCalls() {
+    while (gateCalls(gateNow()) != 0) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+    }
+}
+
+void noteCommandsHeld() {
+    InterlockedExchange(&commandsHeld, 1);
+    if (!modalLoopOpen()) postRelease();
+}
+
+void noteCommandsReleased() {
+    InterlockedExchange(&commandsHeld, 0);
+}
+
+uint32_t currentScriptRun() {
+    return uint32_t(InterlockedCompareExchange(&scriptRun, 0, 0));
+}
+
+void advanceScriptRun() {
+    InterlockedIncrement(&scriptRun);
+}
+
+bool postScriptRequest(UINT command, LPARAM lParam) {
+    acquireFlag(&requestLock);
+    const bool posted = PostMessageA(mainWindow, WM_COMMAND, command, lParam) != FALSE;
+    if (posted) logRequest(requests, {uint32_t(command), int32_t(lParam), currentScriptRun()});
+    releaseFlag(&requestLock);
+    return posted;
+}
+
+uint32_t requestOrigin(WPARAM command, LPARAM lParam) {
+    acquireFlag(&requestLock);
+    const uint32_t run = takeRequestOrigin(requests, uint32_t(command), int32_t(lParam));
+    releaseFlag(&requestLock);
+    return run;
+}
+
+void resetScriptGate() {
+    InterlockedExchange(&gateWord, 0);
+    InterlockedExchange(&commandsHeld, 0);
+    InterlockedExchange(&scriptRun, 0);
+    acquireFlag(&requestLock);
+    requests = RequestLog{};
+    releaseFlag(&requestLock);
+}

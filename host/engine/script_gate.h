@@ -1,0 +1,57 @@
+// What keeps a stop of the script apart from everything that could wait for the window's
+// thread meanwhile. Only the window's thread stops the script (a restart, the teardown), and
+// the engine may handle no message while it stops it. So:
+// - a stop never begins while one of the host's modal loops is open (a question or the
+//   version box, the name entry, a movie's graph being built), on either thread: the command
+//   that would stop the script is held and carried out once the last loop closes;
+// - host calls that act on the script (they send to the window's thread, ask the player, or
+//   touch the engine's variables) are counted; a stop waits until those under way are over,
+//   handling what they send meanwhile, and while it lasts new ones answer at once.
+// Every function may be called on any thread unless it says otherwise.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+#include "host/engine/script_gate_rules.h"
+
+// Posted to the main window when commands are held and the last modal loop has closed.
+inline constexpr UINT kReleaseHeldMessage = WM_APP + 1;
+
+// A modal loop of the host's opens: false while a stop is under way (the caller then does
+// without it, as if the player had cancelled).
+bool enterModalLoop();
+void leaveModalLoop();
+bool modalLoopOpen();
+// A message box as a host-owned modal loop; 0 when it could not be shown during a stop.
+int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style);
+
+// A host call that acts on the script begins; false during a stop: answer at once without
+// touching anything.
+bool admitHostCall();
+void endHostCall();
+
+// Window's thread only.
+StopStart beginStop();
+void beginFinalStop();
+void endStop();
+// Handles the messages other threads send to this thread until no admitted host call is
+// left (inside a stop, so that none can begin meanwhile).
+void waitForHostCalls();
+bool stopUnderWay();
+
+// The window's thread tells the gate that it holds commands (or holds none any more), so that
+// the last modal loop to close, on whichever thread, posts kReleaseHeldMessage.
+void noteCommandsHeld();
+void noteCommandsReleased();
+
+// Script runs, counted by the window's thread from 1 at every start of the script; 0 before
+// the first.
+uint32_t currentScriptRun();
+void advanceScriptRun();
+// Host functions post their commands to the main window through this, so that the window's
+// thread can tell which run asked (requestOrigin: 0 for commands from anyone else).
+bool postScriptRequest(UINT command, LPARAM lParam);
+uint32_t requestOrigin(WPARAM command, LPARAM lParam);
+
+// Back to the state of a fresh process, for tests.
+void resetScriptGate();

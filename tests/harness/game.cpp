@@ -303,7 +303,9 @@ DWORD waitGame(GameProcess &game, DWORD timeoutMs, bool *timedOut) {
 GameRun runGame(const GameFolder &folder, const GameOptions &options) {
     GameRun run;
     DeleteFileA((folder.path + "\\trace.txt").c_str());
+    for (const auto &entry : options.environment) SetEnvironmentVariableA(entry.first.c_str(), entry.second.c_str());
     GameProcess game = startGame(folder, options.program.c_str());
+    for (const auto &entry : options.environment) SetEnvironmentVariableA(entry.first.c_str(), nullptr);
     if (!game.process) {
         run.exitCode = DWORD(-2);
         return run;
@@ -330,6 +332,24 @@ std::vector<std::string> readTraceFile(const std::string &path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+void appendTraceLine(const GameFolder &folder, const std::string &line) {
+    const std::string path = folder.path + "\\trace.txt";
+    const std::string bytes = line + "\n";
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::vector<std::string> strictFaults(const std::vector<std::string> &trace) {
+    std::vector<std::string> faults;
+    for (const std::string &line : trace)
+        if (line.rfind("strict fault: ", 0) == 0) faults.push_back(line);
+    return faults;
 }
 
 bool placeCursor(HWND window, int x, int y) {

@@ -69,6 +69,8 @@ struct GameOptions {
     // while the watcher keeps answering; the run then waits for the program to end.
     std::function<void(HWND mainWindow, DWORD processId)> whileRunning;
     std::string program = "VESK.exe";
+    // Set in the environment that the program inherits, for this run only (OXM_STRICT, say).
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct GameRun {
@@ -97,6 +99,11 @@ HWND engineDisplay(HWND main, DWORD timeoutMs);
 DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
 
 std::vector<std::string> readTraceFile(const std::string &path);
+// Appends a line of the test's own to the engine's trace (which opens the file per line), so
+// that what the test did shows in order among what the engine saw.
+void appendTraceLine(const GameFolder &folder, const std::string &line);
+// The engine's complaints in strict mode: the lines that begin with "strict fault: ".
+std::vector<std::string> strictFaults(const std::vector<std::string> &trace);
 
 // Writes what the screen shows inside area (screen coordinates) as a 24-bit BMP file.
 bool saveScreenshot(const std::string &path, const RECT &area);

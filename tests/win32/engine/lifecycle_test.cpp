@@ -3,6 +3,7 @@
 #include "host/engine/lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
 
 TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     initializeFails = true;
+    // COM in use on this thread before: the teardown of a start that never started the movie
+    // module must not end it.
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
     HANDLE watcher = CreateThread(nullptr, 0, answerFailure, nullptr, 0, nullptr);
     HWND window = create();
     EXPECT_EQ(window, nullptr);
@@ -166,6 +170,38 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     EXPECT_EQ(calls, want);
     EXPECT_EQ(engineReady, 0);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));
+    const HRESULT again = CoInitialize(nullptr);
+    EXPECT_EQ(again, S_FALSE) << "the teardown ended this thread's COM";
+    if (SUCCEEDED(again)) CoUninitialize();
+    CoUninitialize();
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+// In Wine's virtual desktop, where the mode can change: a start that failed before full
+// screen was entered leaves the display alone, whatever the settings ask for.
+TEST_F(Lifecycle, DesktopAFailedStartNeverRestoresADisplayItDidNotChange) {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = 800;
+    mode.dmPelsHeight = 600;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    // Full screen stored in the settings (40031, 40010, 40020, 16).
+    const int32_t settings[4] = {40031, 40010, 40020, 16};
+    HANDLE file = CreateFileA("VESK.ID", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, settings, sizeof settings, &written, nullptr);
+    CloseHandle(file);
+    initializeFails = true;
+    HANDLE watcher = CreateThread(nullptr, 0, answerFailure, nullptr, 0, nullptr);
+    EXPECT_EQ(create(), nullptr);
+    WaitForSingleObject(watcher, 15000);
+    CloseHandle(watcher);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "the teardown restored the desktop's mode";
+    ChangeDisplaySettingsA(nullptr, 0);
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     }

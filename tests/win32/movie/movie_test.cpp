@@ -470,18 +470,26 @@ TEST_F(MovieModule, DispatcherCommandsActOnTheLowWordOnly) {
 }
 
 TEST_F(MovieModule, ShutdownReleasesAPlayingMovieAndLaterStopsFindNothing) {
+    // COM stays in use on this thread after the module's shutdown, as it may in a program.
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
     ASSERT_EQ(movieActive, 1);
     shutdownMovieModule();
     EXPECT_FALSE(movieGraphExists());
     EXPECT_EQ(movieActive, 0);
     EXPECT_EQ(pollRequest(), 0);
-    // The script runs on until the engine is stopped: its stop still reaches the window.
+    // The script runs on until the engine is stopped: its stop still reaches the window, and
+    // so does a new movie, which no longer starts.
     stopRequest();
     EXPECT_EQ(movieActive, 0);
-    // TearDown shuts down once more, as a second teardown would: COM was started once per
-    // start, so start it again to keep the counts paired.
-    CoInitialize(nullptr);
+    playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
+    EXPECT_EQ(movieActive, 0);
+    EXPECT_EQ(moviePlaying, 0);
+    EXPECT_FALSE(movieGraphExists());
+    EXPECT_EQ(videoWindowsInMovieWindow(), 0);
+    EXPECT_EQ(pollRequest(), 0);
+    // A second shutdown (TearDown's) does nothing: COM was started once and ended once.
+    CoUninitialize();
 }
 
 // The engine's thread polls while the window's thread starts, restarts and stops movies; the
@@ -505,7 +513,6 @@ TEST_F(MovieModule, PollingOnAnotherThreadWhileMoviesComeAndGo) {
         if (round % 3 == 2) stopRequest();
     }
     shutdownMovieModule();
-    CoInitialize(nullptr);
     InterlockedExchange(&state[0], 1);
     WaitForSingleObject(poller, 10000);
     CloseHandle(poller);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/engine/oxm_api.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
@@ -170,6 +172,7 @@ class NameEntry : public ::testing::Test {
         watchedReturn = nullptr;
         cancelsSeen = 0;
         familyName[0] = givenName[0] = nickname[0] = 0;
+        resetScriptGate();
         placeMain(40, 30);
     }
 
@@ -272,6 +275,45 @@ TEST_F(NameEntry, OkKeepsThirtyOneBytesOfEachField) {
     EXPECT_EQ(typed, std::string(40, 'a'));
     EXPECT_EQ(writtenTexts(100),
               (std::vector<std::string>{std::string(31, 'a'), std::string(31, 'b'), std::string(31, 'c')}));
+}
+
+TEST_F(NameEntry, OkNeverKeepsHalfACharacter) {
+    setNames(100, "", "", "");
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) sixteen += "名"; // 32 bytes
+    runDialog(100, [&](HWND dialog) {
+        SetDlgItemTextA(dialog, EDIT_FAMILY, sixteen.c_str());
+        SetDlgItemTextA(dialog, EDIT_GIVEN, ("x" + sixteen).c_str());
+        SetDlgItemTextA(dialog, EDIT_NICK, (std::string(30, 'c') + "名").c_str());
+        click(dialog, BTN_OK);
+    });
+    // Cut where a character ends, at most 31 bytes: 15 characters, 1 + 15, and 30 + none.
+    EXPECT_EQ(writtenTexts(100),
+              (std::vector<std::string>{sixteen.substr(0, 30), "x" + sixteen.substr(0, 30), std::string(30, 'c')}));
+}
+
+TEST_F(NameEntry, AnIndexWhoseLastVariableWouldPassTheLargestIsRefused) {
+    setNames(100, "山田", "太郎", "タロ");
+    // The host function answers -1 without sending anything; the command alone does nothing.
+    EXPECT_EQ(takeInt(nameEntryRequest(makeIntBlock(INT32_MAX - 1))), -1);
+    EXPECT_EQ(takeInt(nameEntryRequest(makeIntBlock(INT32_MAX))), -1);
+    EXPECT_EQ(RunNameEntry(INT32_MAX - 1), 0);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(findDialog(), nullptr);
+    // The largest index that still has room for all three works.
+    setNames(INT32_MAX - 2, "a", "b", "c");
+    runDialog(INT32_MAX - 2, [&](HWND dialog) { click(dialog, BTN_OK); });
+    EXPECT_EQ(writtenTexts(INT32_MAX - 2), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(NameEntry, DuringAStopOfTheScriptNothingShowsAndNothingIsWritten) {
+    setNames(100, "山田", "太郎", "タロ");
+    ASSERT_EQ(beginStop(), StopStart::begun);
+    EXPECT_EQ(RunNameEntry(100), 0);
+    endStop();
+    EXPECT_TRUE(writes.empty()) << "the script being stopped got an answer";
+    EXPECT_EQ(findDialog(), nullptr);
+    EXPECT_EQ(familyName[0], 0);
 }
 
 TEST_F(NameEntry, EscapeAndTheCloseButtonLeaveItOpen) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
@@ -114,6 +115,28 @@ TEST_F(Catalogue, LabelsAndTimesComeFromTheFiles) {
     scan();
     EXPECT_EQ(slotCatalogue.manualSlots[2].inUse, 0);
     EXPECT_EQ(menuText(CMD_SAVE_SLOT + 2), "* " + localMinute(minutes(5)));
+}
+
+// The player may be tracking the menu: a script's save, on the engine's thread, leaves the
+// menu to the window's thread; a save from the menu relabels it at once.
+TEST_F(Catalogue, AScriptsSaveRelabelsTheMenuOnlyOnTheWindowsThread) {
+    installFakeEngine();
+    fake.give(kSlotFirst, integerVariables(5120, 0));
+    engineReady = 1;
+    scan();
+    onEngineThread([](void *) { takeInt(saveToSlot(makeIntBlock(4))); }, nullptr);
+    ASSERT_EQ(slotCatalogue.manualSlots[4].inUse, 1);
+    EXPECT_EQ(menuText(CMD_LOAD_SLOT + 4), "empty") << "the engine's thread changed the menu";
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, window, kRelabelSlotsMessage, kRelabelSlotsMessage, PM_REMOVE));
+    relabelSlotMenu(); // what the main window does with that message
+    EXPECT_EQ(menuText(CMD_LOAD_SLOT + 4), label(4));
+    EXPECT_EQ(menuText(CMD_SAVE_SLOT + 4), label(4));
+
+    saveSlot(5, window, 1);
+    EXPECT_EQ(menuText(CMD_SAVE_SLOT + 5), label(5));
+    EXPECT_FALSE(PeekMessageA(&message, window, kRelabelSlotsMessage, kRelabelSlotsMessage, PM_REMOVE));
+    engineReady = 0;
 }
 
 TEST_F(Catalogue, EqualTimesKeepTheLowerManualSlotAndAShortFileMayBeNewest) {

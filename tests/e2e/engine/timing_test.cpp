@@ -1,0 +1,297 @@
+// The host against the stand-in engine's strict mode, which helps with nothing: its stop
+// handles no message and gives up after a bounded wait, host functions come from a second
+// engine thread too, statements are delayed at random, and whatever a real engine would not
+// forgive is written to the trace as a "strict fault". Each case posts a command at the moment
+// that used to hurt: inside a question, a dialog or the version box, during a stop, twice in a
+// row.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_test.h"
+#include "tests/harness/saves_check.h"
+#include "tests/harness/trace.h"
+
+namespace {
+
+constexpr size_t kNowhere = size_t(-1);
+constexpr WPARAM kTitle = 40300;
+constexpr WPARAM kVersion = 40400;
+constexpr WPARAM kSaveSlot3 = 40203;
+const char kNameEntryCaption[] = "「Zovanna!」名前入力";
+const char kOverwrite[] = "上書きしてよろしいですか？";
+
+const std::vector<std::pair<std::string, std::string>> kStrict = {
+    {"OXM_STRICT", "11"}, {"OXM_STRICT_STOP_MS", "3000"}, {"OXM_STRICT_DELAY_MS", "5"}};
+
+size_t lineOf(const std::vector<std::string> &trace, const char *pattern, size_t from = 0) {
+    for (size_t i = from; i < trace.size(); ++i)
+        if (traceMatches(trace[i], pattern)) return i;
+    return kNowhere;
+}
+
+::testing::AssertionResult endedCleanly(const GameRun &run) {
+    if (run.timedOut) return ::testing::AssertionFailure() << "the game did not end";
+    if (run.exitCode != 0) return ::testing::AssertionFailure() << "exit code " << int(run.exitCode);
+    const std::vector<std::string> faults = strictFaults(run.trace);
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (const std::string &fault : faults) failure << fault << "\n";
+    return failure;
+}
+
+// The text of variable index in a slot's variables, or a note that it is missing.
+std::string slotText(const std::vector<Variable> &variables, size_t index) {
+    return index < variables.size() ? variables[index].text : "(no variable)";
+}
+
+class Timing : public GameTest {
+  protected:
+    GameRun play(const char *script, GameOptions options) {
+        writeGameFile(folder, "SYSTEM.OXM", script);
+        options.environment = kStrict;
+        options.timeoutMs = 90000;
+        return runGame(folder, options);
+    }
+    std::string tracePath() const { return folder.path + "\\trace.txt"; }
+    size_t starts() const { return traceCount(readTrace(tracePath()), "script start *"); }
+    bool waitForStarts(size_t count) const {
+        for (int i = 0; i < 1000 && starts() < count; ++i) Sleep(20);
+        return starts() >= count;
+    }
+};
+
+TEST_F(Timing, AFailedStartAsksTheEngineNothingMoreAndKeepsTheSystemSaves) {
+    writeGameFile(folder, "OXMFAIL.TXT", "fail");
+    const std::string system(1300, 'S'), sub(20500, 'U');
+    writeGameFile(folder, "VESKSYS.SAV", system);
+    writeGameFile(folder, "VESKSUB.SAV", sub);
+    GameRun run = play("call 2\n", {});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(refusedWithError(run, "OXM.DLLの初期化に失敗しました", 0));
+    EXPECT_TRUE(strictFaults(run.trace).empty()) << strictFaults(run.trace)[0];
+    EXPECT_EQ(readGameFile(folder, "VESKSYS.SAV"), system);
+    EXPECT_EQ(readGameFile(folder, "VESKSUB.SAV"), sub);
+}
+
+// The first run names the hero; a return to the title is posted while the dialog is open.
+const char kNameEntryScript[] =
+    "status run -> v9\n"
+    "if v9 > 1 goto second\n"
+    "set v100 \"山田\"\n"
+    "set v101 \"太郎\"\n"
+    "set v102 \"タロ\"\n"
+    "call 15 100 -> v1\n"
+    "trace named v1 v100 v101 v102\n"
+    "wait 600000\n"
+    "label second\n"
+    "trace second v100\n"
+    "call 2\n"
+    "wait 5000\n";
+
+TEST_F(Timing, ARestartPostedDuringTheNameEntryWaitsForItsAnswer) {
+    GameOptions options;
+    options.answer = [this](const BoxSeen &box) {
+        if (box.caption != kNameEntryCaption) return IDCANCEL;
+        PostMessageA(box.owner, WM_COMMAND, kTitle, 1);
+        Sleep(400);
+        SetDlgItemTextA(box.window, 50101, "佐藤");
+        appendTraceLine(folder, "test presses OK");
+        PostMessageA(box.window, WM_COMMAND, 50200, 0);
+        return 0;
+    };
+    GameRun run = play(kNameEntryScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    // The answer reached the script that asked, and only then did the restart stop it.
+    EXPECT_EQ(traceCount(run.trace, "trace named 0 佐藤 太郎 タロ"), 1u);
+    EXPECT_LT(lineOf(run.trace, "trace named *"), lineOf(run.trace, "OXM_StopScript"));
+    EXPECT_EQ(traceCount(run.trace, "trace second 佐藤"), 1u);
+}
+
+// Slot 3 is saved by the script, the game moves on, and the player saves slot 3 from the menu.
+const char kMenuSaveScript[] =
+    "status run -> v9\n"
+    "if v9 > 1 goto second\n"
+    "set v4352 1\n"
+    "set v4360 \"first\"\n"
+    "call 10 3 -> v1\n"
+    "set v4360 \"played on\"\n"
+    "trace ready\n"
+    "wait 600000\n"
+    "label second\n"
+    "set v4360 \"restarted\"\n"
+    "trace second\n"
+    "wait 600000\n";
+
+TEST_F(Timing, ARestartPostedDuringAMenuSavesQuestionWaitsForTheSave) {
+    GameOptions options;
+    options.answer = [](const BoxSeen &box) {
+        if (box.text != kOverwrite) return IDCANCEL;
+        PostMessageA(box.owner, WM_COMMAND, kTitle, 1);
+        Sleep(400);
+        return IDOK;
+    };
+    options.whileRunning = [this](HWND window, DWORD) {
+        waitForTrace(tracePath(), "trace ready", 30000);
+        PostMessageA(window, WM_COMMAND, kSaveSlot3, 0);
+        waitForTrace(tracePath(), "trace second", 30000);
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(kMenuSaveScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    std::vector<Variable> saved;
+    ASSERT_TRUE(readSlotVariables(folder, 3, &saved));
+    EXPECT_EQ(slotText(saved, 4360 - 4352), "played on") << "the slot holds another game than the one saved";
+    EXPECT_LT(lineOf(run.trace, "OXM_GetExternalVariables 4352 5120 1 *"), lineOf(run.trace, "OXM_StopScript"));
+}
+
+TEST_F(Timing, RestartsPostedDuringTheMenusBoxesWaitUntilTheyClose) {
+    // The version box (OK), the title question and the exit question (both cancelled); inside
+    // each the test posts a return to the title.
+    struct Opening {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char *caption;
+    };
+    const Opening openings[] = {
+        {WM_COMMAND, kVersion, 0, "バージョン情報"}, {WM_COMMAND, kTitle, 0, "確認"}, {WM_CLOSE, 0, 0, "終了確認"}};
+    GameOptions options;
+    options.answer = [this](const BoxSeen &box) {
+        appendTraceLine(folder, "test sees " + box.caption);
+        PostMessageA(box.owner, WM_COMMAND, kTitle, 1);
+        Sleep(400);
+        appendTraceLine(folder, "test answers " + box.caption);
+        return box.caption == "バージョン情報" ? IDOK : IDCANCEL;
+    };
+    options.whileRunning = [&](HWND window, DWORD) {
+        waitForTrace(tracePath(), "trace idle", 30000);
+        size_t expected = 1;
+        for (const Opening &opening : openings) {
+            PostMessageA(window, opening.message, opening.wParam, opening.lParam);
+            // The return to the title comes once the box has closed.
+            EXPECT_TRUE(waitForStarts(++expected)) << opening.caption;
+        }
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play("trace idle\nwait 600000\n", options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(traceCount(run.trace, "script start *"), 4u);
+    for (const Opening &opening : openings) {
+        const size_t seen = lineOf(run.trace, ("test sees " + std::string(opening.caption)).c_str());
+        const size_t answered = lineOf(run.trace, ("test answers " + std::string(opening.caption)).c_str());
+        ASSERT_NE(seen, kNowhere) << opening.caption;
+        EXPECT_LT(answered, lineOf(run.trace, "OXM_StopScript", seen)) << "a restart inside " << opening.caption;
+    }
+}
+
+// Each run asks for the title and at once calls the host functions that wait for the window's
+// thread, so that they meet the restart's stop; the fifth run quits.
+const char kDuringStopScript[] =
+    "status run -> v9\n"
+    "if v9 > 4 goto done\n"
+    "call 13 -1\n"
+    "call 15 100 -> v1\n"
+    "call 128 \"0000,0000,0000,0000,NONE.AVI\"\n"
+    "call 129\n"
+    "trace after v9\n"
+    "wait 600000\n"
+    "label done\n"
+    "call 2\n"
+    "wait 5000\n";
+
+TEST_F(Timing, HostFunctionsThatWaitForTheWindowAnswerAtOnceDuringAStop) {
+    GameOptions options;
+    options.answer = [](const BoxSeen &box) {
+        // A name entry that opened before the restart's stop began: cancelled, the restart waits.
+        if (box.caption == kNameEntryCaption) PostMessageA(box.window, WM_COMMAND, 50201, 0);
+        return 0;
+    };
+    GameRun run = play(kDuringStopScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(traceCount(run.trace, "script start *"), 5u);
+    EXPECT_EQ(traceCount(run.trace, "call 2 *"), 1u);
+}
+
+// The script saves slot 3 and saves it again: the overwrite question comes up on the engine's
+// thread, and the test posts a close or a return to the title while it is open.
+const char kScriptSaveScript[] =
+    "status run -> v9\n"
+    "if v9 > 1 goto second\n"
+    "set v4352 1\n"
+    "set v4360 \"first\"\n"
+    "call 10 3\n"
+    "set v4360 \"again\"\n"
+    "call 10 3 -> v1\n"
+    "trace saved v1\n"
+    "wait 600000\n"
+    "label second\n"
+    "set v4360 \"restarted\"\n"
+    "trace second\n"
+    "wait 600000\n";
+
+TEST_F(Timing, ACloseOrARestartDuringAScriptsSaveQuestionWaitsForTheSave) {
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Case cases[] = {{WM_CLOSE, 0, 1}, {WM_COMMAND, kTitle, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message == WM_CLOSE ? "close" : "title");
+        DeleteFileA((folder.path + "\\VESK0003.SAV").c_str());
+        GameOptions options;
+        options.answer = [&](const BoxSeen &box) {
+            if (box.text != kOverwrite) return IDCANCEL;
+            PostMessageA(box.owner, c.message, c.wParam, c.lParam);
+            Sleep(400);
+            return IDOK;
+        };
+        if (c.message == WM_COMMAND) {
+            options.whileRunning = [this](HWND window, DWORD) {
+                waitForTrace(tracePath(), "trace second", 30000);
+                PostMessageA(window, WM_CLOSE, 0, 1);
+            };
+        }
+        GameRun run = play(kScriptSaveScript, options);
+        EXPECT_TRUE(endedCleanly(run));
+        std::vector<Variable> saved;
+        ASSERT_TRUE(readSlotVariables(folder, 3, &saved));
+        EXPECT_EQ(slotText(saved, 4360 - 4352), "again");
+        // The second save is over before the script is stopped.
+        const size_t first = lineOf(run.trace, "OXM_GetExternalVariables 4352 5120 0 *");
+        EXPECT_LT(lineOf(run.trace, "OXM_GetExternalVariables 4352 5120 0 *", first + 1),
+                  lineOf(run.trace, "OXM_StopScript"));
+        EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
+    }
+}
+
+// Two requests for full screen end in full screen, two for the window end windowed (in Wine's
+// virtual desktop, where the display mode can change).
+TEST_F(Timing, DesktopTwoScreenRequestsInARowEndInTheModeAsked) {
+    const char script[] =
+        "call 8 1\n"
+        "call 8 1\n"
+        "wait 3000\n"
+        "status display -> v1\n"
+        "trace full v1\n"
+        "call 8 0\n"
+        "call 8 0\n"
+        "wait 2000\n"
+        "status display -> v2\n"
+        "trace windowed v2\n"
+        "call 2\n"
+        "wait 5000\n";
+    GameRun run = play(script, {});
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(traceCount(run.trace, "trace full 8192"), 1u);
+    EXPECT_EQ(traceCount(run.trace, "trace windowed 4096"), 1u);
+    const std::string settings = readGameFile(folder, "VESK.ID");
+    ASSERT_EQ(settings.size(), 16u);
+    EXPECT_EQ(uint8_t(settings[0]) | uint8_t(settings[1]) << 8, 40030);
+}
+
+} // namespace

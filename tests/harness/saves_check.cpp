@@ -1,0 +1,85 @@
+#include "tests/harness/saves_check.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "host/saves/scrambler.h"
+#include "host/saves/slot_save_core.h"
+#include "host/saves/system_save_core.h"
+
+namespace {
+std::vector<uint8_t> fileBytes(const GameFolder &folder, const char *name) {
+    const std::string text = readGameFile(folder, name);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+int32_t le32(const uint8_t *p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+std::string systemFileProblem(const GameFolder &folder, const char *name, size_t minimum, size_t count,
+                              bool trailer) {
+    std::vector<uint8_t> file = fileBytes(folder, name);
+    if (file.size() < minimum) return std::string(name) + ": " + std::to_string(file.size()) + " bytes";
+    if (trailer && uint32_t(le32(file.data() + file.size() - 4)) != crc32(file.size() - 8, file.data() + 4))
+        return std::string(name) + ": the trailer is not the checksum";
+    const size_t body = file.size() - 4 - (trailer ? 4 : 0);
+    SaveScrambler::unscramble(file.data(), file.size() - (trailer ? 4 : 0));
+    std::vector<Variable> variables;
+    if (!decodeVariableBlock(file.data(), body, &variables) || variables.size() != count || variables[0].kind != 1)
+        return std::string(name) + ": does not decode to " + std::to_string(count) + " variables";
+    return "";
+}
+} // namespace
+
+bool decodeVariableBlock(const uint8_t *bytes, size_t size, std::vector<Variable> *variables) {
+    variables->clear();
+    size_t at = 0;
+    while (at < size) {
+        Variable variable{bytes[at], 0, {}};
+        if (variable.kind == 1 && at + 5 <= size) {
+            variable.number = le32(bytes + at + 1);
+            at += 5;
+        } else if (variable.kind == 2 && at + 3 <= size) {
+            const size_t length = size_t(bytes[at + 1]) | size_t(bytes[at + 2]) << 8;
+            if (at + 3 + length > size) return false;
+            variable.text.assign(reinterpret_cast<const char *>(bytes + at + 3), length);
+            at += 3 + length;
+        } else {
+            return false;
+        }
+        variables->push_back(variable);
+    }
+    return true;
+}
+
+bool readSlotVariables(const GameFolder &folder, int32_t slot, std::vector<Variable> *variables) {
+    char name[16];
+    slotFileName(slot, name, sizeof name);
+    std::vector<uint8_t> file = fileBytes(folder, name);
+    if (file.size() <= kSlotHeaderSize) return false;
+    applySlotStream(file.data(), file.data() + kSlotHeaderSize, file.size() - kSlotHeaderSize);
+    return decodeVariableBlock(file.data() + kSlotHeaderSize, file.size() - kSlotHeaderSize, variables) &&
+           variables->size() == size_t(kSlotCount);
+}
+
+std::string savesProblem(const GameFolder &folder) {
+    const std::vector<uint8_t> settings = fileBytes(folder, "VESK.ID");
+    if (settings.size() != 16) return "VESK.ID: " + std::to_string(settings.size()) + " bytes";
+    const int32_t screen = le32(settings.data()), bgm = le32(settings.data() + 4), voice = le32(settings.data() + 8),
+                  depth = le32(settings.data() + 12);
+    if ((screen != 40030 && screen != 40031) || (bgm != 40010 && bgm != 40011) || voice < 40020 || voice > 40022 ||
+        (depth != 16 && depth != 32))
+        return "VESK.ID: values out of their sets";
+    std::string problem = systemFileProblem(folder, kSystemFileName, kSystemFileMinimum, kSystemCount, true);
+    if (problem.empty()) problem = systemFileProblem(folder, kSubFileName, kSubFileMinimum, kSubCount, false);
+    if (!problem.empty()) return problem;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder.path + "\\*.tmp").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        return std::string("a temporary file was left: ") + found.cFileName;
+    }
+    return "";
+}

@@ -33,14 +33,22 @@ size_t lineOf(const std::vector<std::string> &trace, const char *pattern, size_t
     return kNowhere;
 }
 
+// The end of the trace, for a failure's message.
+std::string traceTail(const GameRun &run) {
+    std::string tail = "\nthe trace's last lines:\n";
+    for (size_t i = run.trace.size() > 40 ? run.trace.size() - 40 : 0; i < run.trace.size(); ++i)
+        tail += "  " + run.trace[i] + "\n";
+    return tail;
+}
+
 ::testing::AssertionResult endedCleanly(const GameRun &run) {
-    if (run.timedOut) return ::testing::AssertionFailure() << "the game did not end";
-    if (run.exitCode != 0) return ::testing::AssertionFailure() << "exit code " << int(run.exitCode);
+    if (run.timedOut) return ::testing::AssertionFailure() << "the game did not end" << traceTail(run);
+    if (run.exitCode != 0) return ::testing::AssertionFailure() << "exit code " << int(run.exitCode) << traceTail(run);
     const std::vector<std::string> faults = strictFaults(run.trace);
     if (faults.empty()) return ::testing::AssertionSuccess();
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
     for (const std::string &fault : faults) failure << fault << "\n";
-    return failure;
+    return failure << traceTail(run);
 }
 
 // The text of variable index in a slot's variables, or a note that it is missing.

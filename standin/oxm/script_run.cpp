@@ -612,13 +612,19 @@ void endWorker() {
     if (GetCurrentThreadId() != ending->threadId) {
         DWORD limit = strictSettings.stopMs;
         if (WaitForSingleObject(ending->thread, limit) != WAIT_OBJECT_0) {
-            std::lock_guard<std::mutex> hold(ending->lock);
-            if (ending->busy)
-                strictFault("worker end timed out after %lu ms, run %u in host function %d",
-                            static_cast<unsigned long>(limit), unsigned(ending->busy->run->number),
-                            int(ending->busy->id));
-            else
-                strictFault("worker end timed out after %lu ms", static_cast<unsigned long>(limit));
+            bool stuck;
+            {
+                // Only a host function can hold the worker; left in one, it is left to end by itself.
+                std::lock_guard<std::mutex> hold(ending->lock);
+                stuck = ending->busy || !ending->jobs.empty();
+                if (ending->busy)
+                    strictFault("worker end timed out after %lu ms, run %u in host function %d",
+                                static_cast<unsigned long>(limit), unsigned(ending->busy->run->number),
+                                int(ending->busy->id));
+                else if (stuck)
+                    strictFault("worker end timed out after %lu ms", static_cast<unsigned long>(limit));
+            }
+            if (!stuck) WaitForSingleObject(ending->thread, INFINITE);
         }
     }
     reapEnded();

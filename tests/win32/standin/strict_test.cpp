@@ -198,13 +198,19 @@ class Strict : public EngineTest {
         return uint32_t(integerIn(variables(0, 1))) + 1;
     }
 
+    // The number of the next run, found in a session of its own; 0 when the engine did not start.
+    uint32_t nextRunAlone() {
+        if (!initializeStrict(1, 500, 0)) return 0;
+        uint32_t run = nextRun();
+        oxm.finalize();
+        return run;
+    }
+
     // Initialises strictly with a seed that makes the next run's first call on the wanted
     // thread; false when the engine did not start.
     bool initializeWithFirstCallOn(bool onWorker, DWORD stopMs) {
-        if (!initializeStrict(1, stopMs)) return false;
-        uint32_t run = nextRun();
-        oxm.finalize();
-        if (!initializeStrict(seedForFirstCall(run, onWorker), stopMs)) return false;
+        uint32_t run = nextRunAlone();
+        if (!run || !initializeStrict(seedForFirstCall(run, onWorker), stopMs)) return false;
         clearTrace();
         return true;
     }
@@ -308,6 +314,27 @@ TEST_F(Strict, StopOfARunInsideAStatementTimesOutBetweenStatements) {
     lines = waitTrace(("script stop" + r).c_str());
     EXPECT_EQ(traceCount(lines, "trace *"), 0u);
     EXPECT_EQ(faults(lines).size(), 1u);
+}
+
+TEST_F(Strict, ADelayHoldsAStatementAndAStopEndsTheDelay) {
+    // A seed whose delay before the first statement is at least half of ten minutes.
+    const DWORD limit = 600000;
+    uint32_t run = nextRunAlone();
+    ASSERT_NE(run, 0u);
+    uint64_t seed = 1;
+    for (;; ++seed) {
+        uint64_t state = seed * 1000003u + run;
+        if (splitMix(state) % (limit + 1) >= limit / 2) break;
+    }
+    ASSERT_NE(initializeStrict(seed, 5000, limit), nullptr);
+    clearTrace();
+    startScript("trace first\n");
+    pumpFor(300);
+    oxm.stopScript();
+    std::vector<std::string> lines = trace();
+    std::string r = runWords(run);
+    CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 1" + r, "OXM_StopScript",
+                        "script stop" + r});
 }
 
 // A loop of 40 calls of ID_THREADS, each with its index.

@@ -429,14 +429,15 @@ void destroyWorker(Worker *gone) {
     delete gone;
 }
 
-// Under runsLock: whether the calling thread is one of the engine's own.
+// Under runsLock: whether the calling thread is one of the engine's own. The id of a thread
+// that ended may already belong to another.
 bool onEngineThreadLocked() {
     DWORD self = GetCurrentThreadId();
     for (const Run *run : runs)
-        if (run->threadId == self) return true;
-    if (worker && worker->threadId == self) return true;
+        if (run->threadId == self && !threadEnded(run->thread)) return true;
+    if (worker && worker->threadId == self && !threadEnded(worker->thread)) return true;
     for (const Worker *old : oldWorkers)
-        if (old->threadId == self) return true;
+        if (old->threadId == self && !threadEnded(old->thread)) return true;
     return false;
 }
 
@@ -633,9 +634,12 @@ void endWorker() {
 std::vector<DWORD> engineThreads() {
     std::vector<DWORD> threads;
     std::lock_guard<std::mutex> hold(runsLock);
-    for (const Run *run : runs) threads.push_back(run->threadId);
-    if (worker) threads.push_back(worker->threadId);
-    for (const Worker *old : oldWorkers) threads.push_back(old->threadId);
+    // Ended threads' ids may already belong to others.
+    for (const Run *run : runs)
+        if (!threadEnded(run->thread)) threads.push_back(run->threadId);
+    if (worker && !threadEnded(worker->thread)) threads.push_back(worker->threadId);
+    for (const Worker *old : oldWorkers)
+        if (!threadEnded(old->thread)) threads.push_back(old->threadId);
     return threads;
 }
 

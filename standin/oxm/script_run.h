@@ -18,7 +18,7 @@ void stopScript();
 // Strict mode's worker: made at OXM_Initialize, ended at OXM_Finalize.
 void startWorker();
 void endWorker();
-// The engine's own threads: every run's not yet forgotten and the workers.
+// The engine's own threads that still run: the runs' and the workers'.
 std::vector<DWORD> engineThreads();
 // Pause and resume between statements; nested pauses need as many resumes.
 void suspendScript();

@@ -66,11 +66,17 @@ std::vector<std::string> linesWith(const std::vector<std::string> &lines, std::i
     return kept;
 }
 
-// Patterns built at run time, checked as a table.
-void checkLines(const char *file, int line, const std::vector<std::string> &lines,
-                const std::vector<std::string> &patterns) {
+// An expected line whose pattern is built at run time.
+struct Expect {
+    Expect(std::string text, unsigned entryFlags = 0) : pattern(std::move(text)), flags(entryFlags) {}
+    Expect(const char *text, unsigned entryFlags = 0) : pattern(text), flags(entryFlags) {}
+    std::string pattern;
+    unsigned flags;
+};
+
+void checkLines(const char *file, int line, const std::vector<std::string> &lines, const std::vector<Expect> &expected) {
     std::vector<TraceEntry> table;
-    for (const std::string &pattern : patterns) table.push_back({pattern.c_str()});
+    for (const Expect &entry : expected) table.push_back({entry.pattern.c_str(), entry.flags});
     checkTraceTable(file, line, lines, table);
 }
 #define CHECK_LINES(lines, ...) checkLines(__FILE__, __LINE__, (lines), __VA_ARGS__)
@@ -424,9 +430,10 @@ TEST_F(Strict, AStopWaitsForACallInProgressOnEitherThread) {
         ASSERT_TRUE(initializeWithFirstCallOn(onWorker, 10000));
         ResetEvent(hostInside);
         ResetEvent(hostRelease);
-        startScript("call 14\ntrace after\n");
+        // After the blocking call the script goes on calling until it sees the stop.
+        startScript("call 14\nlabel top\ncall 5\ngoto top\n");
         ASSERT_EQ(WaitForSingleObject(hostInside, 10000), WAIT_OBJECT_0);
-        // The call returns only after the stop has begun.
+        // The call returns only after the stop has begun; the stop returns after the script ended.
         LineWatch watch = {tracePath, "OXM_StopScript", hostRelease};
         HANDLE releaser = CreateThread(nullptr, 0, watchLine, &watch, 0, nullptr);
         ASSERT_NE(releaser, nullptr);
@@ -434,12 +441,12 @@ TEST_F(Strict, AStopWaitsForACallInProgressOnEitherThread) {
         std::vector<std::string> lines = trace();
         WaitForSingleObject(releaser, 30000);
         CloseHandle(releaser);
-        uint32_t run = runIn(lines, "script start \"T.OXM\" 2 run *");
+        uint32_t run = runIn(lines, "script start \"T.OXM\" 3 run *");
         ASSERT_NE(run, 0u);
         std::string r = runWords(run);
-        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 2" + r, "OXM_StopScript",
+        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 3" + r, "OXM_StopScript",
                             "call 14 none -> none noarg" + r + (onWorker ? " on worker" : " on script"),
-                            "script stop" + r});
+                            {"call 5 none -> none noarg" + r + " on *", TRACE_REPEAT}, "script stop" + r});
         oxm.finalize();
     }
 }
@@ -485,7 +492,8 @@ TEST_F(Strict, StopWhileAHostFunctionShowsABoxOnEitherEngineThreadIsAFault) {
     for (bool onWorker : {false, true}) {
         SCOPED_TRACE(onWorker ? "box on the worker" : "box on the script's thread");
         ASSERT_TRUE(initializeWithFirstCallOn(onWorker, 10000));
-        startScript("call 13 \"エンジンの箱\"\ntrace after\n");
+        // After the box the script goes on calling until it sees the stop.
+        startScript("call 13 \"エンジンの箱\"\nlabel top\ncall 5\ngoto top\n");
         DWORD start = GetTickCount();
         while (!findBox("エンジンの箱") && GetTickCount() - start < 10000) pumpFor(5);
         ASSERT_NE(findBox("エンジンの箱"), nullptr);
@@ -497,13 +505,13 @@ TEST_F(Strict, StopWhileAHostFunctionShowsABoxOnEitherEngineThreadIsAFault) {
         WaitForSingleObject(watcher, 30000);
         CloseHandle(watcher);
         std::vector<std::string> lines = waitScriptEnd();
-        uint32_t run = runIn(lines, "script start \"T.OXM\" 2 run *");
+        uint32_t run = runIn(lines, "script start \"T.OXM\" 3 run *");
         ASSERT_NE(run, 0u);
         std::string r = runWords(run);
-        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 2" + r, "OXM_StopScript",
+        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 3" + r, "OXM_StopScript",
                             "strict fault: OXM_StopScript while a box or dialog is open: \"エンジンの箱\"",
                             "call 13 str \"エンジンの箱\" -> none freed" + r + (onWorker ? " on worker" : " on script"),
-                            "script stop" + r});
+                            {"call 5 none -> none noarg" + r + " on *", TRACE_REPEAT}, "script stop" + r});
         oxm.finalize();
     }
 }

@@ -9,6 +9,7 @@
 #include "standin/oxm/host_calls.h"
 #include "standin/oxm/script_run.h"
 #include "standin/oxm/sound.h"
+#include "standin/oxm/strict.h"
 #include "standin/oxm/trace_log.h"
 #include "standin/oxm/variables.h"
 
@@ -26,29 +27,49 @@ bool failureRequested() {
     // A test's way to make the start fail: the file in the current folder.
     return GetFileAttributesA("OXMFAIL.TXT") != INVALID_FILE_ATTRIBUTES;
 }
+
+// Strict: a real engine may need to be initialised for anything but OXM_Initialize.
+void checkInitialised(const char *operation) {
+    if (!initialised && strictNow()) strictFault("%s while not initialised", operation);
+}
+
+// Strict: starting or stopping while a modal loop runs on this thread or one of the engine's.
+void checkNoBox(const char *operation) {
+    if (!strictNow()) return;
+    std::vector<DWORD> threads = engineThreads();
+    threads.insert(threads.begin(), GetCurrentThreadId());
+    checkBoxes(operation, threads);
+}
 } // namespace
 
 extern "C" {
 
 HWND WINAPI OXM_Initialize(HWND mainWindow, HINSTANCE instance, int32_t a, int32_t b) {
     HWND result = nullptr;
+    // A refused second start keeps the settings of the first.
+    bool fresh = !initialised;
+    if (fresh) readStrictSettings();
     if (!initialised && !failureRequested() && IsWindow(mainWindow)) {
         resetVariables(b > 0 && b <= kMaxVariables ? b : kDefaultVariables);
         if (openDisplay(engineModule, mainWindow)) {
             initialised = true;
             result = displayWindow;
+            if (strictSettings.on) startWorker();
         } else {
             resetVariables(0);
         }
     }
     traceFormat("OXM_Initialize %s %s %d %d -> %s", traceHandle(mainWindow).c_str(), traceHandle(instance).c_str(),
                 int(a), int(b), traceHandle(result).c_str());
+    if (fresh) traceStrictSettings();
     return result;
 }
 
 void WINAPI OXM_Finalize() {
     traceLine("OXM_Finalize");
+    checkInitialised("OXM_Finalize");
     resetScriptState();
+    endWorker();
     closeSound();
     closeDisplay();
     clearHostFunctions();
@@ -56,21 +77,31 @@ void WINAPI OXM_Finalize() {
     initialised = false;
 }
 
-void WINAPI OXM_SetSearchPath(const char *path) { traceFormat("OXM_SetSearchPath %s", traceText(path).c_str()); }
+void WINAPI OXM_SetSearchPath(const char *path) {
+    traceFormat("OXM_SetSearchPath %s", traceText(path).c_str());
+    checkInitialised("OXM_SetSearchPath");
+}
 
-void WINAPI OXM_SetCdromDrive(uint32_t letter) { traceFormat("OXM_SetCdromDrive %u", unsigned(letter)); }
+void WINAPI OXM_SetCdromDrive(uint32_t letter) {
+    traceFormat("OXM_SetCdromDrive %u", unsigned(letter));
+    checkInitialised("OXM_SetCdromDrive");
+}
 
 void WINAPI OXM_RegisterArchive(const char *name) {
     traceFormat("OXM_RegisterArchive %s", traceText(name).c_str());
+    checkInitialised("OXM_RegisterArchive");
 }
 
 void WINAPI OXM_RegisterFunction(HostFunction function, int32_t id) {
     traceFormat("OXM_RegisterFunction %d %s", int(id), traceHandle(reinterpret_cast<const void *>(function)).c_str());
+    checkInitialised("OXM_RegisterFunction");
     registerHostFunction(function, id);
 }
 
 void WINAPI OXM_StartScript(const char *name) {
     traceFormat("OXM_StartScript %s", traceText(name).c_str());
+    checkInitialised("OXM_StartScript");
+    checkNoBox("OXM_StartScript");
     if (!initialised) {
         traceLine("script error 0: engine not initialised");
         return;
@@ -80,26 +111,32 @@ void WINAPI OXM_StartScript(const char *name) {
 
 void WINAPI OXM_StopScript() {
     traceLine("OXM_StopScript");
+    checkInitialised("OXM_StopScript");
+    checkNoBox("OXM_StopScript");
     stopScript();
 }
 
 void WINAPI OXM_Suspend() {
     traceLine("OXM_Suspend");
+    checkInitialised("OXM_Suspend");
     suspendScript();
 }
 
 void WINAPI OXM_Resume() {
     traceLine("OXM_Resume");
+    checkInitialised("OXM_Resume");
     resumeScript();
 }
 
 void WINAPI OXM_ChangeSoundStatus(uint32_t status) {
     traceFormat("OXM_ChangeSoundStatus 0x%08X", unsigned(status));
+    checkInitialised("OXM_ChangeSoundStatus");
     soundStatus = status;
 }
 
 void WINAPI OXM_ChangeDisplayStatus(uint32_t status) {
     traceFormat("OXM_ChangeDisplayStatus 0x%08X", unsigned(status));
+    checkInitialised("OXM_ChangeDisplayStatus");
     displayStatus = status;
 }
 
@@ -120,6 +157,7 @@ HLOCAL WINAPI OXM_GetExternalVariables(int32_t first, int32_t count, int32_t *si
     if (size) *size = length;
     if (block) traceFormat("OXM_GetExternalVariables %d %d %d -> %d", int(first), int(count), int(flag), int(length));
     else traceFormat("OXM_GetExternalVariables %d %d %d -> null", int(first), int(count), int(flag));
+    checkInitialised("OXM_GetExternalVariables");
     return block;
 }
 
@@ -136,6 +174,7 @@ void WINAPI OXM_SetExternalVariables(int32_t first, int32_t count, HLOCAL block,
     }
     traceFormat("OXM_SetExternalVariables %d %d %u %d -> %d", int(first), int(count), unsigned(size), int(last),
                 int(set));
+    checkInitialised("OXM_SetExternalVariables");
 }
 
 HLOCAL WINAPI OXM_GetScreenSnapshot(int32_t *params, int32_t *output, int32_t flag) {
@@ -146,6 +185,7 @@ HLOCAL WINAPI OXM_GetScreenSnapshot(int32_t *params, int32_t *output, int32_t fl
         snprintf(record, sizeof record, "%d %d %d %d", int(params[0]), int(params[1]), int(params[2]), int(params[3]));
     if (block) traceFormat("OXM_GetScreenSnapshot %s %d -> %u", record, int(flag), unsigned(kSnapshotSize));
     else traceFormat("OXM_GetScreenSnapshot %s %d -> null", record, int(flag));
+    checkInitialised("OXM_GetScreenSnapshot");
     return block;
 }
 
@@ -158,6 +198,7 @@ void WINAPI OXM_GetDLLVersion(void *record128) {
     }
     traceFormat("OXM_GetDLLVersion -> %u %u %u %u %s", kVersion[0], kVersion[1], kVersion[2], kVersion[3],
                 traceText(kVersionText).c_str());
+    checkInitialised("OXM_GetDLLVersion");
 }
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, void *) {

@@ -79,7 +79,9 @@ void clearHostFunctions() {
     functions.clear();
 }
 
-CallResult callHostFunction(int32_t id, bool hasArgument, const Value &argument, Value &result) {
+CallResult callHostFunction(int32_t id, bool hasArgument, const Value &argument, Value &result,
+                            const std::string &suffix, bool &kept) {
+    kept = false;
     HostFunction function = nullptr;
     {
         std::lock_guard<std::mutex> hold(tableLock);
@@ -88,7 +90,7 @@ CallResult callHostFunction(int32_t id, bool hasArgument, const Value &argument,
     }
     std::string argumentText = hasArgument ? describe(argument) : "none";
     if (!function) {
-        traceFormat("call %d %s -> unregistered", int(id), argumentText.c_str());
+        traceFormat("call %d %s -> unregistered%s", int(id), argumentText.c_str(), suffix.c_str());
         return CallResult::Unregistered;
     }
     HLOCAL block = hasArgument ? makeBlock(argument) : nullptr;
@@ -96,8 +98,9 @@ CallResult callHostFunction(int32_t id, bool hasArgument, const Value &argument,
     // The host releases its argument; a handle that is reused for the result was released too.
     const char *ownership = "noarg";
     if (block) ownership = answer == block ? "reused" : validHandle(block) ? "kept" : "freed";
+    kept = strcmp(ownership, "kept") == 0;
     bool isValue = false;
     std::string resultText = takeResult(answer, result, isValue);
-    traceFormat("call %d %s -> %s %s", int(id), argumentText.c_str(), resultText.c_str(), ownership);
+    traceFormat("call %d %s -> %s %s%s", int(id), argumentText.c_str(), resultText.c_str(), ownership, suffix.c_str());
     return isValue ? CallResult::Value : CallResult::None;
 }

@@ -281,8 +281,8 @@ bool parseScript(const std::string &source, int32_t variableCount, std::vector<S
             statement.op = form->op;
             if (!applyForm(*form, tokens, statement, label, message)) return fail(message);
             if (statement.op == ScriptOp::Status && statement.operands[0].text != "sound" &&
-                statement.operands[0].text != "display")
-                return fail("status takes sound or display");
+                statement.operands[0].text != "display" && statement.operands[0].text != "run")
+                return fail("status takes sound or display"); // the message known before run came
         }
         if (!label.empty()) jumps.emplace_back(statements.size(), label);
         statements.push_back(std::move(statement));

@@ -151,7 +151,10 @@ std::vector<std::string> EngineTest::waitScriptEnd(DWORD timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
         std::vector<std::string> lines = trace();
-        if (traceCount(lines, "script end") + traceCount(lines, "script stop") + traceCount(lines, "script error *") > 0)
+        // Strict mode ends the lines with the run number.
+        if (traceCount(lines, "script end") + traceCount(lines, "script stop") + traceCount(lines, "script end run *") +
+                traceCount(lines, "script stop run *") + traceCount(lines, "script error *") >
+            0)
             return lines;
         if (GetTickCount() - start > timeoutMs) {
             ADD_FAILURE() << "the script did not end within " << timeoutMs << " ms";

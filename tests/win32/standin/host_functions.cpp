@@ -9,6 +9,8 @@ HANDLE hostInside;
 volatile LONG hostCalls;
 HLOCAL keptArgument;
 std::vector<RecordedBlock> recordedArguments;
+std::vector<ThreadCall> threadCalls;
+HANDLE hostRelease;
 
 namespace {
 HLOCAL makeInt(int32_t value) {
@@ -120,6 +122,27 @@ HLOCAL __cdecl stops(HLOCAL argument) {
     oxm.stopScript();
     return nullptr;
 }
+
+// The engine makes one call at a time and waits for it, so the calls come one after another.
+HLOCAL __cdecl threads(HLOCAL argument) {
+    threadCalls.push_back({readInt(argument), GetCurrentThreadId()});
+    release(argument);
+    return nullptr;
+}
+
+HLOCAL __cdecl box(HLOCAL argument) {
+    // Released after the box: the box's own allocations may reuse a handle released before.
+    MessageBoxA(nullptr, "strict test", readText(argument).c_str(), MB_OK);
+    release(argument);
+    return nullptr;
+}
+
+HLOCAL __cdecl blocks(HLOCAL argument) {
+    release(argument);
+    SetEvent(hostInside);
+    WaitForSingleObject(hostRelease, 10000);
+    return nullptr;
+}
 } // namespace
 
 void registerTestFunctions() {
@@ -132,4 +155,10 @@ void registerTestFunctions() {
         {ID_RECORDS, records}, {ID_SUSPENDS, suspends}, {ID_STOPS, stops},
     };
     for (const auto &entry : table) oxm.registerFunction(entry.function, entry.id);
+}
+
+void registerStrictTestFunctions() {
+    oxm.registerFunction(threads, ID_THREADS);
+    oxm.registerFunction(box, ID_BOX);
+    oxm.registerFunction(blocks, ID_BLOCKS);
 }

@@ -19,6 +19,10 @@ enum : int32_t {
     ID_RECORDS = 9,         // records the argument block (recordedArgument...)
     ID_SUSPENDS = 10,       // calls OXM_Suspend from the script's thread
     ID_STOPS = 11,          // calls OXM_StopScript from the script's thread
+    // Registered by registerStrictTestFunctions only:
+    ID_THREADS = 12,        // records its integer argument and the calling thread (threadCalls)
+    ID_BOX = 13,            // shows a message box with the argument's text as its caption
+    ID_BLOCKS = 14,         // sets hostInside, waits for hostRelease (10 s at most)
 };
 
 extern HWND hostMainWindow;
@@ -33,4 +37,12 @@ struct RecordedBlock {
 };
 extern std::vector<RecordedBlock> recordedArguments;
 
+struct ThreadCall {
+    int32_t argument;
+    DWORD thread;
+};
+extern std::vector<ThreadCall> threadCalls;
+extern HANDLE hostRelease;
+
 void registerTestFunctions();
+void registerStrictTestFunctions();

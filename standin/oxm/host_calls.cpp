@@ -11,7 +11,7 @@ namespace {
 std::mutex tableLock;
 std::map<int32_t, HostFunction> functions;
 
-HLOCAL makeBlock(const Value &value) {
+HLOCAL makeBlock(const Value &value, std::string *made) {
     size_t size = value.isText ? value.text.size() + 8 : 8;
     HLOCAL block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size);
     if (!block) return nullptr;
@@ -24,11 +24,24 @@ HLOCAL makeBlock(const Value &value) {
     memcpy(bytes, &tag, 4);
     if (value.isText) memcpy(bytes + 4, value.text.c_str(), value.text.size() + 1);
     else memcpy(bytes + 4, &value.number, 4);
+    made->assign(reinterpret_cast<const char *>(bytes), LocalSize(block));
     LocalUnlock(block);
     return block;
 }
 
 bool validHandle(HLOCAL block) { return LocalFlags(block) != LMEM_INVALID_HANDLE; }
+
+// The argument is still the block the engine made: a host function that releases its argument
+// and then allocates (a message box does) may get the same handle back, with other bytes,
+// which must not count as the argument kept.
+bool stillTheArgument(HLOCAL block, const std::string &made) {
+    if (!validHandle(block) || LocalSize(block) != made.size()) return false;
+    const auto *bytes = static_cast<const char *>(LocalLock(block));
+    if (!bytes) return false;
+    const bool same = made.compare(0, made.size(), bytes, made.size()) == 0;
+    LocalUnlock(block);
+    return same;
+}
 
 std::string describe(const Value &value) {
     return value.isText ? "str " + traceText(value.text) : "int " + std::to_string(value.number);
@@ -93,11 +106,12 @@ CallResult callHostFunction(int32_t id, bool hasArgument, const Value &argument,
         traceFormat("call %d %s -> unregistered%s", int(id), argumentText.c_str(), suffix.c_str());
         return CallResult::Unregistered;
     }
-    HLOCAL block = hasArgument ? makeBlock(argument) : nullptr;
+    std::string made;
+    HLOCAL block = hasArgument ? makeBlock(argument, &made) : nullptr;
     HLOCAL answer = function(block);
     // The host releases its argument; a handle that is reused for the result was released too.
     const char *ownership = "noarg";
-    if (block) ownership = answer == block ? "reused" : validHandle(block) ? "kept" : "freed";
+    if (block) ownership = answer == block ? "reused" : stillTheArgument(block, made) ? "kept" : "freed";
     kept = strcmp(ownership, "kept") == 0;
     bool isValue = false;
     std::string resultText = takeResult(answer, result, isValue);

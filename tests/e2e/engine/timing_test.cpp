@@ -113,9 +113,11 @@ TEST_F(Timing, ARestartPostedDuringTheNameEntryWaitsForItsAnswer) {
     };
     GameRun run = play(kNameEntryScript, options);
     EXPECT_TRUE(endedCleanly(run));
-    // The answer reached the script that asked, and only then did the restart stop it.
-    EXPECT_EQ(traceCount(run.trace, "trace named 0 佐藤 太郎 タロ"), 1u);
-    EXPECT_LT(lineOf(run.trace, "trace named *"), lineOf(run.trace, "OXM_StopScript"));
+    // The answer reached the script that asked: the names were written and host function 15
+    // answered its run before the restart stopped it (the script may be stopped before its next
+    // statement), and the next run finds them.
+    EXPECT_EQ(traceCount(run.trace, "call 15 int 100 -> int 0 * run 1 *"), 1u);
+    EXPECT_LT(lineOf(run.trace, "OXM_SetExternalVariables 102 1 *"), lineOf(run.trace, "OXM_StopScript"));
     EXPECT_EQ(traceCount(run.trace, "trace second 佐藤"), 1u);
 }
 

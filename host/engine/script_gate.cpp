@@ -49,6 +49,12 @@ void leaveModalLoop() {
     const uint32_t word = setGate(gateCloseLoop);
     // Either this thread sees the held commands or the holder sees the loop closed.
     if (gateLoops(word) == 0 && InterlockedCompareExchange(&commandsHeld, 0, 0)) postRelease();
+    // A loop that opened inside another one on the window's thread, from a message sent while
+    // the outer one waited (a script's name entry over a question), may have taken the message
+    // with which the outer loop's end wakes it (the player answered the question meanwhile):
+    // wake it again, or it waits for whatever message comes next, which it then drops.
+    if (gateLoops(word) != 0 && mainWindow && GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId())
+        PostMessageA(mainWindow, WM_NULL, 0, 0);
 }
 
 bool modalLoopOpen() {

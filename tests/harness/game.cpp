@@ -133,6 +133,27 @@ struct FindContext {
     std::vector<HWND> found;
 };
 
+struct WindowList {
+    DWORD processId;
+    std::vector<std::string> lines;
+};
+
+BOOL CALLBACK describeWindow(HWND window, LPARAM context) {
+    auto *list = reinterpret_cast<WindowList *>(context);
+    DWORD owner = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &owner);
+    if (owner != list->processId) return TRUE;
+    char caption[256] = {};
+    // Not GetWindowText, which would wait for a thread that may be hanging.
+    InternalGetWindowText(window, reinterpret_cast<LPWSTR>(caption), sizeof caption / 2);
+    char line[512];
+    snprintf(line, sizeof line, "%p %s thread %lu%s%s \"%ls\"", static_cast<void *>(window), className(window).c_str(), thread,
+             IsWindowVisible(window) ? " visible" : "", IsWindowEnabled(window) ? " enabled" : "",
+             reinterpret_cast<const wchar_t *>(caption));
+    list->lines.push_back(line);
+    return TRUE;
+}
+
 BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
     auto *find = reinterpret_cast<FindContext *>(context);
     DWORD owner = 0;
@@ -316,7 +337,12 @@ GameRun runGame(const GameFolder &folder, const GameOptions &options) {
             if (HWND window = findMainWindow(game.processId, options.timeoutMs))
                 options.whileRunning(window, game.processId);
         }
-        run.exitCode = waitGame(game, options.timeoutMs, &run.timedOut);
+        if (WaitForSingleObject(game.process, options.timeoutMs) == WAIT_TIMEOUT) {
+            WindowList list{game.processId, {}};
+            EnumWindows(describeWindow, reinterpret_cast<LPARAM>(&list));
+            run.windowsLeft = list.lines;
+        }
+        run.exitCode = waitGame(game, 0, &run.timedOut);
         run.boxes = watcher.boxes();
     }
     run.trace = readTraceFile(folder.path + "\\trace.txt");

@@ -78,6 +78,9 @@ struct GameRun {
     bool timedOut = false; // the program was killed after timeoutMs
     std::vector<BoxSeen> boxes;
     std::vector<std::string> trace; // the engine's trace lines (OXM_TRACE), in order
+    // When the program was killed: its top-level windows then (class, caption, visible,
+    // enabled), to tell what it was waiting for.
+    std::vector<std::string> windowsLeft;
 };
 
 // Starts the program in the folder (current directory and program folder alike), with

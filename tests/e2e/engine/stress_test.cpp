@@ -127,6 +127,8 @@ std::string makeScript(unsigned seed, bool withMovie) {
          "wait v8\n"
          "goto next\n"
          "label quit\n"
+         // The game ends by the script's own exit only now and then, late in a schedule.
+         "if v9 < 8 goto next\n"
          "call 2\n"
          "label next\n"
          "add v2 1\n"
@@ -145,18 +147,22 @@ struct Command {
 
 Command randomCommand(std::mt19937 &random) {
     const int slot = int(random() % 10);
-    switch (random() % 12) {
+    switch (random() % 16) {
     case 0:
     case 1: return {WM_COMMAND, WPARAM(40200 + slot), 0};   // save from the menu
-    case 2: return {WM_COMMAND, WPARAM(40100 + slot), 0};   // load
-    case 3: return {WM_COMMAND, WPARAM(40500 + slot), 0};   // load an automatic slot
-    case 4: return {WM_COMMAND, WPARAM(40550 + slot), 0};   // ... by its age
-    case 5: return {WM_COMMAND, 40300, 0};                  // title, asking
-    case 6: return {WM_COMMAND, 40300, 1};                  // title, as a script asks it
-    case 7: return {WM_COMMAND, 40400, 0};                  // version box
-    case 8: return {WM_COMMAND, 40031, 0};                  // screen item
-    case 9: return {WM_CLOSE, 0, 0};                        // close, asking
-    case 10: return {WM_COMMAND, 40001, 0};                 // exit, asking
+    case 2:
+    case 3: return {WM_COMMAND, WPARAM(40100 + slot), 0};   // load
+    case 4: return {WM_COMMAND, WPARAM(40500 + slot), 0};   // load an automatic slot
+    case 5: return {WM_COMMAND, WPARAM(40550 + slot), 0};   // ... by its age
+    case 6:
+    case 7: return {WM_COMMAND, 40300, 0};                  // title, asking
+    case 8:
+    case 9: return {WM_COMMAND, 40300, 1};                  // title, as a script asks it
+    case 10: return {WM_COMMAND, 40400, 0};                 // version box
+    case 11: return {WM_COMMAND, 40031, 0};                 // screen item
+    case 12: return random() % 2 ? Command{WM_CLOSE, 0, 0}  // close, asking
+                                 : Command{WM_COMMAND, 40001, 0}; // exit, asking
+    case 13: return {WM_COMMAND, WPARAM(40700), 100};        // the name entry, from outside
     default: return {WM_COMMAND, WPARAM(40010 + random() % 2), 0}; // music
     }
 }
@@ -246,7 +252,7 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
                 PostMessageA(box.window, WM_COMMAND, ok ? 50200 : 50201, 0);
                 return 0;
             }
-            if (box.caption == "終了確認") return answers() % 5 == 0 ? IDOK : IDCANCEL;
+            if (box.caption == "終了確認") return answers() % 10 == 0 ? IDOK : IDCANCEL;
             if (box.caption == "バージョン情報") return IDOK;
             return answers() % 5 < 3 ? IDOK : IDCANCEL;
         };
@@ -282,6 +288,10 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
         EXPECT_EQ(checkSlots(folder, menuSaves, runs), "");
         EXPECT_EQ(savesProblem(folder), "");
         if (HasFailure()) {
+            for (const std::string &window : run.windowsLeft) printf("left open: %s\n", window.c_str());
+            for (size_t i = run.boxes.size() > 8 ? run.boxes.size() - 8 : 0; i < run.boxes.size(); ++i)
+                printf("answered: %p \"%s\" \"%s\"\n", static_cast<void *>(run.boxes[i].window),
+                       run.boxes[i].caption.c_str(), run.boxes[i].text.c_str());
             printf("the trace's last lines of seed %u:\n", seed);
             for (size_t i = run.trace.size() > 60 ? run.trace.size() - 60 : 0; i < run.trace.size(); ++i)
                 printf("  %s\n", run.trace[i].c_str());

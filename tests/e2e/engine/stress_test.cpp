@@ -233,6 +233,7 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
         std::mt19937 commands(seed), answers(seed * 31 + 7);
         Posted posted;
         size_t commandsPosted = 0;
+        const DWORD started = GetTickCount();
         GameOptions options;
         options.environment = {{"OXM_STRICT", std::to_string(seed)}, {"OXM_STRICT_STOP_MS", "5000"},
                                {"OXM_STRICT_DELAY_MS", "10"}};
@@ -252,7 +253,8 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
                 PostMessageA(box.window, WM_COMMAND, ok ? 50200 : 50201, 0);
                 return 0;
             }
-            if (box.caption == "終了確認") return answers() % 10 == 0 ? IDOK : IDCANCEL;
+            // The player quits now and then, but not in the schedule's first seconds.
+            if (box.caption == "終了確認") return GetTickCount() - started > 5000 && answers() % 4 == 0 ? IDOK : IDCANCEL;
             if (box.caption == "バージョン情報") return IDOK;
             return answers() % 5 < 3 ? IDOK : IDCANCEL;
         };

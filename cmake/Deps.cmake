@@ -1,40 +1,22 @@
-# Where the libraries come from in each tree.
-if(WIN32)
-  # Everything a player needs is inside the binaries.
-  set(VESK_STATIC_LINK -static -static-libgcc -static-libstdc++)
-  add_compile_options(-Wall -Wextra)
-
-  set(VESK_DEPS_PREFIX "${CMAKE_SOURCE_DIR}/build/deps/i686" CACHE PATH "cross-built libogg and libvorbis")
-  find_library(OGG_LIBRARY ogg PATHS "${VESK_DEPS_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  find_library(VORBIS_LIBRARY vorbis PATHS "${VESK_DEPS_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  find_library(VORBISENC_LIBRARY vorbisenc PATHS "${VESK_DEPS_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  find_library(VORBISFILE_LIBRARY vorbisfile PATHS "${VESK_DEPS_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+# Where the libraries come from in each tree: libogg, libvorbis and GoogleTest found as CMake
+# packages in VESK_DEPS_PREFIX (the win32 tree: scripts/setup cross-builds all three there;
+# the fuzz tree: scripts/fuzz builds instrumented libogg and libvorbis there), or else the
+# system's, through pkg-config and CMake's own GTest module (the native tree).
+if(VESK_DEPS_PREFIX)
+  # Searched as a root of its own too, since a cross build looks only inside its roots.
+  list(APPEND CMAKE_FIND_ROOT_PATH "${VESK_DEPS_PREFIX}")
+  list(APPEND CMAKE_PREFIX_PATH "${VESK_DEPS_PREFIX}")
+  find_package(Ogg CONFIG REQUIRED)
+  find_package(Vorbis CONFIG REQUIRED)
   add_library(vesk_ogg INTERFACE)
-  target_include_directories(vesk_ogg INTERFACE "${VESK_DEPS_PREFIX}/include")
-  target_link_libraries(vesk_ogg INTERFACE "${OGG_LIBRARY}")
+  target_link_libraries(vesk_ogg INTERFACE Ogg::ogg)
   add_library(vesk_vorbis INTERFACE)
-  target_link_libraries(vesk_vorbis INTERFACE "${VORBIS_LIBRARY}" vesk_ogg)
+  target_link_libraries(vesk_vorbis INTERFACE Vorbis::vorbis)
   add_library(vesk_vorbisenc INTERFACE)
-  target_link_libraries(vesk_vorbisenc INTERFACE "${VORBISENC_LIBRARY}" vesk_vorbis)
-
-  # GoogleTest from the sources Debian installs, built with mingw.
-  if(BUILD_TESTING)
-    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
-  endif()
-
-  # From Linux, tests run under Wine through our launcher; on Windows they run directly.
-  if(CMAKE_CROSSCOMPILING)
-    set(VESK_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
-  endif()
+  target_link_libraries(vesk_vorbisenc INTERFACE Vorbis::vorbisenc)
+  add_library(vesk_vorbisfile INTERFACE)
+  target_link_libraries(vesk_vorbisfile INTERFACE Vorbis::vorbisfile)
 else()
-  add_compile_options(-Wall -Wextra)
-  option(VESK_SANITIZE "AddressSanitizer and UndefinedBehaviorSanitizer" ON)
-  if(VESK_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
-  endif()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
   pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis)
@@ -48,5 +30,21 @@ else()
   target_link_libraries(vesk_vorbisenc INTERFACE PkgConfig::VORBISENC vesk_vorbis)
   add_library(vesk_vorbisfile INTERFACE)
   target_link_libraries(vesk_vorbisfile INTERFACE PkgConfig::VORBISFILE vesk_vorbis)
+endif()
+if(BUILD_TESTING AND NOT VESK_FUZZ)
   find_package(GTest REQUIRED)
+endif()
+
+if(WIN32)
+  # Everything a player needs beyond the system's DLLs is inside the binaries.
+  set(VESK_STATIC_LINK -static -static-libgcc -static-libstdc++)
+  # The build's scripts (icons, the demo's texts).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  if(NOT CMAKE_DLLTOOL)
+    find_program(CMAKE_DLLTOOL NAMES dlltool REQUIRED)
+  endif()
+  # From Linux, tests run under Wine through our launcher; on Windows they run directly.
+  if(CMAKE_CROSSCOMPILING)
+    set(VESK_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
+  endif()
 endif()

@@ -13,6 +13,7 @@
 #include "host/window/held_commands.h"
 #include "host/window/name_entry.h"
 #include "host/window/window_rules.h"
+#include "vesk_version.h"
 
 const int32_t SCREEN_GROUP[] = {CMD_SCREEN_WINDOW, CMD_SCREEN_FULL, 0};
 const int32_t BGM_GROUP[] = {CMD_BGM_OFF, CMD_BGM_ON, 0};
@@ -20,7 +21,7 @@ const int32_t VOICE_GROUP[] = {CMD_VOICE_1, CMD_VOICE_2, CMD_VOICE_3, 0};
 
 namespace {
 constexpr char kTitle[] = "Zovanna!";
-constexpr int32_t kHostVersion[4] = {1, 1, 0, 643};
+constexpr int32_t kHostVersion[4] = {VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH, VESK_VERSION_BUILD};
 constexpr UINT kHelpPosition = 2;
 constexpr UINT kScreenPosition = 1;
 

@@ -225,7 +225,7 @@ TEST(Demo, PlaysThroughEveryStep) {
     for (const BoxSeen &box : run.boxes) {
         if (box.caption == "バージョン情報") {
             version = true;
-            EXPECT_EQ(box.text.rfind("Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion ", 0), 0u) << box.text;
+            EXPECT_EQ(box.text.rfind("Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion ", 0), 0u) << box.text;
         }
         title |= box.caption == "確認" && box.text == "タイトルへ戻りますか？";
         exit |= box.caption == "終了確認" && box.text == "終了しますか？";

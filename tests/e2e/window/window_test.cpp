@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/window/game_window.h"
 #include "tests/harness/game_test.h"
@@ -132,9 +133,34 @@ TEST_F(Window, VersionBoxShowsBothVersions) {
         });
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "バージョン情報");
-    EXPECT_EQ(run.boxes[0].text, "Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion 1.0.0.1\nVESK stand-in engine");
+    EXPECT_EQ(run.boxes[0].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 1.0.0.1\nVESK stand-in engine");
     EXPECT_EQ(run.boxes[0].iconStyle, DWORD(MB_ICONINFORMATION));
     EXPECT_EQ(traceCount(run.trace, "OXM_GetDLLVersion -> 1 0 0 1 \"VESK stand-in engine\""), 1u);
+}
+
+// The built program's version resource carries the project's version, in numbers and text.
+TEST_F(Window, VersionResourceHoldsTheProjectsVersion) {
+    const std::string program = folder.path + "\\VESK.exe";
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(program.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void **>(&fixed), &length));
+    ASSERT_GE(length, sizeof *fixed);
+    for (const DWORD *pair : {&fixed->dwFileVersionMS, &fixed->dwProductVersionMS}) {
+        const std::string numbers = std::to_string(HIWORD(pair[0])) + "." + std::to_string(LOWORD(pair[0])) + "." +
+                                    std::to_string(HIWORD(pair[1])) + "." + std::to_string(LOWORD(pair[1]));
+        EXPECT_EQ(numbers, VESK_PROJECT_VERSION);
+    }
+    for (const char *name : {"FileVersion", "ProductVersion"}) {
+        char *text = nullptr;
+        const std::string key = std::string("\\StringFileInfo\\041104B0\\") + name;
+        ASSERT_TRUE(VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void **>(&text), &length)) << name;
+        EXPECT_STREQ(text, VESK_PROJECT_VERSION) << name;
+    }
 }
 
 // Menu 101 of the built program, as its window class gets it.

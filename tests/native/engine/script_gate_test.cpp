@@ -40,7 +40,9 @@ TEST(Gate, DuringAStopNoLoopOpensAndNoCallIsAdmitted) {
         EXPECT_FALSE(gateAdmitCall(stopped).allowed);
         EXPECT_EQ(gateAdmitCall(stopped).next, stopped);
         // Calls admitted before the stop still end.
-        if (gateCalls(stopped)) EXPECT_EQ(gateCalls(gateEndCall(stopped)), gateCalls(stopped) - 1);
+        if (gateCalls(stopped)) {
+            EXPECT_EQ(gateCalls(gateEndCall(stopped)), gateCalls(stopped) - 1);
+        }
     }
     // Outside a stop, loops nest and calls count up and down, each in its own field.
     uint32_t w = 0;

@@ -70,7 +70,9 @@ TEST(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
 TEST(IgnoreCall, ReleasesAndAnswersNothing) {
     for (HLOCAL argument : {makeIntBlock(3), makeStringBlock("x"), HLOCAL(nullptr)}) {
         EXPECT_EQ(ignoreCall(argument), nullptr);
-        if (argument) EXPECT_EQ(LocalSize(argument), 0u) << "argument kept";
+        if (argument) {
+            EXPECT_EQ(LocalSize(argument), 0u) << "argument kept";
+        }
     }
 }
 

@@ -156,13 +156,13 @@ TEST_F(MainWindow, VersionBoxShowsBothVersions) {
     const auto boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "バージョン情報");
-    EXPECT_EQ(boxes[0].text, "Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion 3.14.15.926\n試験用エンジン");
+    EXPECT_EQ(boxes[0].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 3.14.15.926\n試験用エンジン");
 
     // A text that fills the record to its end is shown up to there, never past it.
     memset(fakeVersionRecord + 16, 'z', sizeof fakeVersionRecord - 16);
     DispatchCommand(game.window, CMD_VERSION, 0);
     ASSERT_EQ(watcher.boxes().size(), 2u);
-    EXPECT_EQ(watcher.boxes()[1].text, "Zovanna!\nVersion 1.1.0.643\n\nOXM.DLL\nVersion 3.14.15.926\n" + std::string(112, 'z'));
+    EXPECT_EQ(watcher.boxes()[1].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 3.14.15.926\n" + std::string(112, 'z'));
 }
 
 struct WindowState {

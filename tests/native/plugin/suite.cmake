@@ -1,0 +1,17 @@
+# The plug-in's suite, shared by both trees: here against oxvorbis.so under the sanitizers, in
+# the win32 tree (tests/win32/plugin) against oxvorbis.dll under Wine.
+if(NOT TARGET plugin_suite)
+  add_library(plugin_suite INTERFACE)
+  target_sources(plugin_suite INTERFACE
+    ${CMAKE_CURRENT_LIST_DIR}/support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/memory_files.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pcm_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/exports_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/decode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/builtin_files_test.cpp)
+  target_include_directories(plugin_suite INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+  # The built-in file functions are compiled in as well: the exports never reach seek.
+  target_link_libraries(plugin_suite INTERFACE oxvorbis_pcm oxvorbis_files_sources vesk_vorbisenc)
+endif()

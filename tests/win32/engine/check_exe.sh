@@ -3,10 +3,11 @@
 # the engine, and takes OXM_RegisterFunction from OXM.DLL when it is loaded.
 set -u
 exe=$1
-dump=$(i686-w64-mingw32-objdump -p "$exe") || exit 1
+objdump=${2:-i686-w64-mingw32-objdump}  # the toolchain's, as CMake found it
+dump=$("$objdump" -p "$exe") || exit 1
 fail=0
 echo "$dump" | grep -q '^Magic[[:space:]]*010b' || { echo "not PE32"; fail=1; }
-i686-w64-mingw32-objdump -f "$exe" | grep -q 'architecture: i386' || { echo "not i386"; fail=1; }
+"$objdump" -f "$exe" | grep -q 'architecture: i386' || { echo "not i386"; fail=1; }
 echo "$dump" | grep -q '^Subsystem[[:space:]]*00000002' || { echo "not a GUI program"; fail=1; }
 for dll_name in $(echo "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
   case $(echo "$dll_name" | tr 'A-Z' 'a-z') in

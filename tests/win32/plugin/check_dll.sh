@@ -3,10 +3,11 @@
 # imports of system DLLs only.
 set -u
 dll=$1
-dump=$(i686-w64-mingw32-objdump -p "$dll") || exit 1
+objdump=${2:-i686-w64-mingw32-objdump}  # the toolchain's, as CMake found it
+dump=$("$objdump" -p "$dll") || exit 1
 fail=0
 echo "$dump" | grep -q '^Magic[[:space:]]*010b' || { echo "not PE32"; fail=1; }
-i686-w64-mingw32-objdump -f "$dll" | grep -q 'architecture: i386' || { echo "not i386"; fail=1; }
+"$objdump" -f "$dll" | grep -q 'architecture: i386' || { echo "not i386"; fail=1; }
 exports=$(echo "$dump" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -o 'OXMPLUGIN_[A-Za-z_@0-9]*' | sort)
 expected=$(printf '%s\n' OXMPLUGIN_GetPluginInfo OXMPLUGIN_GetSupportedExtensions \
   OXMPLUGIN_wave_Close OXMPLUGIN_wave_Finalize OXMPLUGIN_wave_GetFileInfo OXMPLUGIN_wave_Initialize \

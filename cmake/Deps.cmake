@@ -34,12 +34,12 @@ endif()
 if(BUILD_TESTING AND NOT VESK_FUZZ)
   find_package(GTest REQUIRED)
 endif()
+# The build's and the tests' scripts (the icons, the demo's texts, the include layers).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 if(WIN32)
   # Everything a player needs beyond the system's DLLs is inside the binaries.
   set(VESK_STATIC_LINK -static -static-libgcc -static-libstdc++)
-  # The build's scripts (icons, the demo's texts).
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   if(NOT CMAKE_DLLTOOL)
     find_program(CMAKE_DLLTOOL NAMES dlltool REQUIRED)
   endif()

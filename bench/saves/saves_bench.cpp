@@ -22,7 +22,7 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/saves/saves.h"
-#include "host/window/command_numbers.h"
+#include "host/engine/command_numbers.h"
 #include "host/window/display.h"
 
 namespace {

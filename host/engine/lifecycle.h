@@ -1,5 +1,5 @@
-// The engine lives as long as the main window: started in WM_CREATE, stopped in WM_DESTROY,
-// and sent back to the start of the system script by restartScript.
+// The engine's state while it lives, as long as the main window (started and stopped by
+// host/root, restarted by restartScript in host/saves), and the small steps they share.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -16,27 +16,11 @@ extern volatile LONG quitPosted;
 // 255 for none.
 extern int32_t mediaDriveLetter;
 
-// What the start got done, so that the teardown undoes exactly that. Window's thread only.
-struct StartProgress {
-    bool engineInitialised; // OXM_Initialize gave a display window
-    bool scriptStarted;     // the system script was started (so there is a game to save)
-};
-extern StartProgress startProgress;
-
-// The WM_CREATE and WM_DESTROY branches of the main window procedure.
-LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam);
-LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam);
-
+// The archives, "DATA9.OXK" down to "DATA0.OXK", then "DATA.OXK", whether present or not.
 void registerArchives();
-
-enum class Restart {
-    done,     // the system script runs afresh
-    notReady, // the engine was not ready (a save or another restart under way): nothing
-    held,     // a modal loop is open: the caller holds its command until it closes
-    refused,  // the teardown is under way: nothing
-};
-// Restarts the system script; the new script finds slot (or -1) pending. Window's thread.
-Restart restartScript(int32_t slot);
+// The game's CD-ROM, if one was found, told to the engine: its data folder as the search path
+// (unless the program folder has "WAVE\WAVE2.OXK"), then its letter.
+void giveMediaDrive();
 
 // engineReady taken from 1 to 0 in one step; false when it was not 1. The window's thread
 // and host functions may both try at once, and only one of them may win.

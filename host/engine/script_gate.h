@@ -12,7 +12,9 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "host/engine/oxm_api.h"
 #include "host/engine/script_gate_rules.h"
+#include "host/engine/value_blocks.h"
 
 // Posted to the main window when commands are held and the last modal loop has closed.
 inline constexpr UINT kReleaseHeldMessage = WM_APP + 1;
@@ -55,3 +57,19 @@ uint32_t requestOrigin(WPARAM command, LPARAM lParam);
 
 // Back to the state of a fresh process, for tests.
 void resetScriptGate();
+
+inline constexpr int32_t kNoAnswer = INT32_MIN;
+
+// A host function that acts on the script (it sends to the window's thread, asks the player,
+// posts a restart or touches the engine's variables), behind the gate: during a stop it
+// releases its argument and answers at once with Refused (an integer block, or no block for
+// kNoAnswer), and a stop waits for the calls under way.
+template <HostFunction Function, int32_t Refused> HLOCAL __cdecl gatedHostCall(HLOCAL argument) {
+    if (!admitHostCall()) {
+        freeBlock(argument);
+        return Refused == kNoAnswer ? nullptr : makeIntBlock(Refused);
+    }
+    HLOCAL answer = Function(argument);
+    endHostCall();
+    return answer;
+}

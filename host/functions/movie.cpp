@@ -5,7 +5,6 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/value_blocks.h"
-#include "host/functions/host_functions.h"
 #include "host/functions/movie_graph.h"
 
 MovieRequest movieRequest;

@@ -1,13 +1,12 @@
 // The slot catalogue: rebuilt from the slot files, read by host functions 11 to 14 under
 // catalogueLock so that they never see a half-built table.
+#include "host/engine/command_numbers.h"
 #include "host/engine/save_path.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/saves/save_files.h"
 #include "host/saves/saves.h"
-#include "host/window/commands.h"
-#include "host/window/display.h"
 
 #include <cstring>
 
@@ -39,9 +38,6 @@ SlotProbe probeSlotFile(int32_t slot) {
     return probe;
 }
 
-void setMenuText(int32_t command, const char *text) {
-    ModifyMenuA(mainMenu, UINT(command), MF_BYCOMMAND | MF_STRING, UINT_PTR(command), text);
-}
 
 // Copies out what the catalogue answers for the host functions, under the lock.
 template <class Read>
@@ -62,38 +58,6 @@ void scanSlotCatalogue(int32_t table) {
         for (int32_t i = 0; i < kAutoSlots; ++i) probes[i] = probeSlotFile(kFirstAutoSlot + i);
         buildAutoTable(probes, slotCatalogue);
     }
-}
-
-void relabelSlotMenu() {
-    struct Labels {
-        bool manualInUse[kManualSlots], autoInUse[kAutoSlots];
-        char manual[kManualSlots][kLabelCapacity], automatic[kAutoSlots][kLabelCapacity];
-    };
-    const Labels labels = readCatalogue([](const SlotCatalogue &catalogue) {
-        Labels copy{};
-        for (int32_t i = 0; i < kManualSlots; ++i) {
-            copy.manualInUse[i] = catalogue.manualSlots[i].inUse != 0;
-            strcpy(copy.manual[i], catalogue.manualSlots[i].label);
-        }
-        for (int32_t k = 0; k < kAutoSlots; ++k) {
-            copy.autoInUse[k] = catalogue.autoSlots[k].inUse != 0;
-            strcpy(copy.automatic[k], catalogue.autoSlots[k].label);
-        }
-        return copy;
-    });
-    // Labels are never cleared: a slot that is not in use keeps its item's text.
-    for (int32_t i = 0; i < kManualSlots; ++i) {
-        if (!labels.manualInUse[i]) continue;
-        setMenuText(CMD_LOAD_SLOT + i, labels.manual[i]);
-        setMenuText(CMD_SAVE_SLOT + i, labels.manual[i]);
-    }
-    for (int32_t k = 0; k < kAutoSlots; ++k)
-        if (labels.autoInUse[k]) setMenuText(CMD_LOAD_AUTO_NTH + k, labels.automatic[k]);
-}
-
-void relabelSlotMenuSoon() {
-    if (GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId()) relabelSlotMenu();
-    else PostMessageA(mainWindow, kRelabelSlotsMessage, 0, 0);
 }
 
 HLOCAL __cdecl slotLabel(HLOCAL argument) {

@@ -24,17 +24,25 @@ extern SlotCatalogue slotCatalogue;
 extern uint32_t loadedTrailer;
 extern uint32_t loadedChecksum;
 
+enum class Restart {
+    done,     // the system script runs afresh
+    notReady, // the engine was not ready (a save or another restart under way): nothing
+    held,     // a modal loop is open: the caller holds its command until it closes
+    refused,  // the teardown is under way: nothing
+};
+// Restarts the system script: the system saves written, the old script stopped once its host
+// calls are over, the archives registered again, slot (or -1) pending for the new script.
+// Window's thread.
+Restart restartScript(int32_t slot);
+
 void writeSystemSaves();
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
 // What restartScript answered; notReady also when the slot holds no save.
 Restart restartIntoSlot(int32_t slot, bool byPosition);
 // table 0: manual slots, 1: automatic slots; called as a pair under catalogueLock.
 void scanSlotCatalogue(int32_t table);
-// The menu items of the slots in use get their labels; window's thread only (the player may
-// be tracking the menu). Takes catalogueLock.
-void relabelSlotMenu();
-// relabelSlotMenu now on the window's thread, or posted to it (kRelabelSlotsMessage).
-void relabelSlotMenuSoon();
+// Posted to the main window after a script's save changed the catalogue: the window's thread
+// relabels the slots' menu items (the player may be tracking the menu meanwhile).
 inline constexpr UINT kRelabelSlotsMessage = WM_APP + 2;
 // The screen picture of a save; 0 when written, -1 when not.
 int32_t writeThumbnail(int32_t engineFlag, const char *name);

@@ -70,7 +70,6 @@ void writeSlot(int32_t slot, int32_t engineFlag) {
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
     releaseFlag(&catalogueLock);
-    relabelSlotMenuSoon();
 }
 } // namespace
 
@@ -148,5 +147,7 @@ HLOCAL __cdecl saveToSlot(HLOCAL argument) {
     releaseFlag(&catalogueLock);
     if (slot < 0) return makeIntBlock(-1);
     saveSlot(slot, mainWindow, 0);
+    // The menu is the window's thread's.
+    PostMessageA(mainWindow, kRelabelSlotsMessage, 0, 0);
     return makeIntBlock(0);
 }

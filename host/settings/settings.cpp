@@ -5,8 +5,7 @@
 #include "host/engine/save_path.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
-#include "host/window/commands.h"
-#include "host/window/display.h"
+#include "host/engine/command_numbers.h"
 
 SettingsEntry SettingsTable[kSettingsCount + 1] = {
     {"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0},
@@ -25,10 +24,6 @@ constexpr char kFileName[] = "VESK.ID";
 // them: one whole 32-bit load.
 int32_t readShared(const int32_t &value) {
     return *static_cast<const volatile int32_t *>(&value);
-}
-
-bool engineIsReady() {
-    return engineReady == 1;
 }
 
 // Scripts' screen requests on their way to the window's thread.
@@ -76,46 +71,8 @@ void LoadSettings() {
     WriteSetting("BytesPerPixel", colorDepth, true);
 }
 
-void musicCommand(int32_t command) {
-    if (!engineIsReady()) return;
-    bgmMode = command;
-    SetMenuChecks(BGM_GROUP, bgmMode);
-    WriteSetting("BGM", bgmMode, true);
-    SoundStatus = soundStatusAfterMusic(SoundStatus, command);
-    engine.changeSoundStatus(SoundStatus);
-}
-
-void voiceCommand(int32_t command) {
-    if (!engineIsReady()) return;
-    voiceMode = command;
-    SetMenuChecks(VOICE_GROUP, voiceMode);
-    WriteSetting("Voice", voiceMode, true);
-    // The engine hears of it with the next music command or at the next start.
-    SoundStatus = soundStatusAfterVoice(SoundStatus, command);
-}
-
-namespace {
-void setScreenMode(int32_t mode) {
-    screenMode = mode;
-    SetMenuChecks(SCREEN_GROUP, mode);
-    // Stored before the switch: a switch that fails is undone by its own CMD_SCREEN_WINDOW.
-    WriteSetting("ScreenMode", mode, true);
-    SwitchScreenMode(mode, mainWindow);
-}
-} // namespace
-
-void screenCommand(int32_t lParam) {
-    if ((lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL) &&
-        InterlockedCompareExchange(&screenRequestsQueued, 0, 0) > 0)
-        InterlockedDecrement(&screenRequestsQueued);
-    const int32_t target = screenCommandTarget(lParam, screenMode);
-    if (target != screenMode) setScreenMode(target);
-}
-
-void screenWindowCommand() {
-    // Minimising a framed window only minimises it.
-    if (screenMode != CMD_SCREEN_FULL) return;
-    setScreenMode(CMD_SCREEN_WINDOW);
+void screenRequestHandled() {
+    if (InterlockedCompareExchange(&screenRequestsQueued, 0, 0) > 0) InterlockedDecrement(&screenRequestsQueued);
 }
 
 HLOCAL __cdecl screenModeRequest(HLOCAL argument) {

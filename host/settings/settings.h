@@ -22,17 +22,9 @@ bool WriteSetting(const char *key, int32_t value, bool store);
 // Reads, validates and publishes the four options, builds SoundStatus and rewrites the file.
 void LoadSettings();
 
-// The option commands, called by the dispatcher on the window's thread. The music and voice
-// commands do nothing unless the engine is ready.
-void musicCommand(int32_t command);
-void voiceCommand(int32_t command);
-// The screen command: switches to the mode a script's request carries in lParam, or toggles
-// (the menu's item), storing the mode first.
-void screenCommand(int32_t lParam);
-// Back to windowed mode from full screen (also after a failed switch); nothing when windowed.
-void screenWindowCommand();
-
 HLOCAL __cdecl screenModeRequest(HLOCAL argument); // 8
+// The window's thread took one of the screen requests that host function 8 posted.
+void screenRequestHandled();
 // Forgets the screen requests counted as on their way, for tests that take them from the queue.
 void resetScreenRequests();
 HLOCAL __cdecl colorDepthRequest(HLOCAL argument); // 9

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/window/command_numbers.h"
+#include "host/engine/command_numbers.h"
 
 namespace {
 constexpr uint32_t kAlwaysSet = 2;

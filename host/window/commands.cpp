@@ -6,24 +6,20 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
-#include "host/functions/movie.h"
 #include "host/saves/saves.h"
 #include "host/settings/settings.h"
 #include "host/window/display.h"
 #include "host/window/held_commands.h"
 #include "host/window/name_entry.h"
+#include "host/window/options.h"
+#include "host/window/slot_menu.h"
 #include "host/window/window_rules.h"
 #include "vesk_version.h"
 
-const int32_t SCREEN_GROUP[] = {CMD_SCREEN_WINDOW, CMD_SCREEN_FULL, 0};
-const int32_t BGM_GROUP[] = {CMD_BGM_OFF, CMD_BGM_ON, 0};
-const int32_t VOICE_GROUP[] = {CMD_VOICE_1, CMD_VOICE_2, CMD_VOICE_3, 0};
 
 namespace {
 constexpr char kTitle[] = "Zovanna!";
 constexpr int32_t kHostVersion[4] = {VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH, VESK_VERSION_BUILD};
-constexpr UINT kHelpPosition = 2;
-constexpr UINT kScreenPosition = 1;
 
 // The commands held while a modal loop is open, oldest first. Window's thread only.
 HeldCommands heldCommands;
@@ -80,7 +76,10 @@ void carryOut(HWND window, const HeldCommand &command) {
     case CommandKind::LoadSlot:
     case CommandKind::LoadAuto:
     case CommandKind::LoadAutoNth: loadCommand(command.command, action, command.run); break;
-    case CommandKind::SaveSlot: saveSlot(action.number, window, 1); break;
+    case CommandKind::SaveSlot:
+        saveSlot(action.number, window, 1);
+        relabelSlotMenu();
+        break;
     default: break;
     }
 }
@@ -91,17 +90,6 @@ void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
     else carryOut(window, command);
 }
 } // namespace
-
-void SetMenuChecks(const int32_t *group, int32_t selected) {
-    for (const int32_t *member = group; *member; ++member)
-        CheckMenuItem(mainMenu, UINT(*member), MF_BYCOMMAND | (*member == selected ? MF_CHECKED : MF_UNCHECKED));
-    if (menuBarShown) {
-        // Attaching the menu again redraws the bar.
-        SetMenu(mainWindow, mainMenu);
-        EnableMenuItem(mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
-        EnableMenuItem(mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
-    }
-}
 
 void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
     if (lParam == 0 && !asks(window, "終了しますか？", "終了確認")) {
@@ -151,7 +139,6 @@ LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
     case CommandKind::ScreenFull: screenCommand(int32_t(lParam)); break;
     case CommandKind::Version: versionCommand(window); break;
     case CommandKind::NameEntry: RunNameEntry(int32_t(lParam)); break;
-    case CommandKind::Other: handleMovieCommand(window, command); break;
     default: break;
     }
     return 0;

@@ -1,16 +1,10 @@
-// Command numbers, the menu's check-mark groups and the dispatcher of the main window.
+// The dispatcher of the main window's commands.
 #pragma once
 #include <windows.h>
 #include <cstdint>
 
-#include "host/window/command_numbers.h"
+#include "host/engine/command_numbers.h"
 
-// Check-mark groups, each ended by 0.
-extern const int32_t SCREEN_GROUP[];
-extern const int32_t BGM_GROUP[];
-extern const int32_t VOICE_GROUP[];
-
-void SetMenuChecks(const int32_t *group, int32_t selected);
 // Window's thread only, like everything below. Commands that restart, stop or end the script,
 // and saves, are held while one of the host's modal loops is open (on either thread) and
 // carried out in the order they came once the last one closes; a script's request whose

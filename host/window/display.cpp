@@ -2,12 +2,17 @@
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/startup.h"
 #include "host/settings/settings.h"
-#include "host/window/commands.h"
+#include "host/engine/command_numbers.h"
 #include "host/window/window_rules.h"
 
 HMENU mainMenu;
 bool menuBarShown;
+
+const int32_t SCREEN_GROUP[] = {CMD_SCREEN_WINDOW, CMD_SCREEN_FULL, 0};
+const int32_t BGM_GROUP[] = {CMD_BGM_OFF, CMD_BGM_ON, 0};
+const int32_t VOICE_GROUP[] = {CMD_VOICE_1, CMD_VOICE_2, CMD_VOICE_3, 0};
 
 namespace {
 constexpr int32_t kGameWidth = 800;
@@ -101,6 +106,18 @@ void switchToFullScreen(HWND window) {
     repaintEngine();
 }
 } // namespace
+
+void SetMenuChecks(const int32_t *group, int32_t selected) {
+    for (const int32_t *member = group; *member; ++member)
+        CheckMenuItem(mainMenu, UINT(*member), MF_BYCOMMAND | (*member == selected ? MF_CHECKED : MF_UNCHECKED));
+    if (menuBarShown) {
+        // Attaching the menu again redraws the bar.
+        SetMenu(mainWindow, mainMenu);
+        EnableMenuItem(mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
+        EnableMenuItem(mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
+    }
+}
+
 
 int32_t OuterWidth(int32_t clientWidth) {
     return outerWidthFor(clientWidth, frameMetrics());

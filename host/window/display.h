@@ -8,6 +8,13 @@ inline constexpr LONG kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX 
 extern HMENU mainMenu;
 extern bool menuBarShown;
 
+// Check-mark groups, each ended by 0.
+extern const int32_t SCREEN_GROUP[];
+extern const int32_t BGM_GROUP[];
+extern const int32_t VOICE_GROUP[];
+// Checks selected and unchecks the rest of group; the bar is drawn again while it is shown.
+void SetMenuChecks(const int32_t *group, int32_t selected);
+
 int32_t OuterWidth(int32_t clientWidth);
 int32_t OuterHeight(int32_t clientHeight);
 // Size and centred place of the framed window, with insertAfter as the insertion point.

@@ -9,6 +9,7 @@
 #include "host/settings/settings.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "host/window/slot_menu.h"
 #include "host/window/window_rules.h"
 
 int32_t lastCursorY;
@@ -120,8 +121,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     switch (message) {
-    case WM_CREATE: return startEngine(window, wParam, lParam);
-    case WM_DESTROY: return teardownEngine(window, wParam, lParam);
     case WM_SIZE: return onSize(window, wParam, lParam);
     case WM_SETFOCUS: return onSetFocus(window, wParam, lParam);
     case WM_KILLFOCUS: return onKillFocus(window, wParam, lParam);

@@ -3,7 +3,7 @@
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
-#include "host/window/commands.h"
+#include "host/engine/command_numbers.h"
 #include "host/window/name_entry_text.h"
 
 char familyName[64];

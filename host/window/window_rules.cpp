@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/window/command_numbers.h"
+#include "host/engine/command_numbers.h"
 
 namespace {
 constexpr uint32_t kNoAction1 = 40600;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/window/command_numbers.h"
+#include "host/engine/command_numbers.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
-#include "host/window/main_window.h"
+#include "host/root/root.h"
+#include "host/saves/saves.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ class Lifecycle : public ::testing::Test {
         SetCurrentDirectoryA(folder.c_str());
         strcpy(scriptName, "SYSTEM.OXM");
         WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = MainWindowProc;
+        windowClass.lpfnWndProc = GameWindowProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "VESK lifecycle test";
         RegisterClassA(&windowClass);

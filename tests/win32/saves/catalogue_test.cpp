@@ -13,6 +13,7 @@
 #include "host/saves/saves.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "host/window/slot_menu.h"
 #include "tests/win32/saves/saves_fixture.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(Catalogue, AScriptsSaveRelabelsTheMenuOnlyOnTheWindowsThread) {
     EXPECT_EQ(menuText(CMD_LOAD_SLOT + 4), label(4));
     EXPECT_EQ(menuText(CMD_SAVE_SLOT + 4), label(4));
 
-    saveSlot(5, window, 1);
+    DispatchCommand(window, CMD_SAVE_SLOT + 5, 0); // the menu's save
     EXPECT_EQ(menuText(CMD_SAVE_SLOT + 5), label(5));
     EXPECT_FALSE(PeekMessageA(&message, window, kRelabelSlotsMessage, kRelabelSlotsMessage, PM_REMOVE));
     engineReady = 0;

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "host/engine/startup.h"
+#include "host/root/root.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     return hostMain(instance, showCommand);

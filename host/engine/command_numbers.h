@@ -1,5 +1,5 @@
-// The command numbers of the main window's dispatcher. Pure: no windows.h, so that the
-// settings and the dispatcher's rules can use them in vesk_core.
+// The command numbers of the main window's dispatcher, which every layer posts or handles.
+// Pure: no windows.h, so that the pure rules can use them in vesk_core.
 #pragma once
 #include <cstdint>
 

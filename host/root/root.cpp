@@ -1,0 +1,192 @@
+// The composition root: the program's entry, the main window's class, and the window's
+// creation and destruction work (the start, the teardown, the host functions' registration).
+// The one unit that knows every other; nothing includes it but the entry and the tests.
+#include "host/root/root.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/engine/lifecycle.h"
+#include "host/engine/oxm_api.h"
+#include "host/engine/save_path.h"
+#include "host/engine/script_gate.h"
+#include "host/engine/spin_flags.h"
+#include "host/engine/startup.h"
+#include "host/functions/host_functions.h"
+#include "host/functions/movie.h"
+#include "host/saves/saves.h"
+#include "host/settings/settings.h"
+#include "host/window/commands.h"
+#include "host/window/display.h"
+#include "host/window/main_window.h"
+#include "host/window/slot_menu.h"
+#include "host/window/window_rules.h"
+
+StartProgress startProgress;
+
+namespace {
+constexpr char kClassName[] = "ZOVA";
+constexpr char kTitle[] = "Zovanna!";
+constexpr int kMainMenuId = 101;
+constexpr char kMarkerName[] = "VESK04.ID";
+
+bool otherCopyRunning() {
+    // The handle stays open until the process ends.
+    CreateMutexA(nullptr, TRUE, kClassName);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (HWND other = FindWindowA(kClassName, kTitle)) {
+        ShowWindow(other, SW_RESTORE);
+        SetForegroundWindow(other);
+    }
+    return true;
+}
+
+// Makes the program folder current and binds the engine. False when an entry point is missing,
+// after telling the player which one.
+bool bindProgramFolderAndEngine() {
+    char folder[kPathCapacity];
+    if (programFolder(GetCommandLineA(), folder, sizeof folder) && folder[0]) SetCurrentDirectoryA(folder);
+    HMODULE library = LoadLibraryA("OXM.DLL");
+    const char *missing = bindEngine(library);
+    if (!missing) return true;
+    char text[160];
+    snprintf(text, sizeof text, "OXM.DLLに関数 %s が見つかりません", missing);
+    MessageBoxA(nullptr, text, "エラー", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+int screenDepth() {
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+
+bool registerMainClass(HINSTANCE instance) {
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = GameWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, "GAME_ICON");
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(kMainMenuId);
+    windowClass.lpszClassName = kClassName;
+    return RegisterClassA(&windowClass) != 0;
+}
+} // namespace
+
+LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
+    const auto *creation = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    const HINSTANCE instance = creation->hInstance;
+    mainWindow = window;
+    previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    mainMenu = GetMenu(window);
+    menuBarShown = true;
+    quitPosted = 0;
+    SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
+    applyWindowedPlacement(window, HWND_TOP);
+
+    LoadSettings();
+    SetMenuChecks(SCREEN_GROUP, screenMode);
+    SetMenuChecks(BGM_GROUP, bgmMode);
+    SetMenuChecks(VOICE_GROUP, voiceMode);
+    acquireFlag(&catalogueLock);
+    scanSlotCatalogue(0);
+    scanSlotCatalogue(1);
+    releaseFlag(&catalogueLock);
+    relabelSlotMenu();
+
+    engineWindow = engine.initialize(window, instance, 48, 20480);
+    if (!engineWindow) {
+        hostMessageBox(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
+        DestroyWindow(window);
+        return DefWindowProcA(window, WM_CREATE, wParam, lParam);
+    }
+    startProgress.engineInitialised = true;
+
+    wave2Present = fileExists("WAVE\\WAVE2.OXK");
+    markerPresent = fileExists(kMarkerName);
+    firstQueryPending = 1;
+    // A game started from its CD-ROM reads its data from there.
+    mediaDriveLetter = findMediaDrive(kMarkerName);
+    giveMediaDrive();
+    registerArchives();
+    registerHostFunctions();
+    startMovieModule(window, instance, engineWindow, 128, 129, 130);
+    engine.changeSoundStatus(SoundStatus);
+    if (screenMode == CMD_SCREEN_FULL) SwitchScreenMode(CMD_SCREEN_FULL, window);
+    advanceScriptRun();
+    startProgress.scriptStarted = true;
+    engine.startScript(scriptName);
+    releaseEngine();
+    return DefWindowProcA(window, WM_CREATE, wParam, lParam);
+}
+
+// Undoes what the start got done, after the work in flight is over: a failed start writes no
+// system saves, stops no script, finalizes no engine and leaves the display alone.
+LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
+    beginFinalStop();
+    dropHeldCommands();
+    if (startProgress.scriptStarted) {
+        // A save in progress finishes first; what the script sends meanwhile answers at once.
+        waitForHostCalls();
+        writeSystemSaves();
+    }
+    shutdownMovieModule();
+    if (startProgress.scriptStarted) engine.stopScript();
+    if (startProgress.engineInitialised) engine.finalize();
+    if (screenMode == CMD_SCREEN_FULL && fullScreenEntered()) ChangeDisplayMode(0, 0, 0);
+    SetErrorMode(previousErrorMode);
+    PostQuitMessage(0);
+    return DefWindowProcA(window, WM_DESTROY, wParam, lParam);
+}
+
+LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE: return startEngine(window, wParam, lParam);
+    case WM_DESTROY: return teardownEngine(window, wParam, lParam);
+    case WM_COMMAND:
+        // The movie module's commands: the module sits above the window's dispatcher.
+        if (classifyCommand(uint32_t(wParam)).kind == CommandKind::Other) return handleMovieCommand(window, wParam);
+        break;
+    default: break;
+    }
+    return MainWindowProc(window, message, wParam, lParam);
+}
+
+int hostMain(HINSTANCE instance, int showCommand) {
+    if (otherCopyRunning()) return 0;
+    if (!bindProgramFolderAndEngine()) return -1;
+
+    appInstance = instance;
+    strcpy(scriptName, "SYSTEM.OXM");
+    engineReady = 0;
+
+    if (!depthAccepted(screenDepth())) {
+        MessageBoxA(nullptr,
+                    "画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
+                    "エラー", MB_OK | MB_ICONERROR);
+        return -1;
+    }
+
+    fixSaveFolder();
+    wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+    registerMainClass(instance);
+
+    mainWindow = CreateWindowExA(0, kClassName, kTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 instance, nullptr);
+    if (!mainWindow) return -1;
+    ShowWindow(mainWindow, showCommand);
+    UpdateWindow(mainWindow);
+
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
+        if (got == -1) return -1;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return int(message.wParam);
+}

@@ -1,0 +1,21 @@
+// The composition root: the program's entry and the main window's creation and destruction.
+#pragma once
+#include <windows.h>
+
+// What the start got done, so that the teardown undoes exactly that. Window's thread only.
+struct StartProgress {
+    bool engineInitialised; // OXM_Initialize gave a display window
+    bool scriptStarted;     // the system script was started (so there is a game to save)
+};
+extern StartProgress startProgress;
+
+// Returns the program's exit code: 0 when another copy runs or after a normal end, -1 when the
+// display is refused, the engine cannot be bound or the window cannot be made.
+int hostMain(HINSTANCE instance, int showCommand);
+
+// The procedure of the class "ZOVA": the start at WM_CREATE, the teardown at WM_DESTROY, the
+// movie module's commands; every other message goes to MainWindowProc.
+LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The WM_CREATE and WM_DESTROY branches.
+LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam);
+LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,7 @@
 
 #include "host/engine/oxm_api.h"
 #include "host/engine/paths.h"
+#include "host/engine/scoped.h"
 
 HWND engineWindow;
 volatile LONG engineReady;
@@ -46,10 +47,9 @@ void registerArchives() {
 }
 
 int32_t fileExists(const char *path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(file);
-    return 1;
+    const OwnedHandle file(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() ? 1 : 0;
 }
 
 int32_t findMediaDrive(const char *marker) {

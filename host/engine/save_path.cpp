@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <cstring>
 
+#include "host/engine/scoped.h"
+
 char saveFolder[kPathCapacity];
 
 namespace {
@@ -16,14 +18,13 @@ bool append(char *buffer, const char *text) {
 // The user's documents folder, or false when the shell does not give it.
 bool documentsFolder(char *out) {
     bool found = false;
-    LPMALLOC shellMalloc = nullptr;
-    if (FAILED(SHGetMalloc(&shellMalloc)) || !shellMalloc) return false;
+    ComReference<IMalloc> shellMalloc;
+    if (FAILED(SHGetMalloc(shellMalloc.out())) || !shellMalloc) return false;
     LPITEMIDLIST items = nullptr;
     if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items) {
         found = SHGetPathFromIDListA(items, out) != FALSE;
         shellMalloc->Free(items);
     }
-    shellMalloc->Release();
     return found;
 }
 } // namespace
@@ -60,25 +61,28 @@ PathText savePath(const char *name) {
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
     char temporary[kPathCapacity];
     if (!path[0] || !joinPath(path, ".tmp", temporary, sizeof temporary)) return false;
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
     bool written = true;
-    for (size_t i = 0; i < count && written; ++i) {
-        const char *bytes = static_cast<const char *>(parts[i].data);
-        size_t left = parts[i].size;
-        while (left > 0) {
-            DWORD chunk = left > 0x100000 ? 0x100000 : DWORD(left), done = 0;
-            if (!WriteFile(file, bytes, chunk, &done, nullptr) || done != chunk) {
-                written = false;
-                break;
+    {
+        // Closed at the end of this scope, before the move.
+        const OwnedHandle file(
+            CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) return false;
+        for (size_t i = 0; i < count && written; ++i) {
+            const char *bytes = static_cast<const char *>(parts[i].data);
+            size_t left = parts[i].size;
+            while (left > 0) {
+                DWORD chunk = left > 0x100000 ? 0x100000 : DWORD(left), done = 0;
+                if (!WriteFile(file.handle, bytes, chunk, &done, nullptr) || done != chunk) {
+                    written = false;
+                    break;
+                }
+                bytes += done;
+                left -= done;
             }
-            bytes += done;
-            left -= done;
         }
+        // Without the flush a power cut can bring the replaced file back as zeros.
+        if (written && !FlushFileBuffers(file.handle)) written = false;
     }
-    // Without the flush a power cut can bring the replaced file back as zeros.
-    if (written && !FlushFileBuffers(file)) written = false;
-    CloseHandle(file);
     if (!written) {
         DeleteFileA(temporary);
         return false;

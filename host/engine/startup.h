@@ -5,11 +5,9 @@
 #include <cstdint>
 
 #include "host/engine/paths.h"
+#include "host/engine/startup_core.h"
 
 extern HINSTANCE appInstance;
 extern HWND mainWindow;
 extern char scriptName[kPathCapacity];
 extern UINT wheelMessage;
-
-// Whether a screen of this many bits per pixel can run the game.
-bool depthAccepted(int bitsPerPixel);

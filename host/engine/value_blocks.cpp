@@ -3,21 +3,12 @@
 #include <cstring>
 
 #include "host/engine/oxm_api.h"
+#include "host/engine/scoped.h"
 #include "host/engine/value_layout.h"
 
 namespace {
 char takeStringBuffer[512];
 char getStringBuffer[256];
-
-HLOCAL allocLocked(size_t size, uint8_t **bytes) {
-    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, size);
-    *bytes = block ? static_cast<uint8_t *>(LocalLock(block)) : nullptr;
-    if (block && !*bytes) {
-        LocalFree(block);
-        return nullptr;
-    }
-    return block;
-}
 } // namespace
 
 void freeBlock(HLOCAL block) {
@@ -25,67 +16,60 @@ void freeBlock(HLOCAL block) {
 }
 
 HLOCAL makeIntBlock(int32_t value) {
-    uint8_t *bytes;
-    HLOCAL block = allocLocked(kIntBlockSize, &bytes);
-    if (!block) return nullptr;
-    writeIntBlock(bytes, value);
-    LocalUnlock(block);
-    return block;
+    OwnedBlock block(LocalAlloc(LMEM_MOVEABLE, kIntBlockSize));
+    {
+        const LockedBlock locked(block.block);
+        if (!locked.bytes) return nullptr;
+        writeIntBlock(locked.bytes, value);
+    }
+    return block.release();
 }
 
-int32_t takeInt(HLOCAL block) {
-    if (!block) return 0;
-    int32_t value = 0;
-    if (auto *bytes = static_cast<const uint8_t *>(LocalLock(block))) {
-        value = readBlockInt(bytes, LocalSize(block));
-        LocalUnlock(block);
-    }
-    LocalFree(block);
-    return value;
+int32_t takeInt(HLOCAL taken) {
+    const OwnedBlock block(taken);
+    const LockedBlock locked(block.block);
+    return locked.bytes ? readBlockInt(locked.bytes, LocalSize(block.block)) : 0;
 }
 
 HLOCAL makeStringBlock(const char *text) {
     const size_t length = strlen(text);
-    uint8_t *bytes;
-    HLOCAL block = allocLocked(stringBlockSize(length), &bytes);
-    if (!block) return nullptr;
-    writeStringBlock(bytes, text, length);
-    LocalUnlock(block);
-    return block;
+    OwnedBlock block(LocalAlloc(LMEM_MOVEABLE, stringBlockSize(length)));
+    {
+        const LockedBlock locked(block.block);
+        if (!locked.bytes) return nullptr;
+        writeStringBlock(locked.bytes, text, length);
+    }
+    return block.release();
 }
 
-const char *takeString(HLOCAL block) {
-    if (!block) return nullptr;
+const char *takeString(HLOCAL taken) {
+    if (!taken) return nullptr;
+    const OwnedBlock block(taken);
     takeStringBuffer[0] = 0;
-    if (auto *bytes = static_cast<const uint8_t *>(LocalLock(block))) {
-        readBlockText(bytes, LocalSize(block), takeStringBuffer, sizeof takeStringBuffer);
-        LocalUnlock(block);
-    }
-    LocalFree(block);
+    if (const LockedBlock locked(block.block); locked.bytes)
+        readBlockText(locked.bytes, LocalSize(block.block), takeStringBuffer, sizeof takeStringBuffer);
     return takeStringBuffer;
 }
 
 void putStringVariable(int32_t index, const char *text) {
     size_t length = strlen(text);
     if (length > kMaxVariableText) length = kMaxVariableText;
-    uint8_t *bytes;
-    HLOCAL block = allocLocked(stringVariableSize(length), &bytes);
-    if (!block) return;
-    writeStringVariable(bytes, text, length);
-    LocalUnlock(block);
-    engine.setExternalVariables(index, 1, block, 0);
-    LocalFree(block);
+    const OwnedBlock block(LocalAlloc(LMEM_MOVEABLE, stringVariableSize(length)));
+    {
+        const LockedBlock locked(block.block);
+        if (!locked.bytes) return;
+        writeStringVariable(locked.bytes, text, length);
+    }
+    // The host frees a block it hands to the engine, after the call.
+    engine.setExternalVariables(index, 1, block.block, 0);
 }
 
 const char *getStringVariable(int32_t index) {
     int32_t size = 0;
-    HLOCAL block = engine.getExternalVariables(index, 1, &size, 0);
-    if (!block) return nullptr;
+    const OwnedBlock block(engine.getExternalVariables(index, 1, &size, 0));
+    if (!block.block) return nullptr;
     long copied = -1;
-    if (auto *bytes = static_cast<const uint8_t *>(LocalLock(block))) {
-        copied = readStringVariable(bytes, LocalSize(block), getStringBuffer, sizeof getStringBuffer);
-        LocalUnlock(block);
-    }
-    LocalFree(block);
+    if (const LockedBlock locked(block.block); locked.bytes)
+        copied = readStringVariable(locked.bytes, LocalSize(block.block), getStringBuffer, sizeof getStringBuffer);
     return copied < 0 ? nullptr : getStringBuffer;
 }

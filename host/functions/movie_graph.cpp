@@ -2,6 +2,7 @@
 
 #include <dshow.h>
 
+#include "host/engine/scoped.h"
 #include "host/engine/spin_flags.h"
 #include "host/functions/movie_request.h"
 
@@ -16,10 +17,6 @@ IVideoWindow *videoWindow;
 // release the graph; the event reference changes only under this flag.
 SpinFlag eventLock;
 
-template <typename T> void releaseReference(T *&reference) {
-    if (reference) reference->Release();
-    reference = nullptr;
-}
 } // namespace
 
 bool movieGraphExists() {
@@ -53,10 +50,10 @@ void releaseMovieGraph() {
     IMediaEventEx *events = mediaEvent;
     mediaEvent = nullptr;
     releaseFlag(&eventLock);
-    releaseReference(mediaControl);
-    releaseReference(events);
-    releaseReference(videoWindow);
-    releaseReference(graphBuilder);
+    releaseComReference(mediaControl);
+    releaseComReference(events);
+    releaseComReference(videoWindow);
+    releaseComReference(graphBuilder);
 }
 
 HRESULT renderMovieFile(const char *path) {

@@ -2,6 +2,7 @@
 // catalogueLock so that they never see a half-built table.
 #include "host/engine/command_numbers.h"
 #include "host/engine/save_path.h"
+#include "host/engine/scoped.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
@@ -22,19 +23,18 @@ SlotProbe probeSlotFile(int32_t slot) {
     SlotProbe probe{};
     char name[16];
     slotFileName(slot, name, sizeof name);
-    HANDLE file = openSaveFile(savePath(name).text);
-    if (file == INVALID_HANDLE_VALUE) return probe;
+    const OwnedHandle file(openSaveFile(savePath(name).text));
+    if (!file.valid()) return probe;
     FILETIME written, local;
     SYSTEMTIME parts;
-    if (GetFileTime(file, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+    if (GetFileTime(file.handle, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
         FileTimeToSystemTime(&local, &parts)) {
         probe.timeRead = true;
         probe.writeTime = fileTimeValue(written);
         probe.localTime = fileTimeValue(local);
         probe.civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
-        probe.headerBytes = readSaveBytes(file, probe.header, sizeof probe.header);
+        probe.headerBytes = readSaveBytes(file.handle, probe.header, sizeof probe.header);
     }
-    CloseHandle(file);
     return probe;
 }
 
@@ -111,8 +111,6 @@ HLOCAL __cdecl slotThumbnailPath(HLOCAL argument) {
     char name[kThumbnailNameCapacity];
     thumbnailFileName(number.value, name);
     const PathText path = savePath(name);
-    HANDLE file = openSaveFile(path.text);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    CloseHandle(file);
+    if (!OwnedHandle(openSaveFile(path.text)).valid()) return nullptr;
     return makeStringBlock(path.text);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/engine/scoped.h"
+
 HANDLE openSaveFile(const char *path) {
     if (!path[0]) return INVALID_HANDLE_VALUE;
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -30,23 +32,17 @@ size_t readSaveBytes(HANDLE file, void *out, size_t size) {
 }
 
 HLOCAL readWholeSaveFile(const char *path, size_t minimum, size_t maximum, size_t *size) {
-    HANDLE file = openSaveFile(path);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    const OwnedHandle file(openSaveFile(path));
+    if (!file.valid()) return nullptr;
     size_t length = 0;
-    HLOCAL block = nullptr;
-    if (saveFileSize(file, &length) && length >= minimum && length <= maximum && length > 0) {
-        block = LocalAlloc(LMEM_MOVEABLE, length);
-        void *bytes = block ? LocalLock(block) : nullptr;
-        bool whole = bytes && readSaveBytes(file, bytes, length) == length;
-        if (bytes) LocalUnlock(block);
-        if (!whole && block) {
-            LocalFree(block);
-            block = nullptr;
-        }
+    if (!saveFileSize(file.handle, &length) || length < minimum || length > maximum || length == 0) return nullptr;
+    OwnedBlock block(LocalAlloc(LMEM_MOVEABLE, length));
+    {
+        LockedBlock locked(block.block);
+        if (!locked.bytes || readSaveBytes(file.handle, locked.bytes, length) != length) return nullptr;
     }
-    CloseHandle(file);
-    if (block) *size = length;
-    return block;
+    *size = length;
+    return block.release();
 }
 
 size_t engineBlockLength(HLOCAL block, int32_t statedLength) {

@@ -34,3 +34,10 @@ int32_t slotHeaderValue(const uint8_t stored[kSlotHeaderSize]) {
 void slotFileName(int32_t slot, char *out, size_t cap) {
     snprintf(out, cap, "VESK%04d.SAV", int(slot));
 }
+
+SaveStep saveDecision(int32_t slot, bool manualSlotInUse, bool stopping) {
+    if (stopping) return SaveStep::Skip;
+    if (isAutoSlot(slot)) return SaveStep::Save;
+    if (!isManualSlot(slot)) return SaveStep::Skip;
+    return manualSlotInUse ? SaveStep::Ask : SaveStep::Save;
+}

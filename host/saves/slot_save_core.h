@@ -23,6 +23,16 @@ inline constexpr int32_t kAutoSlots = 10;
 inline bool isManualSlot(int32_t slot) { return slot >= 0 && slot < kManualSlots; }
 inline bool isAutoSlot(int32_t slot) { return slot >= kFirstAutoSlot && slot < kFirstAutoSlot + kAutoSlots; }
 
+enum class SaveStep {
+    Skip, // nothing is saved
+    Save, // saved without a question
+    Ask,  // saved if the player agrees to overwrite
+};
+// Whether a save of slot goes ahead: an automatic slot always, a manual one in use only if the
+// player agrees, any other number never; nothing during a stop of the script (the script that
+// asked is the one being stopped).
+SaveStep saveDecision(int32_t slot, bool manualSlotInUse, bool stopping);
+
 // The plain header for a block of size bytes. The two values are copied from bytes 1..4 and
 // 6..9 without looking at the kind bytes; bytes a short block lacks stay 0.
 void makeSlotHeader(uint32_t seed, const uint8_t *block, size_t size, uint8_t header[kSlotHeaderSize]);

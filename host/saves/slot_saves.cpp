@@ -3,6 +3,7 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
+#include "host/engine/scoped.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
@@ -34,11 +35,12 @@ bool manualSlotInUse(int32_t slot) {
     return inUse;
 }
 
-// Whether the save may go ahead: manual slots in use only when the player says so.
 bool saveAgreed(int32_t slot, HWND owner) {
-    if (isAutoSlot(slot)) return true;
-    if (!isManualSlot(slot)) return false;
-    if (!manualSlotInUse(slot)) return true;
+    switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
+    case SaveStep::Skip: return false;
+    case SaveStep::Save: return true;
+    case SaveStep::Ask: break;
+    }
     // A modal loop of the host's: no restart runs while the player is asked.
     return hostMessageBox(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
@@ -47,20 +49,18 @@ bool saveAgreed(int32_t slot, HWND owner) {
 // the engine gives no variables.
 void writeSlot(int32_t slot, int32_t engineFlag) {
     int32_t stated = 0;
-    HLOCAL block = engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, engineFlag);
-    if (!block) return;
+    const OwnedBlock block(engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, engineFlag));
+    if (!block.block) return;
     char name[16];
     slotFileName(slot, name, sizeof name);
-    if (auto *bytes = static_cast<uint8_t *>(LocalLock(block))) {
-        const size_t size = engineBlockLength(block, stated);
+    if (const LockedBlock locked(block.block); locked.bytes) {
+        const size_t size = engineBlockLength(block.block, stated);
         uint8_t header[kSlotHeaderSize];
-        makeSlotHeader(drawSeed(timeGetTime()), bytes, size, header);
-        applySlotStream(header, bytes, size);
-        const ByteSpan parts[] = {{header, sizeof header}, {bytes, size}};
+        makeSlotHeader(drawSeed(timeGetTime()), locked.bytes, size, header);
+        applySlotStream(header, locked.bytes, size);
+        const ByteSpan parts[] = {{header, sizeof header}, {locked.bytes, size}};
         writeFileReplacing(savePath(name).text, parts, 2);
-        LocalUnlock(block);
     }
-    LocalFree(block);
 
     char picture[kThumbnailNameCapacity];
     thumbnailFileName(slot, picture);
@@ -77,9 +77,8 @@ void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
     if (engineReady == 0) return;
     takeSlotSaveLock();
     bool claimed = false, resume = true;
-    // The question is asked while the engine still runs. During a stop nothing is saved: the
-    // script that asked is the one being stopped.
-    if (!stopUnderWay() && saveAgreed(slot, owner)) {
+    // The question is asked while the engine still runs.
+    if (saveAgreed(slot, owner)) {
         claimed = claimEngine();
         if (claimed) {
             engine.suspend();
@@ -113,29 +112,24 @@ HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {
 
     char name[16];
     slotFileName(slot, name, sizeof name);
-    HANDLE file = openSaveFile(savePath(name).text);
-    if (file == INVALID_HANDLE_VALUE) return makeIntBlock(-1);
-    HLOCAL block = nullptr;
-    size_t size = 0;
-    uint8_t header[kSlotHeaderSize];
-    // A file without a whole header and at least one byte of variables holds no game.
-    if (saveFileSize(file, &size) && size > kSlotHeaderSize && size <= kSlotFileMaximum &&
-        readSaveBytes(file, header, sizeof header) == sizeof header) {
+    OwnedBlock block;
+    {
+        const OwnedHandle file(openSaveFile(savePath(name).text));
+        if (!file.valid()) return makeIntBlock(-1);
+        size_t size = 0;
+        uint8_t header[kSlotHeaderSize];
+        // A file without a whole header and at least one byte of variables holds no game.
+        if (!saveFileSize(file.handle, &size) || size <= kSlotHeaderSize || size > kSlotFileMaximum ||
+            readSaveBytes(file.handle, header, sizeof header) != sizeof header)
+            return makeIntBlock(-1);
         const size_t body = size - kSlotHeaderSize;
-        block = LocalAlloc(LMEM_MOVEABLE, body);
-        auto *bytes = block ? static_cast<uint8_t *>(LocalLock(block)) : nullptr;
-        const bool whole = bytes && readSaveBytes(file, bytes, body) == body;
-        if (whole) applySlotStream(header, bytes, body);
-        if (bytes) LocalUnlock(block);
-        if (!whole && block) {
-            LocalFree(block);
-            block = nullptr;
-        }
+        block.block = LocalAlloc(LMEM_MOVEABLE, body);
+        const LockedBlock locked(block.block);
+        if (!locked.bytes || readSaveBytes(file.handle, locked.bytes, body) != body) return makeIntBlock(-1);
+        applySlotStream(header, locked.bytes, body);
     }
-    CloseHandle(file);
-    if (!block) return makeIntBlock(-1);
-    engine.setExternalVariables(kSlotFirst, kSlotCount, block, 0);
-    LocalFree(block);
+    // The host frees a block it hands to the engine, after the call.
+    engine.setExternalVariables(kSlotFirst, kSlotCount, block.block, 0);
     lastLoadedSlot = slot;
     return makeIntBlock(0);
 }

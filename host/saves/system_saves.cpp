@@ -2,6 +2,7 @@
 // leaves a running script and handed back to the engine by host function 0.
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
+#include "host/engine/scoped.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_layout.h"
 #include "host/saves/save_files.h"
@@ -21,43 +22,37 @@ enum class Written { done, chainEnds };
 // integer, ends the chain; a file that cannot be written does not.
 Written writeSystemFile(const char *name, int32_t first, int32_t count, bool withTrailer) {
     int32_t stated = 0;
-    HLOCAL block = engine.getExternalVariables(first, count, &stated, 0);
-    if (!block) return Written::chainEnds;
-    auto *bytes = static_cast<uint8_t *>(LocalLock(block));
-    const size_t size = bytes ? engineBlockLength(block, stated) : 0;
-    if (!bytes || !variableBlockAccepted(bytes, size)) {
-        if (bytes) LocalUnlock(block);
-        LocalFree(block);
-        return Written::chainEnds;
-    }
+    const OwnedBlock block(engine.getExternalVariables(first, count, &stated, 0));
+    if (!block.block) return Written::chainEnds;
+    const LockedBlock locked(block.block);
+    uint8_t *bytes = locked.bytes;
+    const size_t size = bytes ? engineBlockLength(block.block, stated) : 0;
+    if (!bytes || !variableBlockAccepted(bytes, size)) return Written::chainEnds;
     uint8_t seed[4], trailer[4];
     storeU32(seed, SaveScrambler::scramble(bytes, size, timeGetTime()));
     storeU32(trailer, systemTrailer(bytes, size, {loadedTrailer, loadedChecksum}));
     const ByteSpan parts[] = {{seed, 4}, {bytes, size}, {trailer, 4}};
     writeFileReplacing(savePath(name).text, parts, withTrailer ? 3 : 2);
-    LocalUnlock(block);
-    LocalFree(block);
     return Written::done;
 }
 
 // Unscrambles a whole file read into block and hands its plain variables to the engine, cut to
-// their own length; frees the block on every path. frame: the bytes of the file around the
+// their own length; the caller frees the block. frame: the bytes of the file around the
 // variables (the seed, and the trailer of "VESKSYS.SAV"). False, and nothing handed, when the
 // first plain byte is not an integer's kind.
-bool handToEngine(HLOCAL block, size_t size, size_t frame, int32_t first, int32_t count) {
+bool handToEngine(OwnedBlock &block, size_t size, size_t frame, int32_t first, int32_t count) {
     bool accepted = false;
     const size_t plain = size - frame;
-    if (auto *bytes = static_cast<uint8_t *>(LocalLock(block))) {
-        SaveScrambler::unscramble(bytes, size - (frame - 4));
-        accepted = variableBlockAccepted(bytes, plain);
-        LocalUnlock(block);
+    if (const LockedBlock locked(block.block); locked.bytes) {
+        SaveScrambler::unscramble(locked.bytes, size - (frame - 4));
+        accepted = variableBlockAccepted(locked.bytes, plain);
     }
     if (accepted) {
-        // The engine reads count variables from the start; the frame's leftover bytes go.
-        if (HLOCAL cut = LocalReAlloc(block, plain, LMEM_MOVEABLE)) block = cut;
-        engine.setExternalVariables(first, count, block, 0);
+        // The engine reads count variables from the start; the frame's leftover bytes go (a
+        // failed cut hands the longer block).
+        block.resize(plain);
+        engine.setExternalVariables(first, count, block.block, 0);
     }
-    LocalFree(block);
     return accepted;
 }
 } // namespace
@@ -76,22 +71,22 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     loadedChecksum = 0;
     acquireFlag(&systemSaveLock);
     size_t size = 0;
-    if (HLOCAL system = readWholeSaveFile(savePath(kSystemFileName).text, kSystemFileMinimum, kSystemFileMaximum, &size)) {
-        if (const auto *bytes = static_cast<const uint8_t *>(LocalLock(system))) {
-            const TrailerMemory memory = readTrailer(bytes, size);
+    if (OwnedBlock system(readWholeSaveFile(savePath(kSystemFileName).text, kSystemFileMinimum, kSystemFileMaximum,
+                                            &size));
+        system.block) {
+        bool readable = false;
+        if (const LockedBlock locked(system.block); locked.bytes) {
+            const TrailerMemory memory = readTrailer(locked.bytes, size);
             loadedTrailer = memory.loadedTrailer;
             loadedChecksum = memory.loadedChecksum;
-            LocalUnlock(system);
-            // Seed in front, trailer behind: 8 bytes of frame.
-            if (handToEngine(system, size, 8, kSystemFirst, kSystemCount)) result = 2;
-        } else {
-            LocalFree(system);
+            readable = true;
         }
+        // Seed in front, trailer behind: 8 bytes of frame.
+        if (readable && handToEngine(system, size, 8, kSystemFirst, kSystemCount)) result = 2;
     }
     if (result == 2) {
-        if (HLOCAL sub = readWholeSaveFile(savePath(kSubFileName).text, kSubFileMinimum, kSubFileMaximum, &size)) {
-            if (handToEngine(sub, size, 4, kSubFirst, kSubCount)) result = 0;
-        }
+        OwnedBlock sub(readWholeSaveFile(savePath(kSubFileName).text, kSubFileMinimum, kSubFileMaximum, &size));
+        if (sub.block && handToEngine(sub, size, 4, kSubFirst, kSubCount)) result = 0;
     }
     releaseFlag(&systemSaveLock);
     return makeIntBlock(result);

@@ -3,6 +3,7 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
+#include "host/engine/scoped.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/command_numbers.h"
@@ -35,12 +36,13 @@ int32_t ReadSetting(const char *key) {
     if (index < 0) return -1;
     uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     DWORD got = 0;
-    HANDLE file = CreateFileA(savePath(kFileName).text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    if (SetFilePointer(file, LONG(4 * index), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER)
-        if (!ReadFile(file, bytes, sizeof bytes, &got, nullptr)) got = 0;
-    CloseHandle(file);
+    {
+        const OwnedHandle file(CreateFileA(savePath(kFileName).text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) return -1;
+        if (SetFilePointer(file.handle, LONG(4 * index), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER)
+            if (!ReadFile(file.handle, bytes, sizeof bytes, &got, nullptr)) got = 0;
+    }
     return storedValue(bytes, got);
 }
 

@@ -21,6 +21,8 @@ constexpr uint32_t kDisplayWindowed = 0x1000;
 constexpr uint32_t kDisplayFullScreen = 0x2000;
 constexpr UINT kHelpPosition = 2;
 constexpr UINT kScreenPosition = 1;
+// More modes than this are not looked at (a display lists a few dozen).
+constexpr size_t kDisplayModeCapacity = 1024;
 
 // Counts the windowed frames put back, so that a switch can tell whether the system's display
 // change did it already.
@@ -145,16 +147,28 @@ bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
     const DWORD frequency = DWORD(GetDeviceCaps(screen, VREFRESH));
     ReleaseDC(nullptr, screen);
 
+    // The list as the system gives it; the test runs for wanted modes until one passes.
+    const DisplayModeWant want{uint32_t(width), uint32_t(height), bits, frequency};
+    DisplayModeInfo modes[kDisplayModeCapacity];
+    size_t count = 0;
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
-    for (DWORD n = 0; EnumDisplaySettingsA(nullptr, n, &mode); ++n) {
-        if (mode.dmBitsPerPel == bits && mode.dmPelsWidth == DWORD(width) && mode.dmPelsHeight == DWORD(height) &&
-            mode.dmDisplayFrequency == frequency && ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
-            return ChangeDisplaySettingsA(&mode, flags) == DISP_CHANGE_SUCCESSFUL;
+    for (DWORD n = 0; count < kDisplayModeCapacity && EnumDisplaySettingsA(nullptr, n, &mode); ++n) {
+        DisplayModeInfo &info = modes[count++];
+        info = {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmDisplayFrequency, false};
+        if (displayModeWanted(info, want)) {
+            info.testPassed = ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
+            if (info.testPassed) break;
+        }
         mode = DEVMODEA{};
         mode.dmSize = sizeof mode;
     }
-    return false;
+    const int32_t chosen = chooseDisplayMode(modes, count, want);
+    if (chosen < 0) return false;
+    mode = DEVMODEA{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(nullptr, DWORD(chosen), &mode)) return false;
+    return ChangeDisplaySettingsA(&mode, flags) == DISP_CHANGE_SUCCESSFUL;
 }
 
 int32_t SwitchScreenMode(int32_t mode, HWND window) {

@@ -88,3 +88,14 @@ bool formatVersionText(const char *title, const int32_t host[4], const EngineVer
     }
     return true;
 }
+
+bool displayModeWanted(const DisplayModeInfo &mode, const DisplayModeWant &want) {
+    return mode.width == want.width && mode.height == want.height && mode.bitsPerPixel == want.bitsPerPixel &&
+           mode.frequency == want.frequency;
+}
+
+int32_t chooseDisplayMode(const DisplayModeInfo *modes, size_t count, const DisplayModeWant &want) {
+    for (size_t n = 0; n < count; ++n)
+        if (displayModeWanted(modes[n], want) && modes[n].testPassed) return int32_t(n);
+    return -1;
+}

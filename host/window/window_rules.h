@@ -54,6 +54,20 @@ int32_t outerHeightFor(int32_t clientHeight, const FrameMetrics &metrics);
 // Signed division, rounded toward zero.
 int32_t centredOrigin(int32_t full, int32_t outer);
 
+// One mode of the display's list, with the result of the system's test of a change to it (run
+// only for the modes that are wanted).
+struct DisplayModeInfo {
+    uint32_t width, height, bitsPerPixel, frequency;
+    bool testPassed;
+};
+struct DisplayModeWant {
+    uint32_t width, height, bitsPerPixel, frequency;
+};
+// Whether a mode has the wanted size at the desktop's depth and refresh rate.
+bool displayModeWanted(const DisplayModeInfo &mode, const DisplayModeWant &want);
+// The first wanted mode whose test passed; -1 for none.
+int32_t chooseDisplayMode(const DisplayModeInfo *modes, size_t count, const DisplayModeWant &want);
+
 // What the engine writes into its 128-byte version record.
 struct EngineVersion {
     int32_t numbers[4];

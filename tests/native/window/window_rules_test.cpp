@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,32 @@ TEST(VersionBox, TextWithoutNulStopsAtTheRecordsEnd) {
     char small[16];
     EXPECT_FALSE(formatVersionText("Zovanna!", host, version, small, sizeof small));
     EXPECT_STREQ(small, "");
+}
+
+} // namespace
+
+namespace {
+
+// The full-screen mode: 800 x 600 at the desktop's depth and refresh rate, the first of those
+// whose test passed.
+TEST(DisplayModes, FirstWantedModeWhoseTestPassed) {
+    const DisplayModeWant want{800, 600, 32, 60};
+    const struct {
+        const char *what;
+        std::vector<DisplayModeInfo> modes;
+        int32_t chosen;
+    } cases[] = {
+        {"no modes", {}, -1},
+        {"the one mode", {{800, 600, 32, 60, true}}, 0},
+        {"another depth", {{800, 600, 16, 60, true}}, -1},
+        {"another refresh rate", {{800, 600, 32, 75, true}}, -1},
+        {"another size", {{640, 480, 32, 60, true}, {800, 480, 32, 60, true}, {1024, 600, 32, 60, true}}, -1},
+        {"its test failed", {{800, 600, 32, 60, false}}, -1},
+        {"the next one passed", {{800, 600, 32, 60, false}, {800, 600, 32, 60, true}}, 1},
+        {"the first of two", {{640, 480, 32, 60, true}, {800, 600, 32, 60, true}, {800, 600, 32, 60, true}}, 1},
+        {"a passed test of an unwanted mode", {{800, 600, 24, 60, true}, {800, 600, 32, 60, true}}, 1},
+    };
+    for (const auto &c : cases) EXPECT_EQ(chooseDisplayMode(c.modes.data(), c.modes.size(), want), c.chosen) << c.what;
 }
 
 } // namespace

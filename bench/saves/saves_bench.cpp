@@ -163,10 +163,10 @@ double medianMs(int rounds, Work work) {
 }
 
 void rescan() {
-    acquireFlag(&catalogueLock);
+    acquireFlag(&catalogueState.catalogueLock);
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
-    releaseFlag(&catalogueLock);
+    releaseFlag(&catalogueState.catalogueLock);
 }
 
 std::string slotPath(int32_t slot) {
@@ -210,16 +210,18 @@ int main(int argc, char **argv) {
     gameBlock = makeGame();
     screenImage = makeScreen();
     installEngine();
-    mainMenu = makeSlotMenu();
-    mainWindow = nullptr;
-    engineReady = 1;
+    displayState.mainMenu = makeSlotMenu();
+    startupState.mainWindow = nullptr;
+    engineState.engineReady = 1;
 
     // Twenty slot files, so that every scan reads twenty headers.
     rescan();
     for (int32_t i = 0; i < kAutoSlots; ++i) saveSlot(kFirstAutoSlot + i, nullptr, 0);
     for (int32_t i = 0; i < kManualSlots; ++i) saveSlot(i, nullptr, 0);
     for (int32_t i = 0; i < kManualSlots; ++i)
-        if (slotCatalogue.manualSlots[i].inUse != 1 || slotCatalogue.autoSlots[i].inUse != 1) fail("the twenty slots were not saved");
+        if (catalogueState.slotCatalogue.manualSlots[i].inUse != 1 ||
+            catalogueState.slotCatalogue.autoSlots[i].inUse != 1)
+            fail("the twenty slots were not saved");
 
     // Host function 10 with -1: the next automatic slot, the oldest by now; no question.
     const double save = medianMs(rounds, [](int) {
@@ -240,9 +242,10 @@ int main(int argc, char **argv) {
 
     // Host function 1 on a pending slot.
     const double load = medianMs(rounds, [](int round) {
-        pendingSlot = kFirstAutoSlot + round % kAutoSlots;
+        slotSaveState.pendingSlot = kFirstAutoSlot + round % kAutoSlots;
         const int32_t before = variablesSet;
-        if (takeInt(loadPendingSlot(nullptr)) != 0 || variablesSet != before + kSlotCount) fail("host function 1 did not load");
+        if (takeInt(loadPendingSlot(nullptr)) != 0 || variablesSet != before + kSlotCount)
+            fail("host function 1 did not load");
     });
     const double read = medianMs(rounds, [](int round) {
         if (readBytes(slotPath(kFirstAutoSlot + round % kAutoSlots)).size() != kSlotHeaderSize + gameBlock.size())
@@ -275,8 +278,8 @@ int main(int argc, char **argv) {
     printLine("catalogue scan of twenty files (both tables)", scan, probe, "plain probe");
     printLine("plain probe (open, file time, 16 bytes) x 20", probe, probe, "plain probe");
 
-    DestroyMenu(mainMenu);
-    mainMenu = nullptr;
+    DestroyMenu(displayState.mainMenu);
+    displayState.mainMenu = nullptr;
     saveFolder[0] = 0;
     removeFolder(folder);
     return 0;

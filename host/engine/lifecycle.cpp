@@ -6,35 +6,32 @@
 #include "host/engine/paths.h"
 #include "host/engine/scoped.h"
 
-HWND engineWindow;
-volatile LONG engineReady;
-UINT previousErrorMode;
-int32_t wave2Present;
-int32_t markerPresent;
-volatile LONG firstQueryPending;
-volatile LONG quitPosted;
-int32_t mediaDriveLetter = 255;
+EngineState engineState = {nullptr, 0, 0, 0, 0, 0, 0, 255};
+
+void resetEngineState() {
+    engineState = EngineState{nullptr, 0, 0, 0, 0, 0, 0, 255};
+}
 
 namespace {
 constexpr int32_t kNoDrive = 255;
 } // namespace
 
 void giveMediaDrive() {
-    if (mediaDriveLetter == kNoDrive) return;
-    if (!wave2Present) {
+    if (engineState.mediaDriveLetter == kNoDrive) return;
+    if (!engineState.wave2Present) {
         char path[16];
-        snprintf(path, sizeof path, "%c:\\DATA\\", char(mediaDriveLetter));
+        snprintf(path, sizeof path, "%c:\\DATA\\", char(engineState.mediaDriveLetter));
         engine.setSearchPath(path);
     }
-    engine.setCdromDrive(uint32_t(mediaDriveLetter));
+    engine.setCdromDrive(uint32_t(engineState.mediaDriveLetter));
 }
 
 bool claimEngine() {
-    return InterlockedCompareExchange(&engineReady, 0, 1) == 1;
+    return InterlockedCompareExchange(&engineState.engineReady, 0, 1) == 1;
 }
 
 void releaseEngine() {
-    InterlockedExchange(&engineReady, 1);
+    InterlockedExchange(&engineState.engineReady, 1);
 }
 
 void registerArchives() {

@@ -4,17 +4,26 @@
 #include <windows.h>
 #include <cstdint>
 
-extern HWND engineWindow;
-// 1 while the system script runs and the host may save, load or restart.
-extern volatile LONG engineReady;
-extern UINT previousErrorMode;
-extern int32_t wave2Present;
-extern int32_t markerPresent;
-extern volatile LONG firstQueryPending;
-extern volatile LONG quitPosted;
-// The CD-ROM drive holding the game's marker, found before the engine gets its search path;
-// 255 for none.
-extern int32_t mediaDriveLetter;
+// Written on the window's thread unless a field says otherwise; the atomic fields are read
+// and written with interlocked operations.
+struct EngineState {
+    HWND engineWindow; // the start; read by the window's thread and the movie module
+    // 1 while the system script runs and the host may save, load or restart: claimed and
+    // released by claimEngine and releaseEngine, on the window's thread and the engine's (a save).
+    volatile LONG engineReady;
+    UINT previousErrorMode;          // the start; restored by the teardown
+    int32_t wave2Present;            // the start; read by host function 7 (engine's thread)
+    int32_t markerPresent;           // the start; read by host function 7
+    volatile LONG firstQueryPending; // set by the start, taken by host function 7
+    // Set by host function 2 (engine's thread) with an exchange, cleared on the window's thread.
+    volatile LONG quitPosted;
+    // The CD-ROM drive holding the game's marker, found before the engine gets its search
+    // path; 255 for none.
+    int32_t mediaDriveLetter;
+};
+extern EngineState engineState;
+// As a fresh process has it, for tests.
+void resetEngineState();
 
 // The archives, "DATA9.OXK" down to "DATA0.OXK", then "DATA.OXK", whether present or not.
 void registerArchives();
@@ -22,7 +31,7 @@ void registerArchives();
 // (unless the program folder has "WAVE\WAVE2.OXK"), then its letter.
 void giveMediaDrive();
 
-// engineReady taken from 1 to 0 in one step; false when it was not 1. The window's thread
+// engineState.engineReady taken from 1 to 0 in one step; false when it was not 1. The window's thread
 // and host functions may both try at once, and only one of them may win.
 bool claimEngine();
 void releaseEngine();

@@ -7,6 +7,10 @@
 
 char saveFolder[kPathCapacity];
 
+void resetSaveFolder() {
+    saveFolder[0] = 0;
+}
+
 namespace {
 bool append(char *buffer, const char *text) {
     char joined[kPathCapacity];

@@ -7,8 +7,11 @@
 
 #include "host/engine/paths.h"
 
-// Empty, or a folder path ending in a backslash.
+// Empty, or a folder path ending in a backslash. Fixed by the entry on the window's thread
+// before the main window exists; read by every thread.
 extern char saveFolder[kPathCapacity];
+// Empty again, as a fresh process has it, for tests.
+void resetSaveFolder();
 
 // Decides saveFolder from the Windows version (and creates its folders).
 void fixSaveFolder();

@@ -37,7 +37,7 @@ template <class Step> uint32_t setGate(Step step) {
 }
 
 void postRelease() {
-    if (mainWindow) PostMessageA(mainWindow, kReleaseHeldMessage, 0, 0);
+    if (startupState.mainWindow) PostMessageA(startupState.mainWindow, kReleaseHeldMessage, 0, 0);
 }
 } // namespace
 
@@ -53,8 +53,9 @@ void leaveModalLoop() {
     // the outer one waited (a script's name entry over a question), may have taken the message
     // with which the outer loop's end wakes it (the player answered the question meanwhile):
     // wake it again, or it waits for whatever message comes next, which it then drops.
-    if (gateLoops(word) != 0 && mainWindow && GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId())
-        PostMessageA(mainWindow, WM_NULL, 0, 0);
+    if (gateLoops(word) != 0 && startupState.mainWindow &&
+        GetWindowThreadProcessId(startupState.mainWindow, nullptr) == GetCurrentThreadId())
+        PostMessageA(startupState.mainWindow, WM_NULL, 0, 0);
 }
 
 bool modalLoopOpen() {
@@ -124,7 +125,7 @@ void advanceScriptRun() {
 
 bool postScriptRequest(UINT command, LPARAM lParam) {
     acquireFlag(&requestLock);
-    const bool posted = PostMessageA(mainWindow, WM_COMMAND, command, lParam) != FALSE;
+    const bool posted = PostMessageA(startupState.mainWindow, WM_COMMAND, command, lParam) != FALSE;
     if (posted) logRequest(requests, {uint32_t(command), int32_t(lParam), currentScriptRun()});
     releaseFlag(&requestLock);
     return posted;

@@ -1,6 +1,7 @@
 #include "host/engine/startup.h"
 
-HINSTANCE appInstance;
-HWND mainWindow;
-char scriptName[kPathCapacity];
-UINT wheelMessage;
+StartupState startupState;
+
+void resetStartupState() {
+    startupState = StartupState{};
+}

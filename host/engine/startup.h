@@ -1,5 +1,5 @@
 // What the entry fixes before the main window exists, read by every layer. Written on the
-// window's thread only (the entry; mainWindow also at WM_CREATE).
+// window's thread only (the entry; startupState.mainWindow also at WM_CREATE).
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -7,7 +7,12 @@
 #include "host/engine/paths.h"
 #include "host/engine/startup_core.h"
 
-extern HINSTANCE appInstance;
-extern HWND mainWindow;
-extern char scriptName[kPathCapacity];
-extern UINT wheelMessage;
+struct StartupState {
+    HINSTANCE appInstance;          // the entry; read by the window's thread
+    HWND mainWindow;                // the entry and WM_CREATE, before the engine starts; read by every thread
+    char scriptName[kPathCapacity]; // the entry; read by the window's thread (starts, restarts)
+    UINT wheelMessage;              // the entry; read by the main window's procedure
+};
+extern StartupState startupState;
+// As a fresh process has it, for tests.
+void resetStartupState();

@@ -44,7 +44,7 @@ void registerHostFunctions() {
 
 HLOCAL __cdecl requestQuit(HLOCAL argument) {
     freeBlock(argument);
-    if (InterlockedExchange(&quitPosted, 1) != 1) postScriptRequest(UINT(CMD_EXIT), 1);
+    if (InterlockedExchange(&engineState.quitPosted, 1) != 1) postScriptRequest(UINT(CMD_EXIT), 1);
     return nullptr;
 }
 
@@ -63,11 +63,11 @@ HLOCAL __cdecl dataPresenceQuery(HLOCAL argument) {
     const int32_t what = takeInt(argument);
     int32_t answer;
     if (what == 0) {
-        answer = wave2Present == 1;
+        answer = engineState.wave2Present == 1;
     } else if (what == 1) {
-        answer = markerPresent == 1;
+        answer = engineState.markerPresent == 1;
     } else {
-        answer = InterlockedExchange(&firstQueryPending, 0) == 1;
+        answer = InterlockedExchange(&engineState.firstQueryPending, 0) == 1;
     }
     return makeIntBlock(answer);
 }

@@ -9,15 +9,31 @@ inline constexpr int CMD_MOVIE_PLAY = 59000;
 inline constexpr int CMD_MOVIE_STOP = 59001;
 inline constexpr int CMD_MOVIE_EVENT = 59002;
 
-// The request last accepted by the play host function; the default rectangle replaces its
-// place and size when a movie starts.
-extern MovieRequest movieRequest;
-// The hidden child of the main window in which movies show; null if it could not be made.
-extern HWND movieWindow;
-// A graph has been built, shown and started, and stopMovie has not run since.
-extern volatile LONG movieActive;
-// Set when a movie starts, cleared when its completion event is taken.
-extern volatile LONG moviePlaying;
+// Window's thread unless a field says otherwise.
+struct MovieState {
+    // The request last accepted by the play host function (engine's thread, which then sends
+    // the play command and waits); the default rectangle replaces its place and size when a
+    // movie starts.
+    MovieRequest movieRequest;
+    // The hidden child of the main window in which movies show; null if it could not be made.
+    HWND movieWindow;
+    // A graph has been built, shown and started, and stopMovie has not run since; read by the
+    // poll host function.
+    volatile LONG movieActive;
+    // Set when a movie starts, cleared when its completion event is taken (host function 130,
+    // engine's thread); written only under the graph's event lock.
+    volatile LONG moviePlaying;
+    HWND moduleMainWindow;
+    HINSTANCE moduleInstance;
+    HWND moduleEngineWindow;
+    // From startMovieModule to shutdownMovieModule; no movie starts outside that span.
+    bool moduleOpen;
+    // CoInitialize succeeded, so the shutdown owes it a CoUninitialize.
+    bool comStarted;
+};
+extern MovieState movieState;
+// As a fresh process has it, for tests.
+void resetMovieState();
 
 // Registers the play, stop and poll host functions under the three ids, makes the movie
 // window and starts COM. Returns 0.

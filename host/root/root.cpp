@@ -24,6 +24,10 @@
 
 StartProgress startProgress;
 
+void resetStartProgress() {
+    startProgress = StartProgress{};
+}
+
 namespace {
 constexpr char kClassName[] = "ZOVA";
 constexpr char kTitle[] = "Zovanna!";
@@ -79,46 +83,46 @@ bool registerMainClass(HINSTANCE instance) {
 LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     const auto *creation = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     const HINSTANCE instance = creation->hInstance;
-    mainWindow = window;
-    previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    mainMenu = GetMenu(window);
-    menuBarShown = true;
-    quitPosted = 0;
+    startupState.mainWindow = window;
+    engineState.previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    displayState.mainMenu = GetMenu(window);
+    displayState.menuBarShown = true;
+    engineState.quitPosted = 0;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_TOP);
 
     LoadSettings();
-    SetMenuChecks(SCREEN_GROUP, screenMode);
-    SetMenuChecks(BGM_GROUP, bgmMode);
-    SetMenuChecks(VOICE_GROUP, voiceMode);
-    acquireFlag(&catalogueLock);
+    SetMenuChecks(SCREEN_GROUP, settingsState.screenMode);
+    SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
+    SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
+    acquireFlag(&catalogueState.catalogueLock);
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
-    releaseFlag(&catalogueLock);
+    releaseFlag(&catalogueState.catalogueLock);
     relabelSlotMenu();
 
-    engineWindow = engine.initialize(window, instance, 48, 20480);
-    if (!engineWindow) {
+    engineState.engineWindow = engine.initialize(window, instance, 48, 20480);
+    if (!engineState.engineWindow) {
         hostMessageBox(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
         DestroyWindow(window);
         return DefWindowProcA(window, WM_CREATE, wParam, lParam);
     }
     startProgress.engineInitialised = true;
 
-    wave2Present = fileExists("WAVE\\WAVE2.OXK");
-    markerPresent = fileExists(kMarkerName);
-    firstQueryPending = 1;
+    engineState.wave2Present = fileExists("WAVE\\WAVE2.OXK");
+    engineState.markerPresent = fileExists(kMarkerName);
+    engineState.firstQueryPending = 1;
     // A game started from its CD-ROM reads its data from there.
-    mediaDriveLetter = findMediaDrive(kMarkerName);
+    engineState.mediaDriveLetter = findMediaDrive(kMarkerName);
     giveMediaDrive();
     registerArchives();
     registerHostFunctions();
-    startMovieModule(window, instance, engineWindow, 128, 129, 130);
-    engine.changeSoundStatus(SoundStatus);
-    if (screenMode == CMD_SCREEN_FULL) SwitchScreenMode(CMD_SCREEN_FULL, window);
+    startMovieModule(window, instance, engineState.engineWindow, 128, 129, 130);
+    engine.changeSoundStatus(settingsState.SoundStatus);
+    if (settingsState.screenMode == CMD_SCREEN_FULL) SwitchScreenMode(CMD_SCREEN_FULL, window);
     advanceScriptRun();
     startProgress.scriptStarted = true;
-    engine.startScript(scriptName);
+    engine.startScript(startupState.scriptName);
     releaseEngine();
     return DefWindowProcA(window, WM_CREATE, wParam, lParam);
 }
@@ -136,8 +140,8 @@ LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     shutdownMovieModule();
     if (startProgress.scriptStarted) engine.stopScript();
     if (startProgress.engineInitialised) engine.finalize();
-    if (screenMode == CMD_SCREEN_FULL && fullScreenEntered()) ChangeDisplayMode(0, 0, 0);
-    SetErrorMode(previousErrorMode);
+    if (settingsState.screenMode == CMD_SCREEN_FULL && fullScreenEntered()) ChangeDisplayMode(0, 0, 0);
+    SetErrorMode(engineState.previousErrorMode);
     PostQuitMessage(0);
     return DefWindowProcA(window, WM_DESTROY, wParam, lParam);
 }
@@ -159,9 +163,9 @@ int hostMain(HINSTANCE instance, int showCommand) {
     if (otherCopyRunning()) return 0;
     if (!bindProgramFolderAndEngine()) return -1;
 
-    appInstance = instance;
-    strcpy(scriptName, "SYSTEM.OXM");
-    engineReady = 0;
+    startupState.appInstance = instance;
+    strcpy(startupState.scriptName, "SYSTEM.OXM");
+    engineState.engineReady = 0;
 
     if (!depthAccepted(screenDepth())) {
         MessageBoxA(nullptr,
@@ -171,15 +175,15 @@ int hostMain(HINSTANCE instance, int showCommand) {
     }
 
     fixSaveFolder();
-    wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+    startupState.wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
     registerMainClass(instance);
 
-    mainWindow = CreateWindowExA(0, kClassName, kTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                 instance, nullptr);
-    if (!mainWindow) return -1;
-    ShowWindow(mainWindow, showCommand);
-    UpdateWindow(mainWindow);
+    startupState.mainWindow =
+        CreateWindowExA(0, kClassName, kTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (!startupState.mainWindow) return -1;
+    ShowWindow(startupState.mainWindow, showCommand);
+    UpdateWindow(startupState.mainWindow);
 
     MSG message;
     BOOL got;

@@ -8,6 +8,8 @@ struct StartProgress {
     bool scriptStarted;     // the system script was started (so there is a game to save)
 };
 extern StartProgress startProgress;
+// As a fresh process has it, for tests.
+void resetStartProgress();
 
 // Returns the program's exit code: 0 when another copy runs or after a normal end, -1 when the
 // display is refused, the engine cannot be bound or the window cannot be made.

@@ -1,5 +1,5 @@
 // The slot catalogue: rebuilt from the slot files, read by host functions 11 to 14 under
-// catalogueLock so that they never see a half-built table.
+// catalogueState.catalogueLock so that they never see a half-built table.
 #include "host/engine/command_numbers.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
@@ -11,8 +11,11 @@
 
 #include <cstring>
 
-SpinFlag catalogueLock;
-SlotCatalogue slotCatalogue;
+CatalogueState catalogueState;
+
+void resetCatalogueState() {
+    catalogueState = CatalogueState{};
+}
 
 namespace {
 uint64_t fileTimeValue(const FILETIME &time) {
@@ -42,9 +45,9 @@ SlotProbe probeSlotFile(int32_t slot) {
 // Copies out what the catalogue answers for the host functions, under the lock.
 template <class Read>
 auto readCatalogue(Read read) {
-    acquireFlag(&catalogueLock);
-    auto answer = read(slotCatalogue);
-    releaseFlag(&catalogueLock);
+    acquireFlag(&catalogueState.catalogueLock);
+    auto answer = read(catalogueState.slotCatalogue);
+    releaseFlag(&catalogueState.catalogueLock);
     return answer;
 }
 } // namespace
@@ -53,10 +56,10 @@ void scanSlotCatalogue(int32_t table) {
     SlotProbe probes[kManualSlots];
     if (table == 0) {
         for (int32_t i = 0; i < kManualSlots; ++i) probes[i] = probeSlotFile(i);
-        buildManualTable(probes, slotCatalogue);
+        buildManualTable(probes, catalogueState.slotCatalogue);
     } else if (table == 1) {
         for (int32_t i = 0; i < kAutoSlots; ++i) probes[i] = probeSlotFile(kFirstAutoSlot + i);
-        buildAutoTable(probes, slotCatalogue);
+        buildAutoTable(probes, catalogueState.slotCatalogue);
     }
 }
 
@@ -93,7 +96,8 @@ HLOCAL __cdecl requestSlotLoad(HLOCAL argument) {
 HLOCAL __cdecl slotStatus(HLOCAL argument) {
     const int32_t n = takeInt(argument);
     const int32_t newest = readCatalogue([](const SlotCatalogue &catalogue) { return catalogue.newestManual; });
-    return makeIntBlock(slotStatusValue(n, newest, lastLoadedSlot));
+    return makeIntBlock(
+        slotStatusValue(n, newest, int32_t(InterlockedCompareExchange(&slotSaveState.lastLoadedSlot, 0, 0))));
 }
 
 HLOCAL __cdecl slotThumbnailPath(HLOCAL argument) {

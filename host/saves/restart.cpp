@@ -7,7 +7,7 @@
 #include "host/saves/saves.h"
 
 Restart restartScript(int32_t slot) {
-    if (engineReady != 1) return Restart::notReady;
+    if (engineState.engineReady != 1) return Restart::notReady;
     switch (beginStop()) {
     case StopStart::held: return Restart::held;
     case StopStart::refused: return Restart::refused;
@@ -25,8 +25,8 @@ Restart restartScript(int32_t slot) {
     advanceScriptRun();
     endStop();
     registerArchives();
-    pendingSlot = slot;
-    engine.startScript(scriptName);
+    InterlockedExchange(&slotSaveState.pendingSlot, slot);
+    engine.startScript(startupState.scriptName);
     releaseEngine();
     return Restart::done;
 }

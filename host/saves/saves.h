@@ -12,17 +12,42 @@
 #include "host/saves/system_save_core.h"
 #include "host/saves/thumbnail_core.h"
 
-extern SpinFlag systemSaveLock;
-extern SpinFlag slotSaveLock;
-extern SpinFlag catalogueLock;
-extern int32_t pendingSlot;    // -1 for none
-extern int32_t lastLoadedSlot; // -1 until the first load
+// The system saves (host/saves/system_saves). systemSaveLock is never held with another flag.
+struct SystemSaveState {
+    SpinFlag systemSaveLock; // guards the writes and the loads of both files, on either thread
+    // What the last load of "VESKSYS.SAV" read and computed, under systemSaveLock: written by
+    // host function 0 (engine's thread), read by every write (restarts, the teardown).
+    uint32_t loadedTrailer;
+    uint32_t loadedChecksum;
+};
+extern SystemSaveState systemSaveState;
+void resetSystemSaveState();
 
-// The catalogue of the slot files, rebuilt by scanSlotCatalogue; read under catalogueLock.
-extern SlotCatalogue slotCatalogue;
-// What the last load of "VESKSYS.SAV" read and computed; its difference goes into every write.
-extern uint32_t loadedTrailer;
-extern uint32_t loadedChecksum;
+// The slot saves (host/saves/slot_saves).
+struct SlotSaveState {
+    SpinFlag slotSaveLock; // one slot save at a time, the overwrite question included
+    // The slot the restarted script is to load, -1 for none: set by restartScript (window's
+    // thread) between the old script's stop and the new one's start, taken by host function 1
+    // (engine's thread); interlocked.
+    volatile LONG pendingSlot;
+    // -1 until the first load: written by host function 1, read by host function 14 (engine's
+    // threads); interlocked.
+    volatile LONG lastLoadedSlot;
+};
+extern SlotSaveState slotSaveState;
+void resetSlotSaveState();
+
+// The slot catalogue (host/saves/catalogue).
+struct CatalogueState {
+    // Taken alone or inside slotSaveLock.
+    SpinFlag catalogueLock;
+    // Rebuilt by scanSlotCatalogue (the start on the window's thread, every slot save on the
+    // thread that saves), read by host functions 11 to 14 and the menu's labels; only under
+    // catalogueLock.
+    SlotCatalogue slotCatalogue;
+};
+extern CatalogueState catalogueState;
+void resetCatalogueState();
 
 enum class Restart {
     done,     // the system script runs afresh
@@ -39,7 +64,7 @@ void writeSystemSaves();
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
 // What restartScript answered; notReady also when the slot holds no save.
 Restart restartIntoSlot(int32_t slot, bool byPosition);
-// table 0: manual slots, 1: automatic slots; called as a pair under catalogueLock.
+// table 0: manual slots, 1: automatic slots; called as a pair under catalogueState.catalogueLock.
 void scanSlotCatalogue(int32_t table);
 // Posted to the main window after a script's save changed the catalogue: the window's thread
 // relabels the slots' menu items (the player may be tracking the menu meanwhile).

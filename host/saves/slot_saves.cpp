@@ -12,16 +12,18 @@
 
 #include <mmsystem.h>
 
-SpinFlag slotSaveLock;
-int32_t pendingSlot = -1;
-int32_t lastLoadedSlot = -1;
+SlotSaveState slotSaveState = {0, -1, -1};
+
+void resetSlotSaveState() {
+    slotSaveState = SlotSaveState{0, -1, -1};
+}
 
 namespace {
 // Like acquireFlag, but the messages other threads send to this thread's windows are handled
 // while waiting: the holder may be a script's save asking its question with the main window as
 // owner, and that box cannot come up until the owner's thread answers it.
 void takeSlotSaveLock() {
-    while (InterlockedExchange(&slotSaveLock, 1) == 1) {
+    while (InterlockedExchange(&slotSaveState.slotSaveLock, 1) == 1) {
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         Sleep(1);
@@ -29,9 +31,9 @@ void takeSlotSaveLock() {
 }
 
 bool manualSlotInUse(int32_t slot) {
-    acquireFlag(&catalogueLock);
-    const bool inUse = slotCatalogue.manualSlots[slot].inUse == 1;
-    releaseFlag(&catalogueLock);
+    acquireFlag(&catalogueState.catalogueLock);
+    const bool inUse = catalogueState.slotCatalogue.manualSlots[slot].inUse == 1;
+    releaseFlag(&catalogueState.catalogueLock);
     return inUse;
 }
 
@@ -66,15 +68,15 @@ void writeSlot(int32_t slot, int32_t engineFlag) {
     thumbnailFileName(slot, picture);
     writeThumbnail(engineFlag, picture);
 
-    acquireFlag(&catalogueLock);
+    acquireFlag(&catalogueState.catalogueLock);
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
-    releaseFlag(&catalogueLock);
+    releaseFlag(&catalogueState.catalogueLock);
 }
 } // namespace
 
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
-    if (engineReady == 0) return;
+    if (engineState.engineReady == 0) return;
     takeSlotSaveLock();
     bool claimed = false, resume = true;
     // The question is asked while the engine still runs.
@@ -88,16 +90,16 @@ void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
             resume = false;
         }
     }
-    releaseFlag(&slotSaveLock);
+    releaseFlag(&slotSaveState.slotSaveLock);
     if (resume) engine.resume();
     if (claimed) releaseEngine();
 }
 
 Restart restartIntoSlot(int32_t slot, bool byPosition) {
-    if (engineReady == 0) return Restart::notReady;
-    acquireFlag(&catalogueLock);
-    const int32_t target = restartTargetSlot(slot, byPosition, slotCatalogue);
-    releaseFlag(&catalogueLock);
+    if (engineState.engineReady == 0) return Restart::notReady;
+    acquireFlag(&catalogueState.catalogueLock);
+    const int32_t target = restartTargetSlot(slot, byPosition, catalogueState.slotCatalogue);
+    releaseFlag(&catalogueState.catalogueLock);
     // A slot without a save is ignored silently.
     if (target < 0) return Restart::notReady;
     return restartScript(target);
@@ -105,10 +107,9 @@ Restart restartIntoSlot(int32_t slot, bool byPosition) {
 
 HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {
     freeBlock(argument);
-    const int32_t slot = pendingSlot;
-    if (slot == -1) return makeIntBlock(-1);
     // Taken whatever follows: a slot that cannot be loaded is not tried again.
-    pendingSlot = -1;
+    const int32_t slot = int32_t(InterlockedExchange(&slotSaveState.pendingSlot, -1));
+    if (slot == -1) return makeIntBlock(-1);
 
     char name[16];
     slotFileName(slot, name, sizeof name);
@@ -130,18 +131,18 @@ HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {
     }
     // The host frees a block it hands to the engine, after the call.
     engine.setExternalVariables(kSlotFirst, kSlotCount, block.block, 0);
-    lastLoadedSlot = slot;
+    InterlockedExchange(&slotSaveState.lastLoadedSlot, slot);
     return makeIntBlock(0);
 }
 
 HLOCAL __cdecl saveToSlot(HLOCAL argument) {
     const int32_t n = takeInt(argument);
-    acquireFlag(&catalogueLock);
-    const int32_t slot = saveTargetSlot(n, slotCatalogue);
-    releaseFlag(&catalogueLock);
+    acquireFlag(&catalogueState.catalogueLock);
+    const int32_t slot = saveTargetSlot(n, catalogueState.slotCatalogue);
+    releaseFlag(&catalogueState.catalogueLock);
     if (slot < 0) return makeIntBlock(-1);
-    saveSlot(slot, mainWindow, 0);
+    saveSlot(slot, startupState.mainWindow, 0);
     // The menu is the window's thread's.
-    PostMessageA(mainWindow, kRelabelSlotsMessage, 0, 0);
+    PostMessageA(startupState.mainWindow, kRelabelSlotsMessage, 0, 0);
     return makeIntBlock(0);
 }

@@ -10,9 +10,11 @@
 
 #include <mmsystem.h>
 
-SpinFlag systemSaveLock;
-uint32_t loadedTrailer;
-uint32_t loadedChecksum;
+SystemSaveState systemSaveState;
+
+void resetSystemSaveState() {
+    systemSaveState = SystemSaveState{};
+}
 
 namespace {
 enum class Written { done, chainEnds };
@@ -30,7 +32,7 @@ Written writeSystemFile(const char *name, int32_t first, int32_t count, bool wit
     if (!bytes || !variableBlockAccepted(bytes, size)) return Written::chainEnds;
     uint8_t seed[4], trailer[4];
     storeU32(seed, SaveScrambler::scramble(bytes, size, timeGetTime()));
-    storeU32(trailer, systemTrailer(bytes, size, {loadedTrailer, loadedChecksum}));
+    storeU32(trailer, systemTrailer(bytes, size, {systemSaveState.loadedTrailer, systemSaveState.loadedChecksum}));
     const ByteSpan parts[] = {{seed, 4}, {bytes, size}, {trailer, 4}};
     writeFileReplacing(savePath(name).text, parts, withTrailer ? 3 : 2);
     return Written::done;
@@ -58,18 +60,18 @@ bool handToEngine(OwnedBlock &block, size_t size, size_t frame, int32_t first, i
 } // namespace
 
 void writeSystemSaves() {
-    acquireFlag(&systemSaveLock);
+    acquireFlag(&systemSaveState.systemSaveLock);
     if (writeSystemFile(kSystemFileName, kSystemFirst, kSystemCount, true) == Written::done)
         writeSystemFile(kSubFileName, kSubFirst, kSubCount, false);
-    releaseFlag(&systemSaveLock);
+    releaseFlag(&systemSaveState.systemSaveLock);
 }
 
 HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     freeBlock(argument);
     int32_t result = 3;
-    loadedTrailer = 0;
-    loadedChecksum = 0;
-    acquireFlag(&systemSaveLock);
+    systemSaveState.loadedTrailer = 0;
+    systemSaveState.loadedChecksum = 0;
+    acquireFlag(&systemSaveState.systemSaveLock);
     size_t size = 0;
     if (OwnedBlock system(readWholeSaveFile(savePath(kSystemFileName).text, kSystemFileMinimum, kSystemFileMaximum,
                                             &size));
@@ -77,8 +79,8 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
         bool readable = false;
         if (const LockedBlock locked(system.block); locked.bytes) {
             const TrailerMemory memory = readTrailer(locked.bytes, size);
-            loadedTrailer = memory.loadedTrailer;
-            loadedChecksum = memory.loadedChecksum;
+            systemSaveState.loadedTrailer = memory.loadedTrailer;
+            systemSaveState.loadedChecksum = memory.loadedChecksum;
             readable = true;
         }
         // Seed in front, trailer behind: 8 bytes of frame.
@@ -88,6 +90,6 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
         OwnedBlock sub(readWholeSaveFile(savePath(kSubFileName).text, kSubFileMinimum, kSubFileMaximum, &size));
         if (sub.block && handToEngine(sub, size, 4, kSubFirst, kSubCount)) result = 0;
     }
-    releaseFlag(&systemSaveLock);
+    releaseFlag(&systemSaveState.systemSaveLock);
     return makeIntBlock(result);
 }

@@ -8,15 +8,17 @@
 #include "host/engine/value_blocks.h"
 #include "host/engine/command_numbers.h"
 
-SettingsEntry SettingsTable[kSettingsCount + 1] = {
-    {"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0},
+namespace {
+const SettingsState kFreshSettings = {
+    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0, 0,
 };
+} // namespace
 
-int32_t screenMode;
-int32_t bgmMode;
-int32_t voiceMode;
-int32_t colorDepth;
-uint32_t SoundStatus;
+SettingsState settingsState = kFreshSettings;
+
+void resetSettingsState() {
+    settingsState = kFreshSettings;
+}
 
 namespace {
 constexpr char kFileName[] = "VESK.ID";
@@ -26,13 +28,10 @@ constexpr char kFileName[] = "VESK.ID";
 int32_t readShared(const int32_t &value) {
     return *static_cast<const volatile int32_t *>(&value);
 }
-
-// Scripts' screen requests on their way to the window's thread.
-volatile LONG screenRequestsQueued;
 } // namespace
 
 int32_t ReadSetting(const char *key) {
-    const int32_t index = settingIndex(SettingsTable, key);
+    const int32_t index = settingIndex(settingsState.SettingsTable, key);
     if (index < 0) return -1;
     uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     DWORD got = 0;
@@ -47,11 +46,11 @@ int32_t ReadSetting(const char *key) {
 }
 
 bool WriteSetting(const char *key, int32_t value, bool store) {
-    const int32_t index = settingIndex(SettingsTable, key);
-    if (index >= 0) SettingsTable[index].value = value;
+    const int32_t index = settingIndex(settingsState.SettingsTable, key);
+    if (index >= 0) settingsState.SettingsTable[index].value = value;
     if (!store) return true;
     uint8_t bytes[kSettingsFileSize];
-    encodeSettings(SettingsTable, bytes);
+    encodeSettings(settingsState.SettingsTable, bytes);
     const ByteSpan part{bytes, sizeof bytes};
     return writeFileReplacing(savePath(kFileName).text, &part, 1);
 }
@@ -62,40 +61,39 @@ void LoadSettings() {
     const int32_t storedVoice = ReadSetting("Voice");
     const int32_t storedDepth = ReadSetting("BytesPerPixel");
     const Options options = validateOptions(storedScreen, storedBgm, storedVoice, storedDepth);
-    screenMode = options.screenMode;
-    bgmMode = options.bgmMode;
-    voiceMode = options.voiceMode;
-    colorDepth = options.colorDepth;
-    SoundStatus = startSoundStatus(options);
-    WriteSetting("ScreenMode", screenMode, false);
-    WriteSetting("BGM", bgmMode, false);
-    WriteSetting("Voice", voiceMode, false);
-    WriteSetting("BytesPerPixel", colorDepth, true);
+    settingsState.screenMode = options.screenMode;
+    settingsState.bgmMode = options.bgmMode;
+    settingsState.voiceMode = options.voiceMode;
+    settingsState.colorDepth = options.colorDepth;
+    settingsState.SoundStatus = startSoundStatus(options);
+    WriteSetting("ScreenMode", settingsState.screenMode, false);
+    WriteSetting("BGM", settingsState.bgmMode, false);
+    WriteSetting("Voice", settingsState.voiceMode, false);
+    WriteSetting("BytesPerPixel", settingsState.colorDepth, true);
 }
 
 void screenRequestHandled() {
-    if (InterlockedCompareExchange(&screenRequestsQueued, 0, 0) > 0) InterlockedDecrement(&screenRequestsQueued);
+    if (InterlockedCompareExchange(&settingsState.screenRequestsQueued, 0, 0) > 0)
+        InterlockedDecrement(&settingsState.screenRequestsQueued);
 }
 
 HLOCAL __cdecl screenModeRequest(HLOCAL argument) {
     const int32_t wanted = takeInt(argument);
-    const int32_t mode = readShared(screenMode);
+    const int32_t mode = readShared(settingsState.screenMode);
     // The request carries the mode it wants, so that two in a row do not cancel each other.
     const int32_t target =
-        screenRequestTarget(wanted, mode, InterlockedCompareExchange(&screenRequestsQueued, 0, 0) > 0);
+        screenRequestTarget(wanted, mode, InterlockedCompareExchange(&settingsState.screenRequestsQueued, 0, 0) > 0);
     if (target != 0) {
-        InterlockedIncrement(&screenRequestsQueued);
-        if (!PostMessageA(mainWindow, WM_COMMAND, CMD_SCREEN_FULL, target)) InterlockedDecrement(&screenRequestsQueued);
+        InterlockedIncrement(&settingsState.screenRequestsQueued);
+        if (!PostMessageA(startupState.mainWindow, WM_COMMAND, CMD_SCREEN_FULL, target))
+            InterlockedDecrement(&settingsState.screenRequestsQueued);
     }
     return makeIntBlock(mode == CMD_SCREEN_WINDOW ? 1 : 0);
 }
 
-void resetScreenRequests() {
-    InterlockedExchange(&screenRequestsQueued, 0);
-}
-
 HLOCAL __cdecl colorDepthRequest(HLOCAL argument) {
     const int32_t wanted = takeInt(argument);
-    if (depthRequestPosts(wanted, readShared(colorDepth))) PostMessageA(mainWindow, WM_COMMAND, CMD_COLOR_DEPTH, 0);
+    if (depthRequestPosts(wanted, readShared(settingsState.colorDepth)))
+        PostMessageA(startupState.mainWindow, WM_COMMAND, CMD_COLOR_DEPTH, 0);
     return nullptr;
 }

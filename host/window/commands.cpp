@@ -61,7 +61,7 @@ void versionCommand(HWND window) {
 // A request whose script has been stopped since it asked.
 void dropStale(uint32_t command) {
     // The script's exit never came: a later one may post again.
-    if (command == uint32_t(CMD_EXIT) || command == kHeldClose) quitPosted = 0;
+    if (command == uint32_t(CMD_EXIT) || command == kHeldClose) engineState.quitPosted = 0;
 }
 
 void carryOut(HWND window, const HeldCommand &command) {
@@ -93,7 +93,7 @@ void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
 
 void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
     if (lParam == 0 && !asks(window, "終了しますか？", "終了確認")) {
-        quitPosted = 0;
+        engineState.quitPosted = 0;
         return;
     }
     switch (beginStop()) {
@@ -105,7 +105,7 @@ void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
     case StopStart::refused: break;
     }
     // A refused close lets a later script exit post again.
-    quitPosted = 0;
+    engineState.quitPosted = 0;
 }
 
 void requestClose(HWND window, LPARAM lParam) {

@@ -7,8 +7,11 @@
 #include "host/engine/command_numbers.h"
 #include "host/window/window_rules.h"
 
-HMENU mainMenu;
-bool menuBarShown;
+DisplayState displayState;
+
+void resetDisplayState() {
+    displayState = DisplayState{};
+}
 
 const int32_t SCREEN_GROUP[] = {CMD_SCREEN_WINDOW, CMD_SCREEN_FULL, 0};
 const int32_t BGM_GROUP[] = {CMD_BGM_OFF, CMD_BGM_ON, 0};
@@ -24,31 +27,25 @@ constexpr UINT kScreenPosition = 1;
 // More modes than this are not looked at (a display lists a few dozen).
 constexpr size_t kDisplayModeCapacity = 1024;
 
-// Counts the windowed frames put back, so that a switch can tell whether the system's display
-// change did it already.
-unsigned framesRestored;
-// The display mode is the one a switch to full screen set.
-bool displayChangedForFullScreen;
-
 FrameMetrics frameMetrics() {
     return {GetSystemMetrics(SM_CXEDGE),     GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYEDGE),
             GetSystemMetrics(SM_CYBORDER),   GetSystemMetrics(SM_CYMENUSIZE), GetSystemMetrics(SM_CYSIZE)};
 }
 
 void repaintEngine() {
-    if (engineWindow) SendMessageA(engineWindow, WM_PAINT, 0, 0);
+    if (engineState.engineWindow) SendMessageA(engineState.engineWindow, WM_PAINT, 0, 0);
 }
 
 void attachMenuBar(HWND window) {
-    SetMenu(window, mainMenu);
-    EnableMenuItem(mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
-    EnableMenuItem(mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
-    menuBarShown = true;
+    SetMenu(window, displayState.mainMenu);
+    EnableMenuItem(displayState.mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
+    EnableMenuItem(displayState.mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
+    displayState.menuBarShown = true;
 }
 
 void detachMenuBar(HWND window) {
     SetMenu(window, nullptr);
-    menuBarShown = false;
+    displayState.menuBarShown = false;
 }
 
 struct ModeSeen {
@@ -84,14 +81,14 @@ void keepPlacementForRestore(HWND window, int32_t x, int32_t y, int32_t width, i
 
 void switchToWindowed(HWND window) {
     const ModeSeen before = currentMode();
-    const unsigned restoredBefore = framesRestored;
+    const unsigned restoredBefore = displayState.framesRestored;
     ChangeDisplayMode(0, 0, 0);
-    displayChangedForFullScreen = false;
+    displayState.displayChangedForFullScreen = false;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_TOP);
     // A display mode that never changed (full screen could not be entered) brings no display
     // change message: put the frame back here, or the window would stay a topmost popup.
-    if (framesRestored == restoredBefore && sameMode(before, currentMode())) restoreWindowedFrame(window);
+    if (displayState.framesRestored == restoredBefore && sameMode(before, currentMode())) restoreWindowedFrame(window);
 }
 
 void switchToFullScreen(HWND window) {
@@ -101,7 +98,7 @@ void switchToFullScreen(HWND window) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
         return;
     }
-    displayChangedForFullScreen = true;
+    displayState.displayChangedForFullScreen = true;
     Sleep(1000);
     engine.changeDisplayStatus(kDisplayFullScreen);
     detachMenuBar(window);
@@ -111,12 +108,13 @@ void switchToFullScreen(HWND window) {
 
 void SetMenuChecks(const int32_t *group, int32_t selected) {
     for (const int32_t *member = group; *member; ++member)
-        CheckMenuItem(mainMenu, UINT(*member), MF_BYCOMMAND | (*member == selected ? MF_CHECKED : MF_UNCHECKED));
-    if (menuBarShown) {
+        CheckMenuItem(displayState.mainMenu, UINT(*member),
+                      MF_BYCOMMAND | (*member == selected ? MF_CHECKED : MF_UNCHECKED));
+    if (displayState.menuBarShown) {
         // Attaching the menu again redraws the bar.
-        SetMenu(mainWindow, mainMenu);
-        EnableMenuItem(mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
-        EnableMenuItem(mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
+        SetMenu(startupState.mainWindow, displayState.mainMenu);
+        EnableMenuItem(displayState.mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
+        EnableMenuItem(displayState.mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
     }
 }
 
@@ -178,17 +176,17 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
 }
 
 bool fullScreenEntered() {
-    return displayChangedForFullScreen;
+    return displayState.displayChangedForFullScreen;
 }
 
 void ShowMenuBar(bool show, HWND window) {
-    if (screenMode != CMD_SCREEN_FULL) return;
-    if (show && !menuBarShown) {
+    if (settingsState.screenMode != CMD_SCREEN_FULL) return;
+    if (show && !displayState.menuBarShown) {
         attachMenuBar(window);
         SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION), kGameWidth,
                      kGameHeight, SWP_SHOWWINDOW);
         repaintEngine();
-    } else if (!show && menuBarShown) {
+    } else if (!show && displayState.menuBarShown) {
         detachMenuBar(window);
         SetWindowPos(window, HWND_TOPMOST, 0, 0, kGameWidth, kGameHeight, SWP_SHOWWINDOW);
         repaintEngine();
@@ -196,10 +194,10 @@ void ShowMenuBar(bool show, HWND window) {
 }
 
 void restoreWindowedFrame(HWND window) {
-    ++framesRestored;
+    ++displayState.framesRestored;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_NOTOPMOST);
-    if (!menuBarShown) attachMenuBar(window);
+    if (!displayState.menuBarShown) attachMenuBar(window);
     engine.changeDisplayStatus(kDisplayWindowed);
     InvalidateRect(nullptr, nullptr, TRUE);
     UpdateWindow(nullptr);

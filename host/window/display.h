@@ -5,8 +5,19 @@
 
 inline constexpr LONG kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
-extern HMENU mainMenu;
-extern bool menuBarShown;
+// Window's thread only.
+struct DisplayState {
+    HMENU mainMenu;    // the start takes it from the window
+    bool menuBarShown; // the start, and the bar's attach and detach
+    // Counts the windowed frames put back, so that a switch can tell whether the system's
+    // display change did it already.
+    unsigned framesRestored;
+    // The display mode is the one a switch to full screen set.
+    bool displayChangedForFullScreen;
+};
+extern DisplayState displayState;
+// As a fresh process has it, for tests.
+void resetDisplayState();
 
 // Check-mark groups, each ended by 0.
 extern const int32_t SCREEN_GROUP[];

@@ -14,11 +14,15 @@
 
 int32_t lastCursorY;
 
+void resetMainWindowState() {
+    lastCursorY = 0;
+}
+
 namespace {
 constexpr WPARAM kCloseStatusWindow = 0x21; // IMC_CLOSESTATUSWINDOW
 
 void forward(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (engineWindow) SendMessageA(engineWindow, message, wParam, lParam);
+    if (engineState.engineWindow) SendMessageA(engineState.engineWindow, message, wParam, lParam);
 }
 
 LRESULT byDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -61,13 +65,13 @@ LRESULT onClose(HWND window, LPARAM lParam) {
 }
 
 LRESULT onDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
-    if (screenMode == CMD_SCREEN_WINDOW) restoreWindowedFrame(window);
+    if (settingsState.screenMode == CMD_SCREEN_WINDOW) restoreWindowedFrame(window);
     return byDefault(window, WM_DISPLAYCHANGE, wParam, lParam);
 }
 
 LRESULT onSysKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
-    if (wParam == VK_MENU && screenMode == CMD_SCREEN_FULL) {
-        if (menuBarShown) {
+    if (wParam == VK_MENU && settingsState.screenMode == CMD_SCREEN_FULL) {
+        if (displayState.menuBarShown) {
             ShowMenuBar(false, window);
         } else {
             ShowMenuBar(true, window);
@@ -78,8 +82,8 @@ LRESULT onSysKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
-    if (screenMode == CMD_SCREEN_FULL) {
-        const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, menuBarShown);
+    if (settingsState.screenMode == CMD_SCREEN_FULL) {
+        const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, displayState.menuBarShown);
         if (step.change != BarChange::None) ShowMenuBar(step.change == BarChange::Show, window);
         lastCursorY = step.lastCursorY;
     }
@@ -106,12 +110,13 @@ LRESULT onWheelMessage(HWND window, WPARAM wParam, LPARAM lParam) {
     // The driver's message carries the distance as its whole wParam.
     const WPARAM shifted = WPARAM(wheelParameter(uint32_t(wParam)));
     forward(WM_MOUSEWHEEL, shifted, lParam);
-    return byDefault(window, wheelMessage, shifted, lParam);
+    return byDefault(window, startupState.wheelMessage, shifted, lParam);
 }
 } // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (wheelMessage != 0 && message == wheelMessage) return onWheelMessage(window, wParam, lParam);
+    if (startupState.wheelMessage != 0 && message == startupState.wheelMessage)
+        return onWheelMessage(window, wParam, lParam);
     if (message == kReleaseHeldMessage) {
         releaseHeldCommands(window);
         return 0;

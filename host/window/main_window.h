@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <cstdint>
 
+// The cursor's last screen row in full screen, for the menu-bar rule; window's thread only.
 extern int32_t lastCursorY;
+// As a fresh process has it, for tests.
+void resetMainWindowState();
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,9 +6,11 @@
 #include "host/engine/command_numbers.h"
 #include "host/window/name_entry_text.h"
 
-char familyName[64];
-char givenName[64];
-char nickname[64];
+NameEntryState nameEntryState;
+
+void resetNameEntryState() {
+    nameEntryState = NameEntryState{};
+}
 
 namespace {
 constexpr WPARAM BTN_OK = 50200;
@@ -29,21 +31,21 @@ struct Field {
     char *text;
 };
 const Field kFields[] = {
-    {EDIT_FAMILY_NAME, familyName},
-    {EDIT_GIVEN_NAME, givenName},
-    {EDIT_NICKNAME, nickname},
+    {EDIT_FAMILY_NAME, nameEntryState.familyName},
+    {EDIT_GIVEN_NAME, nameEntryState.givenName},
+    {EDIT_NICKNAME, nameEntryState.nickname},
 };
 
 // A variable that gives no text keeps the buffer's earlier text. The engine may give up to
 // 255 bytes; the buffer keeps 63 of them, never half a double-byte character.
 void takeVariable(int32_t index, char *buffer) {
     const char *text = getStringVariable(index);
-    if (text) keepNameText(text, buffer, sizeof familyName);
+    if (text) keepNameText(text, buffer, sizeof nameEntryState.familyName);
 }
 
 BOOL onInitDialog(HWND dialog) {
     RECT main, own;
-    GetWindowRect(mainWindow, &main);
+    GetWindowRect(startupState.mainWindow, &main);
     GetWindowRect(dialog, &own);
     const LONG width = own.right - own.left, height = own.bottom - own.top;
     MoveWindow(dialog, main.left + (kAreaWidth - width) / 2, main.top + (kAreaHeight - height) / 2, width, height, TRUE);
@@ -57,14 +59,14 @@ LRESULT RunNameEntry(int32_t index) {
     // written, as if it were cancelled. The dialog is a modal loop of the host's, so that no
     // restart runs while the script waits for its answer.
     if (!nameEntryIndexAccepted(index) || !enterModalLoop()) return 0;
-    takeVariable(index, familyName);
-    takeVariable(index + 1, givenName);
-    takeVariable(index + 2, nickname);
-    DialogBoxParamA(appInstance, "VESK_DIALOG", mainWindow, NameEntryDialogProc, 0);
+    takeVariable(index, nameEntryState.familyName);
+    takeVariable(index + 1, nameEntryState.givenName);
+    takeVariable(index + 2, nameEntryState.nickname);
+    DialogBoxParamA(startupState.appInstance, "VESK_DIALOG", startupState.mainWindow, NameEntryDialogProc, 0);
     // Cancel writes back what was read, OK what was typed.
-    putStringVariable(index, familyName);
-    putStringVariable(index + 1, givenName);
-    putStringVariable(index + 2, nickname);
+    putStringVariable(index, nameEntryState.familyName);
+    putStringVariable(index + 1, nameEntryState.givenName);
+    putStringVariable(index + 2, nameEntryState.nickname);
     leaveModalLoop();
     return 0;
 }
@@ -95,6 +97,6 @@ HLOCAL __cdecl nameEntryRequest(HLOCAL argument) {
     const int32_t index = takeInt(argument);
     // Variables past the largest index cannot be named: refused without a dialog.
     if (!nameEntryIndexAccepted(index)) return makeIntBlock(-1);
-    SendMessageA(mainWindow, WM_COMMAND, CMD_NAME_ENTRY, index);
+    SendMessageA(startupState.mainWindow, WM_COMMAND, CMD_NAME_ENTRY, index);
     return makeIntBlock(0);
 }

@@ -3,9 +3,15 @@
 #include <windows.h>
 #include <cstdint>
 
-extern char familyName[64];
-extern char givenName[64];
-extern char nickname[64];
+// The three names the dialog shows and returns; window's thread only (the dialog runs there).
+struct NameEntryState {
+    char familyName[64];
+    char givenName[64];
+    char nickname[64];
+};
+extern NameEntryState nameEntryState;
+// As a fresh process has it, for tests.
+void resetNameEntryState();
 
 LRESULT RunNameEntry(int32_t index);
 INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,42 +8,42 @@
 #include "host/window/display.h"
 
 void musicCommand(int32_t command) {
-    if (engineReady != 1) return;
-    bgmMode = command;
-    SetMenuChecks(BGM_GROUP, bgmMode);
-    WriteSetting("BGM", bgmMode, true);
-    SoundStatus = soundStatusAfterMusic(SoundStatus, command);
-    engine.changeSoundStatus(SoundStatus);
+    if (engineState.engineReady != 1) return;
+    settingsState.bgmMode = command;
+    SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
+    WriteSetting("BGM", settingsState.bgmMode, true);
+    settingsState.SoundStatus = soundStatusAfterMusic(settingsState.SoundStatus, command);
+    engine.changeSoundStatus(settingsState.SoundStatus);
 }
 
 void voiceCommand(int32_t command) {
-    if (engineReady != 1) return;
-    voiceMode = command;
-    SetMenuChecks(VOICE_GROUP, voiceMode);
-    WriteSetting("Voice", voiceMode, true);
+    if (engineState.engineReady != 1) return;
+    settingsState.voiceMode = command;
+    SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
+    WriteSetting("Voice", settingsState.voiceMode, true);
     // The engine hears of it with the next music command or at the next start.
-    SoundStatus = soundStatusAfterVoice(SoundStatus, command);
+    settingsState.SoundStatus = soundStatusAfterVoice(settingsState.SoundStatus, command);
 }
 
 namespace {
 void setScreenMode(int32_t mode) {
-    screenMode = mode;
+    settingsState.screenMode = mode;
     SetMenuChecks(SCREEN_GROUP, mode);
     // Stored before the switch: a switch that fails is undone by its own CMD_SCREEN_WINDOW.
     WriteSetting("ScreenMode", mode, true);
-    SwitchScreenMode(mode, mainWindow);
+    SwitchScreenMode(mode, startupState.mainWindow);
 }
 } // namespace
 
 void screenCommand(int32_t lParam) {
     if (lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL) screenRequestHandled();
-    const int32_t target = screenCommandTarget(lParam, screenMode);
-    if (target != screenMode) setScreenMode(target);
+    const int32_t target = screenCommandTarget(lParam, settingsState.screenMode);
+    if (target != settingsState.screenMode) setScreenMode(target);
 }
 
 void screenWindowCommand() {
     // Minimising a framed window only minimises it.
-    if (screenMode != CMD_SCREEN_FULL) return;
+    if (settingsState.screenMode != CMD_SCREEN_FULL) return;
     setScreenMode(CMD_SCREEN_WINDOW);
 }
 

@@ -14,23 +14,23 @@ struct Labels {
 };
 
 void setMenuText(int32_t command, const char *text) {
-    ModifyMenuA(mainMenu, UINT(command), MF_BYCOMMAND | MF_STRING, UINT_PTR(command), text);
+    ModifyMenuA(displayState.mainMenu, UINT(command), MF_BYCOMMAND | MF_STRING, UINT_PTR(command), text);
 }
 } // namespace
 
 void relabelSlotMenu() {
     // Copied out under the lock, so that no menu call runs while it is held.
     Labels labels{};
-    acquireFlag(&catalogueLock);
+    acquireFlag(&catalogueState.catalogueLock);
     for (int32_t i = 0; i < kManualSlots; ++i) {
-        labels.manualInUse[i] = slotCatalogue.manualSlots[i].inUse != 0;
-        strcpy(labels.manual[i], slotCatalogue.manualSlots[i].label);
+        labels.manualInUse[i] = catalogueState.slotCatalogue.manualSlots[i].inUse != 0;
+        strcpy(labels.manual[i], catalogueState.slotCatalogue.manualSlots[i].label);
     }
     for (int32_t k = 0; k < kAutoSlots; ++k) {
-        labels.autoInUse[k] = slotCatalogue.autoSlots[k].inUse != 0;
-        strcpy(labels.automatic[k], slotCatalogue.autoSlots[k].label);
+        labels.autoInUse[k] = catalogueState.slotCatalogue.autoSlots[k].inUse != 0;
+        strcpy(labels.automatic[k], catalogueState.slotCatalogue.autoSlots[k].label);
     }
-    releaseFlag(&catalogueLock);
+    releaseFlag(&catalogueState.catalogueLock);
     // Labels are never cleared: a slot that is not in use keeps its item's text.
     for (int32_t i = 0; i < kManualSlots; ++i) {
         if (!labels.manualInUse[i]) continue;

@@ -3,5 +3,5 @@
 #pragma once
 
 // The items of the slots in use get their labels (an item that menu 101 lacks is left as it
-// is, so today nothing visible changes). Takes catalogueLock.
+// is, so today nothing visible changes). Takes catalogueState.catalogueLock.
 void relabelSlotMenu();

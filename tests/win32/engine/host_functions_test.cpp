@@ -29,21 +29,22 @@ DWORD WINAPI callRequestQuit(LPVOID) {
 }
 
 TEST(RequestQuit, PostsOneExitUntilTheCloseIsHandled) {
-    mainWindow = CreateWindowExA(0, "STATIC", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(mainWindow, nullptr);
-    quitPosted = 0;
+    resetEngineState();
+    startupState.mainWindow = CreateWindowExA(0, "STATIC", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(startupState.mainWindow, nullptr);
     HANDLE threads[6];
     for (HANDLE &thread : threads) thread = CreateThread(nullptr, 0, callRequestQuit, nullptr, 0, nullptr);
     WaitForMultipleObjects(6, threads, TRUE, INFINITE);
     for (HANDLE thread : threads) CloseHandle(thread);
-    EXPECT_EQ(countExitCommands(mainWindow), 1);
+    EXPECT_EQ(countExitCommands(startupState.mainWindow), 1);
 
     // Once a close has been handled the flag is clear and a new request posts again.
-    quitPosted = 0;
+    engineState.quitPosted = 0;
     requestQuit(nullptr);
-    EXPECT_EQ(countExitCommands(mainWindow), 1);
-    DestroyWindow(mainWindow);
-    mainWindow = nullptr;
+    EXPECT_EQ(countExitCommands(startupState.mainWindow), 1);
+    DestroyWindow(startupState.mainWindow);
+    resetStartupState();
+    resetEngineState();
 }
 
 TEST(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
@@ -52,17 +53,17 @@ TEST(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
         HLOCAL argument;
         int32_t answer;
     };
-    wave2Present = 1;
-    markerPresent = 0;
-    firstQueryPending = 1;
+    engineState.wave2Present = 1;
+    engineState.markerPresent = 0;
+    engineState.firstQueryPending = 1;
     const Case cases[] = {
         {1, 0, makeIntBlock(0), 1}, {1, 0, nullptr, 1},         {1, 0, makeIntBlock(1), 0},
         {0, 1, makeIntBlock(0), 0}, {0, 1, makeIntBlock(1), 1}, {0, 1, makeIntBlock(2), 1},
         {0, 1, makeIntBlock(2), 0}, {0, 1, makeIntBlock(-7), 0}, {0, 1, makeStringBlock(""), 0},
     };
     for (const Case &c : cases) {
-        wave2Present = c.wave2;
-        markerPresent = c.marker;
+        engineState.wave2Present = c.wave2;
+        engineState.markerPresent = c.marker;
         EXPECT_EQ(takeInt(dataPresenceQuery(c.argument)), c.answer);
     }
 }

@@ -76,9 +76,9 @@ class Lifecycle : public ::testing::Test {
                                fakeText,  fakeWord,  fakeArchive,  fakeRegister};
         calls.clear();
         initializeFails = false;
-        engineReady = 0; // as the entry leaves it
+        resetEngineState(); // not ready, as the entry leaves it
         resetScriptGate();
-        startProgress = StartProgress{};
+        resetStartProgress();
         // An empty folder of its own: the start reads and writes its files there.
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
@@ -86,7 +86,7 @@ class Lifecycle : public ::testing::Test {
         CreateDirectoryA(folder.c_str(), nullptr);
         GetCurrentDirectoryA(sizeof previous, previous);
         SetCurrentDirectoryA(folder.c_str());
-        strcpy(scriptName, "SYSTEM.OXM");
+        strcpy(startupState.scriptName, "SYSTEM.OXM");
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = GameWindowProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -122,9 +122,9 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(errorModeAtInitialize, UINT(SEM_FAILCRITICALERRORS));
     EXPECT_EQ(calls, expectedStart());
-    EXPECT_EQ(engineWindow, fakeDisplay);
-    EXPECT_EQ(engineReady, 1);
-    EXPECT_EQ(firstQueryPending, 1);
+    EXPECT_EQ(engineState.engineWindow, fakeDisplay);
+    EXPECT_EQ(engineState.engineReady, 1);
+    EXPECT_EQ(engineState.firstQueryPending, 1);
 
     // A restart stops and starts the script with the archives again, the system saves first.
     calls.clear();
@@ -134,7 +134,7 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     restart.push_back("RegisterArchive DATA.OXK");
     restart.push_back("StartScript SYSTEM.OXM");
     EXPECT_EQ(calls, restart);
-    EXPECT_EQ(engineReady, 1);
+    EXPECT_EQ(engineState.engineReady, 1);
 
     // While the engine is busy a restart does nothing.
     ASSERT_TRUE(claimEngine());
@@ -169,7 +169,7 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     // Nothing but the initialise to undo: no system saves, no stop, no finalize.
     const std::vector<std::string> want = {"Initialize 48 20480"};
     EXPECT_EQ(calls, want);
-    EXPECT_EQ(engineReady, 0);
+    EXPECT_EQ(engineState.engineReady, 0);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));
     const HRESULT again = CoInitialize(nullptr);
     EXPECT_EQ(again, S_FALSE) << "the teardown ended this thread's COM";

@@ -67,12 +67,12 @@ TEST(FileExists, OpensForReading) {
 }
 
 TEST(EngineReady, ClaimedOnceUntilReleased) {
-    engineReady = 0;
+    resetEngineState(); // not ready, as the entry leaves it
     EXPECT_FALSE(claimEngine());
     releaseEngine();
     EXPECT_TRUE(claimEngine());
     EXPECT_FALSE(claimEngine());
-    EXPECT_EQ(engineReady, 0);
+    EXPECT_EQ(engineState.engineReady, 0);
 
     // Many threads race for one release: exactly one wins each time.
     for (int round = 0; round < 50; ++round) {

@@ -111,9 +111,9 @@ class MovieModule : public ::testing::Test {
         ASSERT_NE(display, nullptr);
         ShowWindow(main, SW_SHOW);
         UpdateWindow(main);
-        memset(&movieRequest, 0, sizeof movieRequest);
+        memset(&movieState.movieRequest, 0, sizeof movieState.movieRequest);
         ASSERT_EQ(startMovieModule(main, GetModuleHandleA(nullptr), display, 128, 129, 130), 0);
-        ASSERT_NE(movieWindow, nullptr);
+        ASSERT_NE(movieState.movieWindow, nullptr);
         play = fake.registeredFunction(128);
         stop = fake.registeredFunction(129);
         poll = fake.registeredFunction(130);
@@ -125,7 +125,7 @@ class MovieModule : public ::testing::Test {
         shutdownMovieModule();
         if (main) DestroyWindow(main);
         pumpFor(50);
-        movieWindow = nullptr;
+        resetMovieState();
     }
 
     // Host function 128 with a request text, on another thread.
@@ -140,7 +140,7 @@ class MovieModule : public ::testing::Test {
     // The movie window's outer rectangle in the main window's client coordinates.
     RECT movieRectInMain() {
         RECT r;
-        GetWindowRect(movieWindow, &r);
+        GetWindowRect(movieState.movieWindow, &r);
         MapWindowPoints(nullptr, main, reinterpret_cast<POINT *>(&r), 2);
         return r;
     }
@@ -149,9 +149,9 @@ class MovieModule : public ::testing::Test {
     // renderer to draw them.
     ::testing::AssertionResult showsQuadrants(const Quadrants &q, DWORD within = kDrawnWithin) {
         RECT client;
-        GetClientRect(movieWindow, &client);
+        GetClientRect(movieState.movieWindow, &client);
         POINT origin = {0, 0};
-        ClientToScreen(movieWindow, &origin);
+        ClientToScreen(movieState.movieWindow, &origin);
         const int w = client.right, h = client.bottom;
         const POINT at[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
         const Rgb want[4] = {q.topLeft, q.topRight, q.bottomLeft, q.bottomRight};
@@ -181,7 +181,7 @@ class MovieModule : public ::testing::Test {
     // The visible video windows inside the movie window.
     int videoWindowsInMovieWindow() {
         int count = 0;
-        for (HWND child = GetWindow(movieWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        for (HWND child = GetWindow(movieState.movieWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (IsWindowVisible(child)) ++count;
         return count;
     }
@@ -212,18 +212,18 @@ TEST_F(MovieModule, RegistersItsHostFunctionsAndMakesAHiddenChildWindow) {
     EXPECT_EQ(fake.registrationFunction(2), &moviePollRequest);
 
     char text[64];
-    GetClassNameA(movieWindow, text, sizeof text);
+    GetClassNameA(movieState.movieWindow, text, sizeof text);
     EXPECT_STREQ(text, "oxm avi");
-    GetWindowTextA(movieWindow, text, sizeof text);
+    GetWindowTextA(movieState.movieWindow, text, sizeof text);
     EXPECT_STREQ(text, "OXM avi window");
-    EXPECT_EQ(GetClassLongA(movieWindow, GCL_STYLE), LONG(CS_OWNDC));
-    EXPECT_EQ(GetClassLongPtrA(movieWindow, GCLP_HBRBACKGROUND), 0);
-    EXPECT_EQ(DWORD(GetWindowLongA(movieWindow, GWL_STYLE)) & ~DWORD(WS_VISIBLE), 0x46000000u);
+    EXPECT_EQ(GetClassLongA(movieState.movieWindow, GCL_STYLE), LONG(CS_OWNDC));
+    EXPECT_EQ(GetClassLongPtrA(movieState.movieWindow, GCLP_HBRBACKGROUND), 0);
+    EXPECT_EQ(DWORD(GetWindowLongA(movieState.movieWindow, GWL_STYLE)) & ~DWORD(WS_VISIBLE), 0x46000000u);
     // Created without extended style; the creation's placement at the top of the z-order marks
     // it topmost.
-    EXPECT_EQ(GetWindowLongA(movieWindow, GWL_EXSTYLE) & ~WS_EX_TOPMOST, 0);
-    EXPECT_EQ(GetParent(movieWindow), main);
-    EXPECT_FALSE(IsWindowVisible(movieWindow));
+    EXPECT_EQ(GetWindowLongA(movieState.movieWindow, GWL_EXSTYLE) & ~WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetParent(movieState.movieWindow), main);
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
     // As large as the main window's outer rectangle, at the client's origin.
     RECT outer, movie = movieRectInMain();
     GetWindowRect(main, &outer);
@@ -238,21 +238,21 @@ TEST_F(MovieModule, RegistersItsHostFunctionsAndMakesAHiddenChildWindow) {
 
 TEST_F(MovieModule, PlaysAtThePlaceAndSizeAskedWithTheVideoScaledToFillIt) {
     playRequest(request("0100,0050,0640,0480,", clips->file("LONG.AVI")));
-    EXPECT_EQ(movieActive, 1);
-    EXPECT_TRUE(IsWindowVisible(movieWindow));
+    EXPECT_EQ(movieState.movieActive, 1);
+    EXPECT_TRUE(IsWindowVisible(movieState.movieWindow));
     const RECT r = movieRectInMain();
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 50);
     EXPECT_EQ(r.right, 740);
     EXPECT_EQ(r.bottom, 530);
-    EXPECT_EQ(movieRequest.x, 100);
-    EXPECT_EQ(movieRequest.width, 640);
+    EXPECT_EQ(movieState.movieRequest.x, 100);
+    EXPECT_EQ(movieState.movieRequest.width, 640);
     // The platform's video window is the movie window's child and fills it.
-    HWND video = GetWindow(movieWindow, GW_CHILD);
+    HWND video = GetWindow(movieState.movieWindow, GW_CHILD);
     ASSERT_NE(video, nullptr);
     RECT videoRect;
     GetWindowRect(video, &videoRect);
-    MapWindowPoints(nullptr, movieWindow, reinterpret_cast<POINT *>(&videoRect), 2);
+    MapWindowPoints(nullptr, movieState.movieWindow, reinterpret_cast<POINT *>(&videoRect), 2);
     EXPECT_EQ(videoRect.left, 0);
     EXPECT_EQ(videoRect.top, 0);
     EXPECT_EQ(videoRect.right, 640);
@@ -276,19 +276,19 @@ TEST_F(MovieModule, AnswersPlayingUntilCompletionAndKeepsTheLastPictureUntilStop
     playRequest(request("0080,0060,0320,0240,", clips->file("SHORT.AVI")));
     EXPECT_EQ(pollRequest(), 1);
     ASSERT_TRUE(waitForCompletion(15000)) << "no completion event within 15 s of a one-second clip";
-    EXPECT_EQ(moviePlaying, 0);
-    EXPECT_EQ(movieActive, 1);
+    EXPECT_EQ(movieState.moviePlaying, 0);
+    EXPECT_EQ(movieState.movieActive, 1);
     EXPECT_EQ(pollRequest(), 0);
     // Finished: the last picture stays on the screen.
     pumpFor(300);
-    EXPECT_TRUE(IsWindowVisible(movieWindow));
+    EXPECT_TRUE(IsWindowVisible(movieState.movieWindow));
     EXPECT_TRUE(showsQuadrants(kShortLast));
     pumpFor(500);
     EXPECT_TRUE(showsQuadrants(kShortLast, 0)) << "the last picture went away before the stop";
 
     stopRequest();
-    EXPECT_EQ(movieActive, 0);
-    EXPECT_FALSE(IsWindowVisible(movieWindow));
+    EXPECT_EQ(movieState.movieActive, 0);
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
     EXPECT_FALSE(movieGraphExists());
     EXPECT_TRUE(showsEngineAt(80 + 80, 60 + 60));
     EXPECT_TRUE(showsEngineAt(80 + 240, 60 + 180));
@@ -297,7 +297,7 @@ TEST_F(MovieModule, AnswersPlayingUntilCompletionAndKeepsTheLastPictureUntilStop
 
 TEST_F(MovieModule, PlaysAClipWithSound) {
     playRequest(request("0000,0000,0320,0240,", clips->file("SOUND.AVI")));
-    EXPECT_EQ(movieActive, 1);
+    EXPECT_EQ(movieState.movieActive, 1);
     EXPECT_TRUE(showsQuadrants(kShortBody));
     EXPECT_TRUE(waitForCompletion(15000));
     stopRequest();
@@ -315,10 +315,10 @@ TEST_F(MovieModule, DefaultRectangleIsTheReferenceWindowsClientArea) {
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, outerWidth);
     EXPECT_EQ(r.bottom, outerHeight);
-    EXPECT_EQ(movieRequest.x, 0);
-    EXPECT_EQ(movieRequest.y, 0);
-    EXPECT_EQ(movieRequest.width, outerWidth);
-    EXPECT_EQ(movieRequest.height, outerHeight);
+    EXPECT_EQ(movieState.movieRequest.x, 0);
+    EXPECT_EQ(movieState.movieRequest.y, 0);
+    EXPECT_EQ(movieState.movieRequest.width, outerWidth);
+    EXPECT_EQ(movieState.movieRequest.height, outerHeight);
     stopRequest();
 
     // After a movie, that movie's size; a negative height asks for the default too.
@@ -334,7 +334,8 @@ TEST_F(MovieModule, DefaultRectangleIsTheReferenceWindowsClientArea) {
     stopRequest();
 
     // Through the main window's dispatcher the main window's client area is the reference.
-    ASSERT_TRUE(parseMovieRequest(request("0100,0050,0000,0000,", clips->file("LONG.AVI")).c_str(), &movieRequest));
+    ASSERT_TRUE(
+        parseMovieRequest(request("0100,0050,0000,0000,", clips->file("LONG.AVI")).c_str(), &movieState.movieRequest));
     EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_PLAY), 0);
     r = movieRectInMain();
     EXPECT_EQ(r.left, 0);
@@ -342,18 +343,18 @@ TEST_F(MovieModule, DefaultRectangleIsTheReferenceWindowsClientArea) {
     EXPECT_EQ(r.right, 800);
     EXPECT_EQ(r.bottom, 600);
     EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_STOP), 0);
-    EXPECT_EQ(movieActive, 0);
+    EXPECT_EQ(movieState.movieActive, 0);
 }
 
 TEST_F(MovieModule, PlayWhilePlayingRestartsInTheSameWindow) {
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
-    const HWND window = movieWindow;
+    const HWND window = movieState.movieWindow;
     EXPECT_TRUE(showsQuadrants(kShortBody));
-    HWND firstVideo = GetWindow(movieWindow, GW_CHILD);
+    HWND firstVideo = GetWindow(movieState.movieWindow, GW_CHILD);
 
     playRequest(request("0200,0100,0400,0300,", clips->file("OTHER.AVI")));
-    EXPECT_EQ(movieWindow, window);
-    EXPECT_EQ(movieActive, 1);
+    EXPECT_EQ(movieState.movieWindow, window);
+    EXPECT_EQ(movieState.movieActive, 1);
     EXPECT_EQ(pollRequest(), 1);
     const RECT r = movieRectInMain();
     EXPECT_EQ(r.left, 200);
@@ -363,7 +364,8 @@ TEST_F(MovieModule, PlayWhilePlayingRestartsInTheSameWindow) {
     EXPECT_TRUE(showsQuadrants(kOtherBody));
     // The first movie's video window was given up with its graph.
     EXPECT_EQ(videoWindowsInMovieWindow(), 1);
-    EXPECT_TRUE(!IsWindow(firstVideo) || GetParent(firstVideo) != movieWindow || !IsWindowVisible(firstVideo));
+    EXPECT_TRUE(!IsWindow(firstVideo) || GetParent(firstVideo) != movieState.movieWindow ||
+                !IsWindowVisible(firstVideo));
     // Where only the first movie was, the engine's display shows again.
     EXPECT_TRUE(showsEngineAt(100, 50));
     stopRequest();
@@ -381,19 +383,19 @@ TEST_F(MovieModule, FilesThatCannotPlayLeaveTheModuleIdle) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         playRequest(request("0100,0050,0640,0480,", c.path));
-        EXPECT_EQ(movieActive, 0);
-        EXPECT_EQ(moviePlaying, 0);
+        EXPECT_EQ(movieState.movieActive, 0);
+        EXPECT_EQ(movieState.moviePlaying, 0);
         EXPECT_FALSE(movieGraphExists());
-        EXPECT_FALSE(IsWindowVisible(movieWindow));
+        EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
         EXPECT_EQ(pollRequest(), 0);
-        EXPECT_EQ(playMovie(movieRequest.path, movieWindow), -1);
+        EXPECT_EQ(playMovie(movieState.movieRequest.path, movieState.movieWindow), -1);
     }
     // A failing start while a movie plays has stopped that movie first.
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
-    ASSERT_EQ(movieActive, 1);
+    ASSERT_EQ(movieState.movieActive, 1);
     playRequest(request("0000,0000,0320,0240,", clips->file("TEXT.AVI")));
-    EXPECT_EQ(movieActive, 0);
-    EXPECT_FALSE(IsWindowVisible(movieWindow));
+    EXPECT_EQ(movieState.movieActive, 0);
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
     EXPECT_EQ(pollRequest(), 0);
     EXPECT_TRUE(showsEngineAt(160, 120));
 }
@@ -401,8 +403,8 @@ TEST_F(MovieModule, FilesThatCannotPlayLeaveTheModuleIdle) {
 TEST_F(MovieModule, RefusedRequestsChangeNothing) {
     const std::string playing = request("0010,0020,0320,0240,", clips->file("LONG.AVI"));
     playRequest(playing);
-    ASSERT_EQ(movieActive, 1);
-    const MovieRequest before = movieRequest;
+    ASSERT_EQ(movieState.movieActive, 1);
+    const MovieRequest before = movieState.movieRequest;
     const std::string refused[] = {
         "0100,0050,0640,0480",                          // shorter than the number fields
         "",                                             // empty
@@ -410,13 +412,13 @@ TEST_F(MovieModule, RefusedRequestsChangeNothing) {
     };
     for (const std::string &text : refused) {
         playRequest(text);
-        EXPECT_EQ(memcmp(&movieRequest, &before, sizeof before), 0) << text.size();
-        EXPECT_EQ(movieActive, 1) << text.size();
+        EXPECT_EQ(memcmp(&movieState.movieRequest, &before, sizeof before), 0) << text.size();
+        EXPECT_EQ(movieState.movieActive, 1) << text.size();
         EXPECT_EQ(pollRequest(), 1) << text.size();
     }
     // A null argument is no request either.
     EXPECT_EQ(callOnEngineThread(play, nullptr), nullptr);
-    EXPECT_EQ(memcmp(&movieRequest, &before, sizeof before), 0);
+    EXPECT_EQ(memcmp(&movieState.movieRequest, &before, sizeof before), 0);
     const RECT r = movieRectInMain();
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.right, 330);
@@ -427,8 +429,8 @@ TEST_F(MovieModule, RefusedRequestsChangeNothing) {
 TEST_F(MovieModule, StopWithoutAMovieChangesNothing) {
     stopRequest();
     EXPECT_EQ(stopMovie(), -1);
-    EXPECT_EQ(movieActive, 0);
-    EXPECT_FALSE(IsWindowVisible(movieWindow));
+    EXPECT_EQ(movieState.movieActive, 0);
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
     EXPECT_EQ(pollRequest(), 0);
     // After a stop, a second stop does nothing either.
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
@@ -455,36 +457,37 @@ TEST_F(MovieModule, HostFunctionsReleaseTheirArguments) {
 }
 
 TEST_F(MovieModule, DispatcherCommandsActOnTheLowWordOnly) {
-    ASSERT_TRUE(parseMovieRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")).c_str(), &movieRequest));
+    ASSERT_TRUE(
+        parseMovieRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")).c_str(), &movieState.movieRequest));
     for (WPARAM other : {WPARAM(40001), WPARAM(CMD_MOVIE_EVENT), WPARAM(0), WPARAM(0xFFFF)}) {
         EXPECT_EQ(handleMovieCommand(main, other), 0);
-        EXPECT_EQ(movieActive, 0) << other;
+        EXPECT_EQ(movieState.movieActive, 0) << other;
     }
     EXPECT_EQ(handleMovieCommand(main, MAKEWPARAM(CMD_MOVIE_PLAY, 1)), 0);
-    EXPECT_EQ(movieActive, 1);
+    EXPECT_EQ(movieState.movieActive, 1);
     // The graph's notifications reach the movie window and change nothing.
-    SendMessageA(movieWindow, WM_COMMAND, CMD_MOVIE_EVENT, 0);
-    EXPECT_EQ(movieActive, 1);
+    SendMessageA(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_EVENT, 0);
+    EXPECT_EQ(movieState.movieActive, 1);
     EXPECT_EQ(handleMovieCommand(main, MAKEWPARAM(CMD_MOVIE_STOP, 1)), 0);
-    EXPECT_EQ(movieActive, 0);
+    EXPECT_EQ(movieState.movieActive, 0);
 }
 
 TEST_F(MovieModule, ShutdownReleasesAPlayingMovieAndLaterStopsFindNothing) {
     // COM stays in use on this thread after the module's shutdown, as it may in a program.
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
-    ASSERT_EQ(movieActive, 1);
+    ASSERT_EQ(movieState.movieActive, 1);
     shutdownMovieModule();
     EXPECT_FALSE(movieGraphExists());
-    EXPECT_EQ(movieActive, 0);
+    EXPECT_EQ(movieState.movieActive, 0);
     EXPECT_EQ(pollRequest(), 0);
     // The script runs on until the engine is stopped: its stop still reaches the window, and
     // so does a new movie, which no longer starts.
     stopRequest();
-    EXPECT_EQ(movieActive, 0);
+    EXPECT_EQ(movieState.movieActive, 0);
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
-    EXPECT_EQ(movieActive, 0);
-    EXPECT_EQ(moviePlaying, 0);
+    EXPECT_EQ(movieState.movieActive, 0);
+    EXPECT_EQ(movieState.moviePlaying, 0);
     EXPECT_FALSE(movieGraphExists());
     EXPECT_EQ(videoWindowsInMovieWindow(), 0);
     EXPECT_EQ(pollRequest(), 0);

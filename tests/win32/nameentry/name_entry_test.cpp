@@ -164,34 +164,35 @@ class NameEntry : public ::testing::Test {
             windowClass.lpszClassName = "name entry test main";
             RegisterClassA(&windowClass);
         }
-        appInstance = GetModuleHandleA(nullptr);
+        resetStartupState();
+        resetNameEntryState();
+        startupState.appInstance = GetModuleHandleA(nullptr);
         engine.getExternalVariables = fakeGet;
         engine.setExternalVariables = fakeSet;
         variables.clear();
         writes.clear();
         watchedReturn = nullptr;
         cancelsSeen = 0;
-        familyName[0] = givenName[0] = nickname[0] = 0;
         resetScriptGate();
         placeMain(40, 30);
     }
 
     void TearDown() override {
-        if (mainWindow) DestroyWindow(mainWindow);
-        mainWindow = nullptr;
+        if (startupState.mainWindow) DestroyWindow(startupState.mainWindow);
+        resetStartupState();
         pumpFor(20);
     }
 
     // A main window as the game makes it in windowed mode, outer top-left corner at (x, y).
     void placeMain(int x, int y) {
-        if (mainWindow) DestroyWindow(mainWindow);
+        if (startupState.mainWindow) DestroyWindow(startupState.mainWindow);
         RECT outer = {0, 0, 800, 600};
         const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
         AdjustWindowRect(&outer, style, FALSE);
-        mainWindow = CreateWindowExA(0, "name entry test main", "Zovanna!", style | WS_VISIBLE, x, y,
-                                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(mainWindow, nullptr);
+        startupState.mainWindow =
+            CreateWindowExA(0, "name entry test main", "Zovanna!", style | WS_VISIBLE, x, y, outer.right - outer.left,
+                            outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(startupState.mainWindow, nullptr);
         pumpFor(20);
     }
 
@@ -243,7 +244,7 @@ TEST_F(NameEntry, ShowsTheVariablesAndCancelWritesTheOldTextsBack) {
     EXPECT_EQ(shown[1], "太郎");
     EXPECT_EQ(shown[2], "タロ");
     EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"山田", "太郎", "タロ"}));
-    EXPECT_STREQ(familyName, "山田");
+    EXPECT_STREQ(nameEntryState.familyName, "山田");
 }
 
 TEST_F(NameEntry, OkWritesWhatWasTypedAndAClearedFieldAsAnEmptyText) {
@@ -313,7 +314,7 @@ TEST_F(NameEntry, DuringAStopOfTheScriptNothingShowsAndNothingIsWritten) {
     endStop();
     EXPECT_TRUE(writes.empty()) << "the script being stopped got an answer";
     EXPECT_EQ(findDialog(), nullptr);
-    EXPECT_EQ(familyName[0], 0);
+    EXPECT_EQ(nameEntryState.familyName[0], 0);
 }
 
 TEST_F(NameEntry, EscapeAndTheCloseButtonLeaveItOpen) {
@@ -371,7 +372,7 @@ TEST_F(NameEntry, CentredOnTheAreaFromTheMainWindowsOuterCorner) {
         placeMain(place.x, place.y);
         setNames(100, "", "", "");
         RECT main{}, dialogRect{};
-        GetWindowRect(mainWindow, &main);
+        GetWindowRect(startupState.mainWindow, &main);
         runDialog(100, [&](HWND dialog) {
             GetWindowRect(dialog, &dialogRect);
             click(dialog, BTN_CANCEL);

@@ -25,18 +25,20 @@ uint64_t minutes(int n) {
 class Catalogue : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetStartupState();
+        resetDisplayState();
         window = makeTestWindow();
-        mainWindow = window;
+        startupState.mainWindow = window;
         menu = CreateMenu();
         for (int32_t base : {CMD_LOAD_SLOT, CMD_SAVE_SLOT, CMD_LOAD_AUTO_NTH})
             for (int32_t i = 0; i < 10; ++i) AppendMenuA(menu, MF_STRING, UINT_PTR(base + i), "empty");
-        mainMenu = menu;
-        lastLoadedSlot = -1;
+        displayState.mainMenu = menu;
+        resetSlotSaveState();
     }
     void TearDown() override {
-        mainMenu = nullptr;
+        resetDisplayState();
         DestroyMenu(menu);
-        mainWindow = nullptr;
+        resetStartupState();
         DestroyWindow(window);
     }
     std::string slotPath(int32_t slot) const {
@@ -57,10 +59,10 @@ class Catalogue : public ::testing::Test {
         setWriteTime(slotPath(slot), time);
     }
     static void scan() {
-        acquireFlag(&catalogueLock);
+        acquireFlag(&catalogueState.catalogueLock);
         scanSlotCatalogue(0);
         scanSlotCatalogue(1);
-        releaseFlag(&catalogueLock);
+        releaseFlag(&catalogueState.catalogueLock);
         // On the window's thread, as the start and the menu's saves do it.
         relabelSlotMenu();
     }
@@ -81,12 +83,12 @@ class Catalogue : public ::testing::Test {
 
 TEST_F(Catalogue, NoFilesAtAll) {
     scan();
-    for (const SlotEntry &e : slotCatalogue.manualSlots) EXPECT_EQ(e.inUse, 0);
-    EXPECT_EQ(slotCatalogue.newestManual, -1);
-    EXPECT_EQ(slotCatalogue.nextAuto, 9);
-    EXPECT_EQ(slotCatalogue.autoSlots[0].slotNumber, 1009);
-    EXPECT_EQ(slotCatalogue.autoSlots[9].slotNumber, 1000);
-    EXPECT_EQ(slotCatalogue.autoSlots[9].fileTime, kNoFileTime);
+    for (const SlotEntry &e : catalogueState.slotCatalogue.manualSlots) EXPECT_EQ(e.inUse, 0);
+    EXPECT_EQ(catalogueState.slotCatalogue.newestManual, -1);
+    EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 9);
+    EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1009);
+    EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[9].slotNumber, 1000);
+    EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[9].fileTime, kNoFileTime);
     EXPECT_EQ(menuText(CMD_LOAD_SLOT), "empty");
     EXPECT_EQ(takeInt(slotStatus(makeIntBlock(0))), -1);
 }
@@ -102,8 +104,9 @@ TEST_F(Catalogue, LabelsAndTimesComeFromTheFiles) {
     EXPECT_EQ(label(3), "(none)");
     FILETIME utc{DWORD(minutes(5)), DWORD(minutes(5) >> 32)}, local;
     FileTimeToLocalFileTime(&utc, &local);
-    EXPECT_EQ(slotCatalogue.manualSlots[2].fileTime, uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime);
-    EXPECT_EQ(slotCatalogue.newestManual, 6);
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[2].fileTime,
+              uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime);
+    EXPECT_EQ(catalogueState.slotCatalogue.newestManual, 6);
     EXPECT_EQ(takeInt(slotStatus(makeIntBlock(0))), 6);
 
     // The load and save items of slots in use carry the label; the others keep their text.
@@ -114,7 +117,7 @@ TEST_F(Catalogue, LabelsAndTimesComeFromTheFiles) {
     // A scan never clears a menu label, even when the file has gone.
     DeleteFileA(slotPath(2).c_str());
     scan();
-    EXPECT_EQ(slotCatalogue.manualSlots[2].inUse, 0);
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[2].inUse, 0);
     EXPECT_EQ(menuText(CMD_SAVE_SLOT + 2), "* " + localMinute(minutes(5)));
 }
 
@@ -123,10 +126,10 @@ TEST_F(Catalogue, LabelsAndTimesComeFromTheFiles) {
 TEST_F(Catalogue, AScriptsSaveRelabelsTheMenuOnlyOnTheWindowsThread) {
     installFakeEngine();
     fake.give(kSlotFirst, integerVariables(5120, 0));
-    engineReady = 1;
+    engineState.engineReady = 1;
     scan();
     onEngineThread([](void *) { takeInt(saveToSlot(makeIntBlock(4))); }, nullptr);
-    ASSERT_EQ(slotCatalogue.manualSlots[4].inUse, 1);
+    ASSERT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1);
     EXPECT_EQ(menuText(CMD_LOAD_SLOT + 4), "empty") << "the engine's thread changed the menu";
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, window, kRelabelSlotsMessage, kRelabelSlotsMessage, PM_REMOVE));
@@ -137,20 +140,20 @@ TEST_F(Catalogue, AScriptsSaveRelabelsTheMenuOnlyOnTheWindowsThread) {
     DispatchCommand(window, CMD_SAVE_SLOT + 5, 0); // the menu's save
     EXPECT_EQ(menuText(CMD_SAVE_SLOT + 5), label(5));
     EXPECT_FALSE(PeekMessageA(&message, window, kRelabelSlotsMessage, kRelabelSlotsMessage, PM_REMOVE));
-    engineReady = 0;
+    engineState.engineReady = 0;
 }
 
 TEST_F(Catalogue, EqualTimesKeepTheLowerManualSlotAndAShortFileMayBeNewest) {
     writeSlot(1, 1, minutes(3));
     writeSlot(5, 1, minutes(3));
     scan();
-    EXPECT_EQ(slotCatalogue.newestManual, 1);
+    EXPECT_EQ(catalogueState.slotCatalogue.newestManual, 1);
     writeFileBytes(slotPath(4), Bytes(10, 0x33));
     setWriteTime(slotPath(4), minutes(8));
     scan();
-    EXPECT_EQ(slotCatalogue.manualSlots[4].inUse, 0);
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 0);
     EXPECT_EQ(label(4), "(none)");
-    EXPECT_EQ(slotCatalogue.newestManual, 4);
+    EXPECT_EQ(catalogueState.slotCatalogue.newestManual, 4);
 }
 
 TEST_F(Catalogue, AutomaticSlotsInAgeOrder) {
@@ -161,18 +164,18 @@ TEST_F(Catalogue, AutomaticSlotsInAgeOrder) {
     scan();
     const int32_t want[10] = {1001, 1003, 1002, 1000, 1009, 1008, 1007, 1006, 1005, 1004};
     for (int k = 0; k < 10; ++k) {
-        EXPECT_EQ(slotCatalogue.autoSlots[k].slotNumber, want[k]) << k;
-        EXPECT_EQ(slotCatalogue.autoOrder[k], want[k] - 1000) << k;
+        EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[k].slotNumber, want[k]) << k;
+        EXPECT_EQ(catalogueState.slotCatalogue.autoOrder[k], want[k] - 1000) << k;
     }
-    EXPECT_EQ(slotCatalogue.nextAuto, 9);
+    EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 9);
     EXPECT_EQ(label(1000), "  " + localMinute(minutes(10)));
     EXPECT_EQ(menuText(CMD_LOAD_AUTO_NTH + 0), label(1000));
     EXPECT_EQ(menuText(CMD_LOAD_AUTO_NTH + 4), "empty");
 
     for (int i = 4; i < 10; ++i) writeSlot(1000 + i, 1, minutes(40 + i));
     scan();
-    EXPECT_EQ(slotCatalogue.nextAuto, 0);
-    EXPECT_EQ(slotCatalogue.autoSlots[0].slotNumber, 1001);
+    EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
+    EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1001);
     EXPECT_EQ(label(1009), "  " + localMinute(minutes(49)));
 }
 
@@ -204,7 +207,7 @@ TEST_F(Catalogue, LabelAndStatusAnswers) {
     scan();
     for (int32_t n : {10, 999, -1, 1010, 1000}) EXPECT_EQ(slotLabel(makeIntBlock(n)), nullptr) << n;
     EXPECT_NE(slotLabel(makeIntBlock(0)), nullptr);
-    lastLoadedSlot = 1003;
+    slotSaveState.lastLoadedSlot = 1003;
     EXPECT_EQ(takeInt(slotStatus(makeIntBlock(1))), 1003);
     EXPECT_EQ(takeInt(slotStatus(makeIntBlock(0))), 0);
     for (int32_t n : {2, -1, 14}) EXPECT_EQ(takeInt(slotStatus(makeIntBlock(n))), -1) << n;
@@ -257,12 +260,12 @@ TEST_F(Catalogue, ReadersWaitForARebuild) {
         HostFunction function;
     } readers[] = {{11, slotThumbnailPath}, {12, slotLabel}, {13, requestSlotLoad}, {14, slotStatus}};
     for (const auto &reader : readers) {
-        acquireFlag(&catalogueLock);
+        acquireFlag(&catalogueState.catalogueLock);
         ReaderCall call{reader.function, 0, nullptr};
         HANDLE thread = CreateThread(nullptr, 0, callInThread, &call, 0, nullptr);
         EXPECT_EQ(WaitForSingleObject(thread, 200), DWORD(WAIT_TIMEOUT))
             << "host function " << reader.id << " read while the catalogue was being rebuilt";
-        releaseFlag(&catalogueLock);
+        releaseFlag(&catalogueState.catalogueLock);
         EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << reader.id;
         CloseHandle(thread);
         EXPECT_NE(call.answer, nullptr) << reader.id;

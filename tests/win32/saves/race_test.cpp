@@ -30,24 +30,25 @@ TEST(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
     fake.snapshot = plainSnapshot(1, 1, 1);
     HWND window = makeTestWindow();
     ShowWindow(window, SW_SHOW);
-    mainWindow = window;
-    engineReady = 1;
+    startupState.mainWindow = window;
+    engineState.engineReady = 1;
     saveSlot(3, window, 1);
-    ASSERT_EQ(slotCatalogue.manualSlots[3].inUse, 1);
+    ASSERT_EQ(catalogueState.slotCatalogue.manualSlots[3].inUse, 1);
 
     BoxWatcher watcher(answersInTurn({IDOK}));
     HANDLE dog = CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
     HANDLE script = CreateThread(nullptr, 0, scriptSaves, nullptr, 0, nullptr);
-    while (slotSaveLock == 0) Sleep(1);
+    while (slotSaveState.slotSaveLock == 0) Sleep(1);
     saveSlot(4, window, 1);
     EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0);
     TerminateThread(dog, 0);
     CloseHandle(dog);
     CloseHandle(script);
     EXPECT_EQ(watcher.boxes().size(), 1u);
-    EXPECT_EQ(slotCatalogue.manualSlots[4].inUse, 1);
-    mainWindow = nullptr;
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1);
     DestroyWindow(window);
+    resetStartupState();
+    resetEngineState();
 }
 
 } // namespace

@@ -48,11 +48,11 @@ class FullDisk : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
         strcpy(saveFolder, folder.c_str());
         installFakeEngine();
-        loadedTrailer = loadedChecksum = 0;
+        resetSystemSaveState();
     }
     void TearDown() override {
         if (folder.empty()) return;
-        saveFolder[0] = 0;
+        resetSaveFolder();
         for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SAV.tmp", "VESKSUB.SAV.tmp", "filler", "big", "big.tmp"})
             DeleteFileA((folder + name).c_str());
         EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "something was left behind";
@@ -118,7 +118,7 @@ TEST(KilledSave, DISABLED_SavesForever) {
     strcpy(saveFolder, folder.c_str());
     installFakeEngine();
     fake.snapshot = plainSnapshot(3, 3, 3);
-    engineReady = 1;
+    engineState.engineReady = 1;
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, versionedGame(version));
         fake.give(0, integerVariables(256, version));
@@ -161,7 +161,7 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
 
         // What is on disk is one whole save, whichever.
         installFakeEngine();
-        pendingSlot = 1000;
+        slotSaveState.pendingSlot = 1000;
         ASSERT_EQ(takeInt(loadPendingSlot(nullptr)), 0) << "round " << round;
         ASSERT_EQ(fake.handed.size(), 1u);
         const Bytes &game = fake.handed[0].bytes;
@@ -173,12 +173,12 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         ASSERT_EQ(fake.handed.size(), 2u);
         EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, int32_t(loadU32(fake.handed[0].bytes.data() + 1))));
         EXPECT_EQ(readFileBytes(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
-        acquireFlag(&catalogueLock);
+        acquireFlag(&catalogueState.catalogueLock);
         scanSlotCatalogue(0);
         scanSlotCatalogue(1);
-        releaseFlag(&catalogueLock);
-        EXPECT_EQ(slotCatalogue.autoSlots[0].slotNumber, 1000);
-        EXPECT_EQ(slotCatalogue.autoSlots[0].inUse, 1);
+        releaseFlag(&catalogueState.catalogueLock);
+        EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1000);
+        EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].inUse, 1);
     }
     SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", nullptr);
     printf("killed 5 times; temporary files left behind by the kills: %d\n", leftovers);

@@ -57,7 +57,7 @@ void WINAPI fakeSet(int32_t first, int32_t count, HLOCAL block, int32_t zero) {
 HLOCAL WINAPI fakeGet(int32_t first, int32_t count, int32_t *size, int32_t flag) {
     std::lock_guard<std::mutex> hold(fake.mutex);
     fake.calls.push_back("get " + std::to_string(first) + " " + std::to_string(count) + " " + std::to_string(flag));
-    if (first == kSlotFirst) fake.readyDuringGet = engineReady;
+    if (first == kSlotFirst) fake.readyDuringGet = engineState.engineReady;
     for (const auto &range : fake.ranges) {
         if (range.first != first) continue;
         *size = int32_t(range.second.size()) + fake.statedLengthDelta;
@@ -86,7 +86,7 @@ void WINAPI fakeStop() { record("stop"); }
 void WINAPI fakeStart(const char *name) {
     std::lock_guard<std::mutex> hold(fake.mutex);
     fake.calls.push_back(std::string("start ") + name);
-    fake.pendingAtStart = pendingSlot;
+    fake.pendingAtStart = slotSaveState.pendingSlot;
 }
 void WINAPI fakeArchive(const char *name) { record(std::string("archive ") + name); }
 void WINAPI fakeWord(uint32_t) {}
@@ -193,7 +193,7 @@ SaveFolder::SaveFolder() {
 }
 
 SaveFolder::~SaveFolder() {
-    saveFolder[0] = 0;
+    resetSaveFolder();
     removeTree(folder_);
 }
 

@@ -33,8 +33,8 @@ struct FakeEngine {
     std::vector<std::string> calls;
     std::vector<HandedBlock> handed;
     std::vector<HLOCAL> givenOut;  // every block handed to the host
-    LONG readyDuringGet = -1;      // engineReady when the slot variables were asked for
-    int32_t pendingAtStart = -2;   // pendingSlot when the script was started
+    LONG readyDuringGet = -1;      // engineState.engineReady when the slot variables were asked for
+    int32_t pendingAtStart = -2;   // slotSaveState.pendingSlot when the script was started
 
     void give(int32_t first, Bytes bytes);
     const Bytes *range(int32_t first);

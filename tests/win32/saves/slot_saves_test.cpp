@@ -22,24 +22,25 @@ class SlotSaves : public ::testing::Test {
         fake.give(0, integerVariables(256, 0));
         fake.give(256, integerVariables(4096, 0));
         fake.snapshot = plainSnapshot(1, 2, 3);
+        resetStartupState();
+        resetEngineState();
+        resetSlotSaveState();
         window = makeTestWindow();
-        mainWindow = window;
-        strcpy(scriptName, "SYSTEM.OXM");
-        pendingSlot = -1;
-        lastLoadedSlot = -1;
-        engineReady = 1;
+        startupState.mainWindow = window;
+        strcpy(startupState.scriptName, "SYSTEM.OXM");
+        engineState.engineReady = 1;
         rescan();
     }
     void TearDown() override {
-        mainWindow = nullptr;
         DestroyWindow(window);
-        engineReady = 0;
+        resetStartupState();
+        resetEngineState();
     }
     static void rescan() {
-        acquireFlag(&catalogueLock);
+        acquireFlag(&catalogueState.catalogueLock);
         scanSlotCatalogue(0);
         scanSlotCatalogue(1);
-        releaseFlag(&catalogueLock);
+        releaseFlag(&catalogueState.catalogueLock);
     }
     std::string slotPath(int32_t slot) const {
         char name[16];
@@ -85,21 +86,21 @@ TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
     const std::vector<std::string> want = {"suspend", "get 4352 5120 1", "snapshot -16 0 0 0 1", "resume"};
     EXPECT_EQ(calls, want);
     EXPECT_EQ(fake.readyDuringGet, 0) << "engineReady is clear while the save runs";
-    EXPECT_EQ(engineReady, 1);
-    EXPECT_EQ(slotSaveLock, 0);
+    EXPECT_EQ(engineState.engineReady, 1);
+    EXPECT_EQ(slotSaveState.slotSaveLock, 0);
 
     // Thumbnail and catalogue follow.
     EXPECT_EQ(readFileBytes(picturePath(3)).size(), 54u + 22500u);
-    EXPECT_EQ(slotCatalogue.manualSlots[3].inUse, 1);
-    EXPECT_EQ(slotCatalogue.manualSlots[3].label[0], '*') << "150 is above 100";
-    EXPECT_EQ(slotCatalogue.newestManual, 3);
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].inUse, 1);
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].label[0], '*') << "150 is above 100";
+    EXPECT_EQ(catalogueState.slotCatalogue.newestManual, 3);
     for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u);
 }
 
 TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
     saveSlot(3, window, 1);
     const Bytes file = readFileBytes(slotPath(3)), picture = readFileBytes(picturePath(3));
-    const SlotEntry entry = slotCatalogue.manualSlots[3];
+    const SlotEntry entry = catalogueState.slotCatalogue.manualSlots[3];
     fake.give(kSlotFirst, mixedVariables(5120, 1, 2, 4));
     fake.snapshot = plainSnapshot(9, 9, 9);
     fake.calls.clear();
@@ -113,10 +114,10 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
         EXPECT_EQ(seen[0].owner, window);
         EXPECT_EQ(readFileBytes(slotPath(3)), file);
         EXPECT_EQ(readFileBytes(picturePath(3)), picture);
-        EXPECT_STREQ(slotCatalogue.manualSlots[3].label, entry.label);
-        EXPECT_EQ(slotCatalogue.manualSlots[3].fileTime, entry.fileTime);
+        EXPECT_STREQ(catalogueState.slotCatalogue.manualSlots[3].label, entry.label);
+        EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].fileTime, entry.fileTime);
         EXPECT_EQ(fake.callsSnapshot(), std::vector<std::string>{"resume"}) << "Cancel still resumes, and only that";
-        EXPECT_EQ(engineReady, 1);
+        EXPECT_EQ(engineState.engineReady, 1);
 
         saveSlot(3, window, 1);
         EXPECT_EQ(watcher.boxes().size(), 2u);
@@ -127,14 +128,14 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
 }
 
 TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
-    engineReady = 0;
+    engineState.engineReady = 0;
     BoxWatcher watcher(answersInTurn({IDOK}));
     saveSlot(3, window, 1);
     saveSlot(1000, window, 0);
     EXPECT_TRUE(fake.callsSnapshot().empty());
     EXPECT_FALSE(fileExistsAt(slotPath(3)));
-    EXPECT_EQ(slotSaveLock, 0);
-    EXPECT_EQ(engineReady, 0);
+    EXPECT_EQ(slotSaveState.slotSaveLock, 0);
+    EXPECT_EQ(engineState.engineReady, 0);
 }
 
 TEST_F(SlotSaves, SlotsOutsideTheRangesWriteNothing) {
@@ -155,7 +156,7 @@ TEST_F(SlotSaves, WithoutVariablesNothingIsWritten) {
     EXPECT_FALSE(fileExistsAt(slotPath(4)));
     EXPECT_FALSE(fileExistsAt(picturePath(4)));
     EXPECT_EQ(fake.callsSnapshot(), (std::vector<std::string>{"suspend", "get 4352 5120 1", "resume"}));
-    EXPECT_EQ(engineReady, 1);
+    EXPECT_EQ(engineState.engineReady, 1);
 }
 
 struct HostCall {
@@ -191,7 +192,7 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     for (int i = 0; i < 10; ++i) setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
     setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
     rescan();
-    EXPECT_EQ(slotCatalogue.nextAuto, 0);
+    EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
     const Bytes before = readFileBytes(slotPath(1006));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     EXPECT_NE(readFileBytes(slotPath(1006)), before);
@@ -244,7 +245,7 @@ TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
     EXPECT_EQ(calls[14], "start SYSTEM.OXM");
     EXPECT_EQ(fake.pendingAtStart, 3) << "the new script finds the slot pending";
     EXPECT_TRUE(fileExistsAt(folder.path("VESKSYS.SAV")));
-    EXPECT_EQ(engineReady, 1);
+    EXPECT_EQ(engineState.engineReady, 1);
 
     fake.handed.clear();
     EXPECT_EQ(fromEngine(loadPendingSlot, 123), 0);
@@ -253,8 +254,8 @@ TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
     EXPECT_EQ(fake.handed[0].count, kSlotCount);
     EXPECT_EQ(fake.handed[0].bytes, game);
     EXPECT_EQ(fake.handed[0].lockCount, 0u);
-    EXPECT_EQ(lastLoadedSlot, 3);
-    EXPECT_EQ(pendingSlot, -1);
+    EXPECT_EQ(slotSaveState.lastLoadedSlot, 3);
+    EXPECT_EQ(slotSaveState.pendingSlot, -1);
     EXPECT_EQ(callHost(slotStatus, makeIntBlock(1)), 3);
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), -1) << "taken once";
     EXPECT_EQ(fake.handed.size(), 1u);
@@ -267,11 +268,11 @@ TEST_F(SlotSaves, RestartsWithoutASaveOrAReadyEngineDoNothing) {
     restartIntoSlot(12, false);
     EXPECT_TRUE(fake.callsSnapshot().empty());
     saveSlot(3, window, 1);
-    engineReady = 0;
+    engineState.engineReady = 0;
     fake.calls.clear();
     restartIntoSlot(3, false);
     EXPECT_TRUE(fake.callsSnapshot().empty());
-    EXPECT_EQ(pendingSlot, -1);
+    EXPECT_EQ(slotSaveState.pendingSlot, -1);
 }
 
 TEST_F(SlotSaves, LoadingTheOldestAutomaticSaveByPosition) {
@@ -284,13 +285,13 @@ TEST_F(SlotSaves, LoadingTheOldestAutomaticSaveByPosition) {
     setWriteTime(slotPath(1002), fileTimeOf(2022, 5, 5, 5, 5));
     rescan();
     restartIntoSlot(1000, true);
-    EXPECT_EQ(pendingSlot, 1001);
+    EXPECT_EQ(slotSaveState.pendingSlot, 1001);
     fake.handed.clear();
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
     EXPECT_EQ(fake.handed.at(0).bytes, mixedVariables(5120, 1, 1, 21));
     // By index: slot 1002 itself.
     restartIntoSlot(1002, false);
-    EXPECT_EQ(pendingSlot, 1002);
+    EXPECT_EQ(slotSaveState.pendingSlot, 1002);
 }
 
 TEST_F(SlotSaves, PendingSlotsThatCannotBeLoadedAnswerMinusOne) {
@@ -320,20 +321,20 @@ TEST_F(SlotSaves, PendingSlotsThatCannotBeLoadedAnswerMinusOne) {
         } else if (c.present) {
             writeFileBytes(slotPath(7), c.file);
         }
-        pendingSlot = 7;
-        lastLoadedSlot = 2;
+        slotSaveState.pendingSlot = 7;
+        slotSaveState.lastLoadedSlot = 2;
         fake.handed.clear();
         EXPECT_EQ(callHost(loadPendingSlot, nullptr), c.result) << c.what;
-        EXPECT_EQ(pendingSlot, -1) << c.what;
+        EXPECT_EQ(slotSaveState.pendingSlot, -1) << c.what;
         if (c.result < 0) {
             EXPECT_TRUE(fake.handed.empty()) << c.what;
-            EXPECT_EQ(lastLoadedSlot, 2) << c.what;
+            EXPECT_EQ(slotSaveState.lastLoadedSlot, 2) << c.what;
         } else {
             ASSERT_EQ(fake.handed.size(), 1u);
             Bytes want = c.file;
             applySlotStream(want.data(), want.data() + 16, want.size() - 16);
             EXPECT_EQ(fake.handed[0].bytes, Bytes(want.begin() + 16, want.end()));
-            EXPECT_EQ(lastLoadedSlot, 7);
+            EXPECT_EQ(slotSaveState.lastLoadedSlot, 7);
         }
     }
 }
@@ -342,7 +343,7 @@ TEST_F(SlotSaves, ASlotFileWithSeedZeroLoadsAsStored) {
     Bytes file(16, 0);
     file.insert(file.end(), game.begin(), game.end());
     writeFileBytes(slotPath(6), file);
-    pendingSlot = 6;
+    slotSaveState.pendingSlot = 6;
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
     ASSERT_EQ(fake.handed.size(), 1u);
     EXPECT_EQ(fake.handed[0].bytes, game);
@@ -353,7 +354,7 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
     writeFileBytes(slotPath(8) + ".tmp", Bytes(100, 0x55));
     writeFileBytes(slotPath(9) + ".tmp", Bytes(100, 0x55));
     rescan();
-    EXPECT_EQ(slotCatalogue.manualSlots[9].inUse, 0);
+    EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[9].inUse, 0);
     restartIntoSlot(8, false);
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
     EXPECT_EQ(fake.handed.back().bytes, game);
@@ -375,7 +376,9 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeCreatedStillGetsItsPictureAndRescan) {
     }
     EXPECT_EQ(readFileBytes(slotPath(2)), old);
     EXPECT_NE(readFileBytes(picturePath(2)), picture);
-    EXPECT_EQ(std::string(slotCatalogue.manualSlots[2].label + 2), localMinute(fileTimeOf(2001, 2, 3, 4, 5))) << "rescanned";
+    EXPECT_EQ(std::string(catalogueState.slotCatalogue.manualSlots[2].label + 2),
+              localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
+        << "rescanned";
     RemoveDirectoryA((slotPath(2) + ".tmp").c_str());
 }
 

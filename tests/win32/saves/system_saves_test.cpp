@@ -14,8 +14,7 @@ class SystemSaves : public ::testing::Test {
   protected:
     void SetUp() override {
         installFakeEngine();
-        loadedTrailer = 0;
-        loadedChecksum = 0;
+        resetSystemSaveState();
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
     }
@@ -97,14 +96,15 @@ TEST_F(SystemSaves, AnAlteredTrailerLoadsAndIsCarriedOn) {
     storeU32(s.data() + s.size() - 4, loadU32(s.data() + s.size() - 4) + 1000);
     writeFileBytes(sys(), s);
     EXPECT_EQ(load(), 0);
-    EXPECT_EQ(loadedTrailer - loadedChecksum, 1000u);
+    EXPECT_EQ(systemSaveState.loadedTrailer - systemSaveState.loadedChecksum, 1000u);
     fake.give(0, mixedVariables(256, 1, 2, 99)); // other variables, other bytes
     writeSystemSaves();
     EXPECT_EQ(trailerMinusChecksum(), 1000u);
     // A later load of a sound file sets the difference back to nothing.
     EXPECT_EQ(load(), 0);
     EXPECT_EQ(trailerMinusChecksum(), 1000u);
-    EXPECT_EQ(loadedTrailer - loadedChecksum, 1000u) << "the file it read still differs";
+    EXPECT_EQ(systemSaveState.loadedTrailer - systemSaveState.loadedChecksum, 1000u)
+        << "the file it read still differs";
 }
 
 TEST_F(SystemSaves, BlocksNotStartingWithAnIntegerAreNeitherWrittenNorLoaded) {
@@ -255,17 +255,17 @@ DWORD WINAPI writeInThread(LPVOID) {
 }
 
 TEST_F(SystemSaves, TheLockKeepsWritesAndLoadsApart) {
-    acquireFlag(&systemSaveLock);
+    acquireFlag(&systemSaveState.systemSaveLock);
     HANDLE thread = CreateThread(nullptr, 0, writeInThread, nullptr, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 200), DWORD(WAIT_TIMEOUT)) << "wrote while the lock was held";
     EXPECT_FALSE(fileExistsAt(sys()));
-    releaseFlag(&systemSaveLock);
+    releaseFlag(&systemSaveState.systemSaveLock);
     EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
     CloseHandle(thread);
     EXPECT_TRUE(fileExistsAt(sys()));
-    EXPECT_EQ(systemSaveLock, 0);
+    EXPECT_EQ(systemSaveState.systemSaveLock, 0);
     EXPECT_EQ(load(), 0);
-    EXPECT_EQ(systemSaveLock, 0) << "the load gave the lock back";
+    EXPECT_EQ(systemSaveState.systemSaveLock, 0) << "the load gave the lock back";
 }
 
 } // namespace

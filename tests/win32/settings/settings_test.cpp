@@ -46,11 +46,11 @@ TEST_F(Settings, LoadValidatesAndRewritesTheFile) {
         DeleteFileA(file().c_str());
         if (c.present) writeFileBytes(file(), c.bytes);
         LoadSettings();
-        EXPECT_EQ(screenMode, c.screen) << c.what;
-        EXPECT_EQ(bgmMode, c.bgm) << c.what;
-        EXPECT_EQ(voiceMode, c.voice) << c.what;
-        EXPECT_EQ(colorDepth, c.depth) << c.what;
-        EXPECT_EQ(SoundStatus, c.status) << c.what;
+        EXPECT_EQ(settingsState.screenMode, c.screen) << c.what;
+        EXPECT_EQ(settingsState.bgmMode, c.bgm) << c.what;
+        EXPECT_EQ(settingsState.voiceMode, c.voice) << c.what;
+        EXPECT_EQ(settingsState.colorDepth, c.depth) << c.what;
+        EXPECT_EQ(settingsState.SoundStatus, c.status) << c.what;
         EXPECT_EQ(stored(), values(c.screen, c.bgm, c.voice, c.depth)) << c.what;
         EXPECT_FALSE(GetFileAttributesA((file() + ".tmp").c_str()) != INVALID_FILE_ATTRIBUTES) << c.what;
     }
@@ -84,16 +84,16 @@ TEST_F(Settings, WriteStoresTheWholeTableOnlyWhenAsked) {
     DeleteFileA(file().c_str());
     CreateDirectoryA(file().c_str(), nullptr);
     EXPECT_FALSE(WriteSetting("Voice", 40021, true));
-    EXPECT_EQ(SettingsTable[2].value, 40021);
+    EXPECT_EQ(settingsState.SettingsTable[2].value, 40021);
     RemoveDirectoryA(file().c_str());
 }
 
 TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
     writeFileBytes(file(), values(40030, 40011, 40021, 16));
     LoadSettings();
-    SetMenuChecks(BGM_GROUP, bgmMode);
-    SetMenuChecks(VOICE_GROUP, voiceMode);
-    EXPECT_EQ(SoundStatus, 0x2u);
+    SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
+    SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
+    EXPECT_EQ(settingsState.SoundStatus, 0x2u);
     EXPECT_TRUE(isChecked(40011));
     clearEngineCalls();
 
@@ -104,7 +104,7 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
     const Step steps[] = {{CMD_BGM_ON, 0x10000003}, {CMD_BGM_OFF, 0x10000002}, {CMD_BGM_ON, 0x10000003}};
     for (const Step &s : steps) {
         DispatchCommand(game.window, WPARAM(s.command), 0);
-        EXPECT_EQ(bgmMode, s.command);
+        EXPECT_EQ(settingsState.bgmMode, s.command);
         EXPECT_EQ(isChecked(40010), s.command == CMD_BGM_ON);
         EXPECT_EQ(isChecked(40011), s.command == CMD_BGM_OFF);
         EXPECT_EQ(stored(), values(40030, s.command, 40021, 16));
@@ -117,15 +117,15 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
 
 TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
     LoadSettings();
-    SetMenuChecks(VOICE_GROUP, voiceMode);
+    SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
     clearEngineCalls();
     const int32_t commands[] = {CMD_VOICE_2, CMD_VOICE_3, CMD_VOICE_1};
     for (int32_t command : commands) {
         DispatchCommand(game.window, WPARAM(command), 0);
-        EXPECT_EQ(voiceMode, command);
+        EXPECT_EQ(settingsState.voiceMode, command);
         for (int32_t member : {40020, 40021, 40022}) EXPECT_EQ(isChecked(UINT(member)), member == command) << member;
         EXPECT_EQ(stored(), values(40030, 40010, command, 16));
-        EXPECT_EQ(SoundStatus & 4, command == CMD_VOICE_1 ? 4u : 0u);
+        EXPECT_EQ(settingsState.SoundStatus & 4, command == CMD_VOICE_1 ? 4u : 0u);
     }
     EXPECT_TRUE(engineCalls().empty());
     // The next music command carries the voice bit.
@@ -137,23 +137,23 @@ TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
 
 TEST_F(Settings, OptionCommandsWhileTheEngineIsBusyChangeNothing) {
     LoadSettings();
-    SetMenuChecks(BGM_GROUP, bgmMode);
-    SetMenuChecks(VOICE_GROUP, voiceMode);
+    SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
+    SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
     const std::string before = stored();
-    const uint32_t status = SoundStatus;
+    const uint32_t status = settingsState.SoundStatus;
     clearEngineCalls();
-    engineReady = 0;
+    engineState.engineReady = 0;
     for (int32_t command : {CMD_BGM_OFF, CMD_BGM_ON, CMD_VOICE_2, CMD_VOICE_3}) DispatchCommand(game.window, WPARAM(command), 0);
-    EXPECT_EQ(bgmMode, CMD_BGM_ON);
-    EXPECT_EQ(voiceMode, CMD_VOICE_1);
-    EXPECT_EQ(SoundStatus, status);
+    EXPECT_EQ(settingsState.bgmMode, CMD_BGM_ON);
+    EXPECT_EQ(settingsState.voiceMode, CMD_VOICE_1);
+    EXPECT_EQ(settingsState.SoundStatus, status);
     EXPECT_TRUE(isChecked(40010));
     EXPECT_FALSE(isChecked(40011));
     EXPECT_TRUE(isChecked(40020));
     EXPECT_FALSE(isChecked(40021));
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(engineCalls().empty());
-    engineReady = 1;
+    engineState.engineReady = 1;
 }
 
 struct Request {
@@ -199,8 +199,8 @@ TEST_F(Settings, ScreenRequestPostsOnlyAChange) {
     };
     for (const Case &c : cases) {
         // The commands are taken from the queue here, never handled.
-        resetScreenRequests();
-        screenMode = c.mode;
+        resetSettingsState();
+        settingsState.screenMode = c.mode;
         const HLOCAL argument = c.argument;
         HLOCAL result = callFromScript(screenModeRequest, argument);
         // The result may reuse the released argument's handle, which proves the release too.
@@ -216,9 +216,9 @@ TEST_F(Settings, ScreenRequestPostsOnlyAChange) {
             EXPECT_EQ(posted[0].lParam, c.mode == CMD_SCREEN_WINDOW ? CMD_SCREEN_FULL : CMD_SCREEN_WINDOW);
         }
         // Nothing happens until the window handles the command.
-        EXPECT_EQ(screenMode, c.mode);
+        EXPECT_EQ(settingsState.screenMode, c.mode);
     }
-    screenMode = CMD_SCREEN_WINDOW;
+    settingsState.screenMode = CMD_SCREEN_WINDOW;
 }
 
 TEST_F(Settings, DepthRequestPostsOnlyAChangeAndAnswersNothing) {
@@ -233,7 +233,7 @@ TEST_F(Settings, DepthRequestPostsOnlyAChangeAndAnswersNothing) {
         {16, makeStringBlock("32"), false},
     };
     for (const Case &c : cases) {
-        colorDepth = c.depth;
+        settingsState.colorDepth = c.depth;
         const HLOCAL argument = c.argument;
         EXPECT_EQ(callFromScript(colorDepthRequest, argument), nullptr);
         if (argument) {
@@ -245,13 +245,13 @@ TEST_F(Settings, DepthRequestPostsOnlyAChangeAndAnswersNothing) {
             EXPECT_EQ(posted[0].wParam, WPARAM(CMD_COLOR_DEPTH));
             EXPECT_EQ(posted[0].lParam, 0);
         }
-        EXPECT_EQ(colorDepth, c.depth);
+        EXPECT_EQ(settingsState.colorDepth, c.depth);
     }
     // The command that it posts has no action: depth, file and screen stay.
     LoadSettings();
     const std::string before = stored();
     DispatchCommand(game.window, WPARAM(CMD_COLOR_DEPTH), 0);
-    EXPECT_EQ(colorDepth, 16);
+    EXPECT_EQ(settingsState.colorDepth, 16);
     EXPECT_EQ(stored(), before);
 }
 

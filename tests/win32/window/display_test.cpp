@@ -57,7 +57,7 @@ protected:
         requireDesktop();
         game = makeTestGame("display");
         LoadSettings();
-        SetMenuChecks(SCREEN_GROUP, screenMode);
+        SetMenuChecks(SCREEN_GROUP, settingsState.screenMode);
         clearEngineCalls();
         desktop = screenNow();
     }
@@ -65,7 +65,7 @@ protected:
     std::string storedMode() const { return readFileBytes(game.folder + "VESK.ID").substr(0, 4); }
 
     void expectFullScreen() {
-        EXPECT_EQ(screenMode, CMD_SCREEN_FULL);
+        EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_FULL);
         EXPECT_EQ(storedMode(), le32(40031));
         EXPECT_TRUE(isChecked(40031));
         const Screen now = screenNow();
@@ -81,11 +81,11 @@ protected:
         EXPECT_EQ(rect.right, 800);
         EXPECT_EQ(rect.bottom, 600);
         EXPECT_EQ(GetMenu(game.window), nullptr);
-        EXPECT_FALSE(menuBarShown);
+        EXPECT_FALSE(displayState.menuBarShown);
     }
 
     void expectWindowed() {
-        EXPECT_EQ(screenMode, CMD_SCREEN_WINDOW);
+        EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
         EXPECT_EQ(storedMode(), le32(40030));
         EXPECT_TRUE(isChecked(40030));
         const Screen now = screenNow();
@@ -102,8 +102,8 @@ protected:
         EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYFULLSCREEN) - outerH) / 2);
         EXPECT_EQ(rect.right - rect.left, outerW);
         EXPECT_EQ(rect.bottom - rect.top, outerH);
-        EXPECT_EQ(GetMenu(game.window), mainMenu);
-        EXPECT_TRUE(menuBarShown);
+        EXPECT_EQ(GetMenu(game.window), displayState.mainMenu);
+        EXPECT_TRUE(displayState.menuBarShown);
     }
 
     // What the engine was told of the display: full screen once, then windowed at every
@@ -169,15 +169,15 @@ TEST_F(FullScreen, BarOnTheTopRowAndWithAlt) {
     const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}, {3, false}};
     for (const Step &s : steps) {
         ASSERT_TRUE(moveCursorTo(game.window, s.y)) << s.y;
-        EXPECT_EQ(GetMenu(game.window) == mainMenu, s.shown) << s.y;
-        EXPECT_EQ(menuBarShown, s.shown) << s.y;
+        EXPECT_EQ(GetMenu(game.window) == displayState.mainMenu, s.shown) << s.y;
+        EXPECT_EQ(displayState.menuBarShown, s.shown) << s.y;
         RECT rect;
         GetWindowRect(game.window, &rect);
         EXPECT_EQ(rect.top, s.shown ? GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION) : 0) << s.y;
         EXPECT_TRUE(GetWindowLongA(game.window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     }
     SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
-    EXPECT_EQ(GetMenu(game.window), mainMenu);
+    EXPECT_EQ(GetMenu(game.window), displayState.mainMenu);
     EXPECT_EQ(lastCursorY, 3);
     SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
     EXPECT_EQ(GetMenu(game.window), nullptr);

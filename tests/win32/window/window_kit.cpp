@@ -170,7 +170,7 @@ HMENU makeTestMenu() {
 }
 
 bool isChecked(UINT command) {
-    const UINT state = GetMenuState(mainMenu, command, MF_BYCOMMAND);
+    const UINT state = GetMenuState(displayState.mainMenu, command, MF_BYCOMMAND);
     return state != UINT(-1) && (state & MF_CHECKED);
 }
 
@@ -190,50 +190,50 @@ TestGame makeTestGame(const char *tag) {
     CreateDirectoryA(game.folder.c_str(), nullptr);
     snprintf(saveFolder, sizeof saveFolder, "%s", game.folder.c_str());
 
-    for (SettingsEntry *entry = SettingsTable; entry->key; ++entry) entry->value = 0;
-    screenMode = CMD_SCREEN_WINDOW;
-    bgmMode = CMD_BGM_ON;
-    voiceMode = CMD_VOICE_1;
-    colorDepth = 16;
-    SoundStatus = 0x10000007;
-    lastCursorY = 0;
-    quitPosted = 0;
+    resetSettingsState();
+    settingsState.screenMode = CMD_SCREEN_WINDOW;
+    settingsState.bgmMode = CMD_BGM_ON;
+    settingsState.voiceMode = CMD_VOICE_1;
+    settingsState.colorDepth = 16;
+    settingsState.SoundStatus = 0x10000007;
+    resetMainWindowState();
+    resetStartupState();
+    resetEngineState();
+    resetDisplayState();
     resetScriptGate();
     dropHeldCommands();
-    resetScreenRequests();
     swallowDisplayChanges = false;
-    wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+    startupState.wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
 
     HMENU menu = makeTestMenu();
     game.window = CreateWindowExA(0, "ZOVA_TEST", "Zovanna!", kWindowedStyle, 0, 0, 100, 100, nullptr, menu,
                                   GetModuleHandleA(nullptr), nullptr);
-    mainWindow = game.window;
-    mainMenu = menu;
-    menuBarShown = true;
+    startupState.mainWindow = game.window;
+    displayState.mainMenu = menu;
+    displayState.menuBarShown = true;
     applyWindowedPlacement(game.window, HWND_TOP);
-    engineWindow = CreateWindowExA(0, "FAKE_DISPLAY", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, game.window,
-                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    engineState.engineWindow = CreateWindowExA(0, "FAKE_DISPLAY", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600,
+                                               game.window, nullptr, GetModuleHandleA(nullptr), nullptr);
     pumpMessages(50);
     clearEngineCalls();
     clearEngineMessages();
-    engineReady = 1;
+    engineState.engineReady = 1;
     return game;
 }
 
 void endTestGame(TestGame &game) {
-    if (screenMode == CMD_SCREEN_FULL) ChangeDisplayMode(0, 0, 0);
+    if (settingsState.screenMode == CMD_SCREEN_FULL) ChangeDisplayMode(0, 0, 0);
     if (IsWindow(game.window)) {
         SetMenu(game.window, nullptr);
         DestroyWindow(game.window);
     }
-    if (mainMenu) DestroyMenu(mainMenu);
+    if (displayState.mainMenu) DestroyMenu(displayState.mainMenu);
     pumpMessages(20);
-    mainWindow = nullptr;
-    engineWindow = nullptr;
-    mainMenu = nullptr;
+    resetStartupState();
+    resetEngineState();
+    resetDisplayState();
     game.window = nullptr;
-    engineReady = 0;
-    saveFolder[0] = 0;
+    resetSaveFolder();
     removeTree(game.folder);
 }
 

@@ -46,7 +46,7 @@ HMENU makeTestMenu();
 bool isChecked(UINT command);
 
 // Fills `engine` with the fake, makes a save folder and a main window in windowed mode
-// (mainWindow, mainMenu, menuBarShown, engineWindow, engineReady 1, the options at their
+// (startupState.mainWindow, displayState.mainMenu, displayState.menuBarShown, engineState.engineWindow, engineState.engineReady 1, the options at their
 // defaults). The window is shown at the windowed placement.
 struct TestGame {
     HWND window = nullptr;

@@ -39,8 +39,8 @@ TEST_F(MainWindow, ForwardsFocusMenuLoopsAndWheelToTheEngine) {
         {WM_EXITMENULOOP, TRUE, 0, WM_SETFOCUS, 0, 0},
         {WM_MOUSEWHEEL, WPARAM(0xFF880008), LPARAM(0x00C80064), WM_MOUSEWHEEL, WPARAM(0xFF880008), LPARAM(0x00C80064)},
         // The driver's message: its whole wParam is the distance, which goes to the high word.
-        {wheelMessage, 120, LPARAM(0x00320019), WM_MOUSEWHEEL, WPARAM(120 << 16), LPARAM(0x00320019)},
-        {wheelMessage, WPARAM(-120), 0, WM_MOUSEWHEEL, WPARAM(0xFF880000), 0},
+        {startupState.wheelMessage, 120, LPARAM(0x00320019), WM_MOUSEWHEEL, WPARAM(120 << 16), LPARAM(0x00320019)},
+        {startupState.wheelMessage, WPARAM(-120), 0, WM_MOUSEWHEEL, WPARAM(0xFF880000), 0},
     };
     for (const Case &c : cases) {
         clearEngineMessages();
@@ -51,16 +51,16 @@ TEST_F(MainWindow, ForwardsFocusMenuLoopsAndWheelToTheEngine) {
         EXPECT_EQ(got[0].wParam, c.forwardedW) << std::hex << c.message;
         EXPECT_EQ(got[0].lParam, c.forwardedL) << std::hex << c.message;
     }
-    EXPECT_NE(wheelMessage, 0u);
+    EXPECT_NE(startupState.wheelMessage, 0u);
 }
 
 TEST_F(MainWindow, ForwardsNothingBeforeTheEngineHasAWindow) {
-    const HWND display = engineWindow;
-    engineWindow = nullptr;
-    for (UINT message : {UINT(WM_SETFOCUS), UINT(WM_KILLFOCUS), UINT(WM_MOUSEWHEEL), wheelMessage})
+    const HWND display = engineState.engineWindow;
+    engineState.engineWindow = nullptr;
+    for (UINT message : {UINT(WM_SETFOCUS), UINT(WM_KILLFOCUS), UINT(WM_MOUSEWHEEL), startupState.wheelMessage})
         SendMessageA(game.window, message, 120, 0);
     EXPECT_TRUE(engineMessages().empty());
-    engineWindow = display;
+    engineState.engineWindow = display;
 }
 
 TEST_F(MainWindow, NeverErasesTheEnginesPicture) {
@@ -71,10 +71,10 @@ TEST_F(MainWindow, NeverErasesTheEnginesPicture) {
 
 TEST_F(MainWindow, CloseAsksAndCancelKeepsTheGame) {
     BoxWatcher watcher(answerCancel);
-    quitPosted = 1;
+    engineState.quitPosted = 1;
     EXPECT_EQ(SendMessageA(game.window, WM_CLOSE, 0, 0), 0);
     EXPECT_TRUE(IsWindow(game.window));
-    EXPECT_EQ(quitPosted, 0);
+    EXPECT_EQ(engineState.quitPosted, 0);
     const auto boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "終了確認");
@@ -94,23 +94,23 @@ TEST_F(MainWindow, CloseWithOkDestroysTheWindow) {
 
 TEST_F(MainWindow, ScriptExitClosesWithoutAQuestion) {
     BoxWatcher watcher(answerCancel);
-    quitPosted = 1;
+    engineState.quitPosted = 1;
     EXPECT_EQ(DispatchCommand(game.window, CMD_EXIT, 1), 0);
     EXPECT_FALSE(IsWindow(game.window));
-    EXPECT_EQ(quitPosted, 0);
+    EXPECT_EQ(engineState.quitPosted, 0);
     EXPECT_TRUE(watcher.boxes().empty());
 }
 
 TEST_F(MainWindow, TitleAsksAndOkRestartsWithNoSlot) {
     BoxWatcher watcher([](const BoxSeen &box) { return box.text == "タイトルへ戻りますか？" ? IDOK : IDCANCEL; });
-    pendingSlot = 4;
+    slotSaveState.pendingSlot = 4;
     EXPECT_EQ(DispatchCommand(game.window, CMD_TITLE, 0), 0);
     const auto boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "確認");
     EXPECT_EQ(boxes[0].text, "タイトルへ戻りますか？");
-    EXPECT_EQ(pendingSlot, -1);
-    EXPECT_EQ(engineReady, 1);
+    EXPECT_EQ(slotSaveState.pendingSlot, -1);
+    EXPECT_EQ(engineState.engineReady, 1);
     ASSERT_EQ(engineCallsNamed("stopScript").size(), 1u);
     ASSERT_EQ(engineCallsNamed("startScript").size(), 1u);
     EXPECT_EQ(engineCallsNamed("registerArchive").size(), 11u);
@@ -118,25 +118,25 @@ TEST_F(MainWindow, TitleAsksAndOkRestartsWithNoSlot) {
 
 TEST_F(MainWindow, TitleCancelChangesNothing) {
     BoxWatcher watcher(answerCancel);
-    pendingSlot = 4;
+    slotSaveState.pendingSlot = 4;
     DispatchCommand(game.window, CMD_TITLE, 0);
     EXPECT_EQ(watcher.boxes().size(), 1u);
-    EXPECT_EQ(pendingSlot, 4);
+    EXPECT_EQ(slotSaveState.pendingSlot, 4);
     EXPECT_TRUE(engineCalls().empty());
-    pendingSlot = -1;
+    slotSaveState.pendingSlot = -1;
 }
 
 TEST_F(MainWindow, TitleFromAScriptSkipsTheQuestionAndNeedsTheEngine) {
     BoxWatcher watcher(answerCancel);
-    pendingSlot = 2;
-    engineReady = 0;
+    slotSaveState.pendingSlot = 2;
+    engineState.engineReady = 0;
     DispatchCommand(game.window, CMD_TITLE, 1);
     EXPECT_TRUE(engineCalls().empty());
-    EXPECT_EQ(pendingSlot, 2);
-    engineReady = 1;
+    EXPECT_EQ(slotSaveState.pendingSlot, 2);
+    engineState.engineReady = 1;
     DispatchCommand(game.window, CMD_TITLE, 1);
     EXPECT_EQ(engineCallsNamed("startScript").size(), 1u);
-    EXPECT_EQ(pendingSlot, -1);
+    EXPECT_EQ(slotSaveState.pendingSlot, -1);
     EXPECT_TRUE(watcher.boxes().empty());
 }
 
@@ -174,8 +174,11 @@ struct WindowState {
 };
 
 WindowState stateOf(HWND window) {
-    WindowState state{GetWindowLongA(window, GWL_STYLE), GetWindowLongA(window, GWL_EXSTYLE), {}, GetMenu(window),
-                      menuBarShown};
+    WindowState state{GetWindowLongA(window, GWL_STYLE),
+                      GetWindowLongA(window, GWL_EXSTYLE),
+                      {},
+                      GetMenu(window),
+                      displayState.menuBarShown};
     GetWindowRect(window, &state.rect);
     return state;
 }
@@ -203,9 +206,9 @@ TEST_F(MainWindow, CommandsWithoutActionChangeNothing) {
     EXPECT_TRUE(watcher.boxes().empty());
     EXPECT_TRUE(engineCalls().empty());
     EXPECT_EQ(readFileBytes(file), before);
-    EXPECT_EQ(screenMode, CMD_SCREEN_WINDOW);
-    EXPECT_EQ(bgmMode, CMD_BGM_ON);
-    EXPECT_EQ(colorDepth, 16);
+    EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
+    EXPECT_EQ(settingsState.bgmMode, CMD_BGM_ON);
+    EXPECT_EQ(settingsState.colorDepth, 16);
     EXPECT_TRUE(sameState(window, stateOf(game.window)));
 }
 
@@ -225,17 +228,17 @@ TEST_F(MainWindow, MenuChecksFollowTheGroup) {
         SetMenuChecks(c.group, c.selected);
         for (const int32_t *member = c.group; *member; ++member)
             EXPECT_EQ(isChecked(UINT(*member)), UINT(*member) == c.checked) << c.selected << " " << *member;
-        EXPECT_EQ(GetMenu(game.window), mainMenu);
+        EXPECT_EQ(GetMenu(game.window), displayState.mainMenu);
     }
     // The bar's items are enabled by position after every change.
-    EnableMenuItem(mainMenu, 1, MF_BYPOSITION | MF_GRAYED);
-    EnableMenuItem(mainMenu, 2, MF_BYPOSITION | MF_GRAYED);
+    EnableMenuItem(displayState.mainMenu, 1, MF_BYPOSITION | MF_GRAYED);
+    EnableMenuItem(displayState.mainMenu, 2, MF_BYPOSITION | MF_GRAYED);
     SetMenuChecks(SCREEN_GROUP, 40030);
-    EXPECT_EQ(GetMenuState(mainMenu, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
-    EXPECT_EQ(GetMenuState(mainMenu, 2, MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(displayState.mainMenu, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(displayState.mainMenu, 2, MF_BYPOSITION) & MF_GRAYED, 0u);
     // Without the bar attached nothing is attached again.
     SetMenu(game.window, nullptr);
-    menuBarShown = false;
+    displayState.menuBarShown = false;
     SetMenuChecks(BGM_GROUP, 40011);
     EXPECT_EQ(GetMenu(game.window), nullptr);
     EXPECT_TRUE(isChecked(40011));
@@ -246,11 +249,11 @@ void moveTo(HWND window, int32_t y) {
 }
 
 bool barAttached(HWND window) {
-    return GetMenu(window) == mainMenu && menuBarShown;
+    return GetMenu(window) == displayState.mainMenu && displayState.menuBarShown;
 }
 
 bool barDetached(HWND window) {
-    return GetMenu(window) == nullptr && !menuBarShown;
+    return GetMenu(window) == nullptr && !displayState.menuBarShown;
 }
 
 TEST_F(MainWindow, WindowedModeLeavesTheBarAlone) {
@@ -265,7 +268,7 @@ TEST_F(MainWindow, WindowedModeLeavesTheBarAlone) {
     // Minimising a framed window only minimises it.
     const std::string file = game.folder + "VESK.ID";
     SendMessageA(game.window, WM_SIZE, SIZE_MINIMIZED, 0);
-    EXPECT_EQ(screenMode, CMD_SCREEN_WINDOW);
+    EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
     EXPECT_EQ(readFileBytes(file), "");
     EXPECT_TRUE(engineCalls().empty());
 }
@@ -273,11 +276,11 @@ TEST_F(MainWindow, WindowedModeLeavesTheBarAlone) {
 // Full screen as far as the window is concerned, without touching the display: the rule for
 // the bar reads only the mode and the cursor.
 void pretendFullScreen(HWND window) {
-    screenMode = CMD_SCREEN_FULL;
+    settingsState.screenMode = CMD_SCREEN_FULL;
     SetWindowLongA(window, GWL_STYLE, WS_POPUP);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 800, 600, SWP_SHOWWINDOW);
     SetMenu(window, nullptr);
-    menuBarShown = false;
+    displayState.menuBarShown = false;
 }
 
 TEST_F(MainWindow, FullScreenBarFollowsTheTopRow) {
@@ -294,7 +297,7 @@ TEST_F(MainWindow, FullScreenBarFollowsTheTopRow) {
     const Step steps[] = {{5, false}, {0, true}, {0, true}, {1, false}, {0, true}};
     for (const Step &s : steps) {
         clearEngineMessages();
-        const bool wasShown = menuBarShown;
+        const bool wasShown = displayState.menuBarShown;
         moveTo(game.window, s.y);
         EXPECT_EQ(barAttached(game.window), s.shown) << "row " << s.y;
         EXPECT_EQ(barDetached(game.window), !s.shown) << "row " << s.y;
@@ -355,14 +358,14 @@ TEST_F(MainWindow, NoFullScreenModeEndsFramed) {
     const int width = GetDeviceCaps(screen, HORZRES), height = GetDeviceCaps(screen, VERTRES);
     ReleaseDC(nullptr, screen);
     LoadSettings();
-    SetMenuChecks(SCREEN_GROUP, screenMode);
+    SetMenuChecks(SCREEN_GROUP, settingsState.screenMode);
     const std::string file = game.folder + "VESK.ID";
     // Maximising is the player's way to full screen.
     ShowWindow(game.window, SW_MAXIMIZE);
-    EXPECT_EQ(screenMode, CMD_SCREEN_FULL);
+    EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_FULL);
     EXPECT_EQ(readFileBytes(file).substr(0, 4), le32(40031));
     pumpMessages(200);
-    EXPECT_EQ(screenMode, CMD_SCREEN_WINDOW);
+    EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
     EXPECT_EQ(readFileBytes(file).substr(0, 4), le32(40030));
     EXPECT_TRUE(isChecked(40030));
     EXPECT_FALSE(isChecked(40031));
@@ -401,7 +404,7 @@ TEST_F(MainWindow, WindowCommandRestoresTheFrameWithoutADisplayChange) {
     clearEngineMessages();
     DispatchCommand(game.window, CMD_SCREEN_WINDOW, 0);
     pumpMessages(100);
-    EXPECT_EQ(screenMode, CMD_SCREEN_WINDOW);
+    EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
     EXPECT_EQ(readFileBytes(game.folder + "VESK.ID").substr(0, 4), le32(40030));
     const WindowState state = stateOf(game.window);
     EXPECT_EQ(state.style & (WS_POPUP | kWindowedStyle), kWindowedStyle);

@@ -5,7 +5,7 @@
 #include "host/engine/startup.h"
 
 namespace {
-// The gate word (script_gate_rules.h): every change by compare-exchange.
+// The gate word (script_gate_core.h): every change by compare-exchange.
 volatile LONG gateWord;
 // Set by the window's thread while it holds commands.
 volatile LONG commandsHeld;

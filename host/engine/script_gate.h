@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "host/engine/oxm_api.h"
-#include "host/engine/script_gate_rules.h"
+#include "host/engine/script_gate_core.h"
 #include "host/engine/value_blocks.h"
 
 // Posted to the main window when commands are held and the last modal loop has closed.

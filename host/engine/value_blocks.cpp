@@ -4,7 +4,7 @@
 
 #include "host/engine/oxm_api.h"
 #include "host/engine/scoped.h"
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 
 namespace {
 char takeStringBuffer[512];

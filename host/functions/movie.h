@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "host/functions/movie_request.h"
+#include "host/functions/movie_core.h"
 
 inline constexpr int CMD_MOVIE_PLAY = 59000;
 inline constexpr int CMD_MOVIE_STOP = 59001;

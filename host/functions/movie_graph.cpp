@@ -4,7 +4,7 @@
 
 #include "host/engine/scoped.h"
 #include "host/engine/spin_flags.h"
-#include "host/functions/movie_request.h"
+#include "host/functions/movie_core.h"
 
 namespace {
 constexpr LONG kVideoStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;

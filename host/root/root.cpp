@@ -20,7 +20,7 @@
 #include "host/window/display.h"
 #include "host/window/main_window.h"
 #include "host/window/slot_menu.h"
-#include "host/window/window_rules.h"
+#include "host/window/window_core.h"
 
 StartProgress startProgress;
 

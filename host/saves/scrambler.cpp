@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 
 static_assert(kScrambleShiftL >= 1 && kScrambleShiftL <= 31 && kScrambleShiftR >= 1 && kScrambleShiftR <= 31);
 

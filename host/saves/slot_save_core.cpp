@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/scrambler.h"
 
 void makeSlotHeader(uint32_t seed, const uint8_t *block, size_t size, uint8_t header[kSlotHeaderSize]) {

@@ -1,6 +1,6 @@
 #include "host/saves/system_save_core.h"
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/scrambler.h"
 
 TrailerMemory readTrailer(const uint8_t *file, size_t size) {

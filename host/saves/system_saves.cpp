@@ -4,7 +4,7 @@
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
 #include "host/engine/value_blocks.h"
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/save_files.h"
 #include "host/saves/saves.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 
 bool sampleThumbnail(const uint8_t *snapshot, size_t size, uint8_t pixels[kThumbnailPixelBytes]) {
     if (!snapshot || size < kSnapshotSize) return false;

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "host/settings/settings_rules.h"
+#include "host/settings/settings_core.h"
 
 // Written on the window's thread (LoadSettings, the option commands); host functions 8 and 9
 // read screenMode and colorDepth on the engine's thread with whole 32-bit loads.

@@ -13,7 +13,7 @@
 #include "host/window/name_entry.h"
 #include "host/window/options.h"
 #include "host/window/slot_menu.h"
-#include "host/window/window_rules.h"
+#include "host/window/window_core.h"
 #include "vesk_version.h"
 
 

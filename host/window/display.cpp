@@ -5,7 +5,7 @@
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
 #include "host/engine/command_numbers.h"
-#include "host/window/window_rules.h"
+#include "host/window/window_core.h"
 
 DisplayState displayState;
 

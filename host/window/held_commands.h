@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/engine/fixed_queue.h"
-#include "host/window/window_rules.h"
+#include "host/window/window_core.h"
 
 struct HeldCommand {
     uint32_t command; // the whole wParam, or kHeldClose for a close of the main window

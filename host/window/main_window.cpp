@@ -10,7 +10,7 @@
 #include "host/window/commands.h"
 #include "host/window/display.h"
 #include "host/window/slot_menu.h"
-#include "host/window/window_rules.h"
+#include "host/window/window_core.h"
 
 int32_t lastCursorY;
 

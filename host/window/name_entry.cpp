@@ -4,7 +4,7 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/command_numbers.h"
-#include "host/window/name_entry_text.h"
+#include "host/window/name_entry_core.h"
 
 NameEntryState nameEntryState;
 

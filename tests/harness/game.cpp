@@ -1,5 +1,7 @@
 #include "tests/harness/game.h"
 
+#include "tests/harness/temp_folder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -16,26 +18,6 @@ std::string binFolder() {
     char value[MAX_PATH] = {};
     DWORD n = GetEnvironmentVariableA("VESK_BIN_DIR", value, sizeof value);
     return n > 0 && n < sizeof value ? std::string(value) : std::string(".");
-}
-
-void removeTree(const std::string &path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 std::string className(HWND window) {
@@ -225,14 +207,7 @@ void BoxWatcher::run() {
 }
 
 GameFolder makeGameFolder(const char *tag) {
-    static int counter = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    char name[MAX_PATH];
-    snprintf(name, sizeof name, "%svesk-%s-%lu-%d", temp, tag, GetCurrentProcessId(), ++counter);
-    removeTree(name);
-    CreateDirectoryA(name, nullptr);
-    GameFolder folder{name};
+    GameFolder folder{makeTempFolder(tag)};
     const std::string bin = binFolder();
     for (const char *file : {"VESK.exe", "OXM.DLL", "oxvorbis.dll"})
         CopyFileA((bin + "\\" + file).c_str(), (folder.path + "\\" + file).c_str(), FALSE);

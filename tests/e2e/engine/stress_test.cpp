@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/trace.h"
@@ -149,21 +150,32 @@ Command randomCommand(std::mt19937 &random) {
     const int slot = int(random() % 10);
     switch (random() % 16) {
     case 0:
-    case 1: return {WM_COMMAND, WPARAM(40200 + slot), 0};   // save from the menu
+    case 1:
+        return {WM_COMMAND, WPARAM(CMD_SAVE_SLOT + slot), 0}; // save from the menu
     case 2:
-    case 3: return {WM_COMMAND, WPARAM(40100 + slot), 0};   // load
-    case 4: return {WM_COMMAND, WPARAM(40500 + slot), 0};   // load an automatic slot
-    case 5: return {WM_COMMAND, WPARAM(40550 + slot), 0};   // ... by its age
+    case 3:
+        return {WM_COMMAND, WPARAM(CMD_LOAD_SLOT + slot), 0}; // load
+    case 4:
+        return {WM_COMMAND, WPARAM(CMD_LOAD_AUTO + slot), 0}; // load an automatic slot
+    case 5:
+        return {WM_COMMAND, WPARAM(CMD_LOAD_AUTO_NTH + slot), 0}; // ... by its age
     case 6:
-    case 7: return {WM_COMMAND, 40300, 0};                  // title, asking
+    case 7:
+        return {WM_COMMAND, CMD_TITLE, 0}; // title, asking
     case 8:
-    case 9: return {WM_COMMAND, 40300, 1};                  // title, as a script asks it
-    case 10: return {WM_COMMAND, 40400, 0};                 // version box
-    case 11: return {WM_COMMAND, 40031, 0};                 // screen item
-    case 12: return random() % 2 ? Command{WM_CLOSE, 0, 0}  // close, asking
-                                 : Command{WM_COMMAND, 40001, 0}; // exit, asking
-    case 13: return {WM_COMMAND, WPARAM(40700), 100};        // the name entry, from outside
-    default: return {WM_COMMAND, WPARAM(40010 + random() % 2), 0}; // music
+    case 9:
+        return {WM_COMMAND, CMD_TITLE, 1}; // title, as a script asks it
+    case 10:
+        return {WM_COMMAND, CMD_VERSION, 0}; // version box
+    case 11:
+        return {WM_COMMAND, CMD_SCREEN_FULL, 0}; // screen item
+    case 12:
+        return random() % 2 ? Command{WM_CLOSE, 0, 0}           // close, asking
+                            : Command{WM_COMMAND, CMD_EXIT, 0}; // exit, asking
+    case 13:
+        return {WM_COMMAND, WPARAM(CMD_NAME_ENTRY), 100}; // the name entry, from outside
+    default:
+        return {WM_COMMAND, WPARAM(CMD_BGM_ON + random() % 2), 0}; // music
     }
 }
 

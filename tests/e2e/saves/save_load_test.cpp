@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
@@ -242,13 +243,13 @@ TEST_F(Saves, MenuCommandsSaveAndLoadFromOutside) {
         ASSERT_NE(display, nullptr);
         if (!waitForLine(folder, "trace ready")) return;
         // The player saves slot 1 from the menu; the slot is free, so nobody is asked.
-        PostMessageA(main, WM_COMMAND, 40201, 0);
+        PostMessageA(main, WM_COMMAND, (CMD_SAVE_SLOT + 1), 0);
         for (int i = 0; i < 500 && !gameFileExists(folder, "VESK0001.BMP"); ++i) Sleep(20);
         click(display);
         if (!waitForLine(folder, "trace menu saved*")) return;
         // Slot 5 holds no save: nothing happens. Then the oldest automatic save.
-        PostMessageA(main, WM_COMMAND, 40105, 0);
-        PostMessageA(main, WM_COMMAND, 40550, 0);
+        PostMessageA(main, WM_COMMAND, (CMD_LOAD_SLOT + 5), 0);
+        PostMessageA(main, WM_COMMAND, CMD_LOAD_AUTO_NTH, 0);
     };
     const GameRun run = runGame(folder, options);
     ASSERT_FALSE(run.timedOut);

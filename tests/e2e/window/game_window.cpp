@@ -1,3 +1,4 @@
+#include "host/engine/command_numbers.h"
 #include "tests/e2e/window/game_window.h"
 
 #include <cstdlib>
@@ -71,6 +72,6 @@ std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t de
 }
 
 void endGame(HWND window) {
-    PostMessageA(window, WM_COMMAND, 40001, 1);
+    PostMessageA(window, WM_COMMAND, CMD_EXIT, 1);
 }
 

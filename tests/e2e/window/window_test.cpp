@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/command_numbers.h"
 #include "tests/e2e/window/game_window.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
@@ -65,11 +66,11 @@ TEST_F(Window, ExitAsksAndCancelKeepsTheGame) {
     options.answer = [&](const BoxSeen &) { return ++asked == 1 ? IDCANCEL : IDOK; };
     options.whileRunning = [&](HWND window, DWORD) {
         ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        PostMessageA(window, WM_COMMAND, 40001, 0);
+        PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
         for (int i = 0; i < 250 && asked < 1; ++i) Sleep(20);
         Sleep(300);
         EXPECT_TRUE(IsWindow(window)) << "Cancel closed the game";
-        PostMessageA(window, WM_COMMAND, 40001, 0);
+        PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
     };
     const GameRun run = runGame(folder, options);
     ASSERT_FALSE(run.timedOut);
@@ -82,7 +83,7 @@ TEST_F(Window, ScriptExitClosesWithoutAQuestion) {
     GameOptions options;
     options.whileRunning = [&](HWND window, DWORD) {
         ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        PostMessageA(window, WM_COMMAND, 40001, 1);
+        PostMessageA(window, WM_COMMAND, CMD_EXIT, 1);
     };
     const GameRun run = runGame(folder, options);
     ASSERT_FALSE(run.timedOut);
@@ -94,13 +95,13 @@ TEST_F(Window, TitleAsksAndOkRestartsWithNoPendingSlot) {
     int asked = 0;
     const GameRun run = play(
         [&](HWND window) {
-            PostMessageA(window, WM_COMMAND, 40300, 0); // Cancel: nothing happens
+            PostMessageA(window, WM_COMMAND, CMD_TITLE, 0); // Cancel: nothing happens
             for (int i = 0; i < 250 && asked < 1; ++i) Sleep(20);
             Sleep(300);
             EXPECT_EQ(countNow(folder, "OXM_StartScript *"), 1u);
-            PostMessageA(window, WM_COMMAND, 40300, 0); // OK: the system script starts afresh
+            PostMessageA(window, WM_COMMAND, CMD_TITLE, 0); // OK: the system script starts afresh
             EXPECT_TRUE(waitForCount(folder, "trace run 2", 1));
-            PostMessageA(window, WM_COMMAND, 40300, 1); // a script's request asks nothing
+            PostMessageA(window, WM_COMMAND, CMD_TITLE, 1); // a script's request asks nothing
             EXPECT_TRUE(waitForCount(folder, "trace run 3", 1));
         },
         [&](const BoxSeen &) { return ++asked == 1 ? IDCANCEL : IDOK; });
@@ -127,10 +128,9 @@ TEST_F(Window, TitleAsksAndOkRestartsWithNoPendingSlot) {
 }
 
 TEST_F(Window, VersionBoxShowsBothVersions) {
-    const GameRun run = play(
-        [&](HWND window) {
-            SendMessageA(window, WM_COMMAND, 40400, 0); // returns once the watcher has pressed OK
-        });
+    const GameRun run = play([&](HWND window) {
+        SendMessageA(window, WM_COMMAND, CMD_VERSION, 0); // returns once the watcher has pressed OK
+    });
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "バージョン情報");
     EXPECT_EQ(run.boxes[0].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 1.0.0.1\nVESK stand-in engine");
@@ -260,11 +260,11 @@ TEST_F(Window, SlotCommandsSaveAndLoad) {
             }
             // Saving from the menu: a free slot without a question, a used one asks; Cancel keeps it.
             const std::string slot3 = readGameFile(folder, "VESK0003.SAV");
-            SendMessageA(window, WM_COMMAND, 40204, 0);
+            SendMessageA(window, WM_COMMAND, (CMD_SAVE_SLOT + 4), 0);
             EXPECT_TRUE(gameFileExists(folder, "VESK0004.SAV"));
             EXPECT_TRUE(gameFileExists(folder, "VESK0004.BMP"));
             EXPECT_EQ(questions, 0);
-            SendMessageA(window, WM_COMMAND, 40203, 0);
+            SendMessageA(window, WM_COMMAND, (CMD_SAVE_SLOT + 3), 0);
             EXPECT_EQ(questions, 1);
             EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), slot3);
         },
@@ -325,7 +325,7 @@ TEST_F(Window, OtherNumbersReachTheMovieModule) {
 TEST_F(Window, NameEntryCommandOpensTheDialog) {
     const GameRun run = play(
         [&](HWND window) {
-            SendMessageA(window, WM_COMMAND, 40700, 300); // returns once the dialog is closed
+            SendMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 300); // returns once the dialog is closed
         },
         [](const BoxSeen &box) {
             if (box.caption == "「Zovanna!」名前入力") SendMessageA(GetDlgItem(box.window, 50201), BM_CLICK, 0, 0);
@@ -383,7 +383,7 @@ TEST_F(Window, NoFullScreenModeEndsFramed) {
     const GameRun run = play(
         [&](HWND window) {
             const DisplayMode desktop = displayNow();
-            PostMessageA(window, WM_COMMAND, 40031, 0);
+            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
             EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
             Sleep(500);
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
@@ -422,7 +422,7 @@ TEST_F(Window, DesktopFullScreenAndBack) {
             desktop = displayNow();
             ASSERT_EQ(desktop.width, 1024);
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            PostMessageA(window, WM_COMMAND, 40031, 0);
+            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
             Sleep(300);
             const DisplayMode full = displayNow();
@@ -434,7 +434,7 @@ TEST_F(Window, DesktopFullScreenAndBack) {
             // The engine repaints once the bar is gone.
             EXPECT_GE(countNow(folder, "window WM_PAINT 0x00000000 0x00000000"), 1u);
 
-            PostMessageA(window, WM_COMMAND, 40031, 0);
+            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
             Sleep(500);
             const DisplayMode back = displayNow();
@@ -493,37 +493,36 @@ TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
 }
 
 TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
-    play(
-        [&](HWND window) {
-            PostMessageA(window, WM_COMMAND, 40031, 0);
-            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-            Sleep(300);
-            const int32_t shownTop = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION);
-            struct Step {
-                int32_t y;
-                bool shown;
-            };
-            const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
-            for (const Step &s : steps) {
-                const size_t paints = countNow(folder, "window WM_PAINT *");
-                ASSERT_TRUE(placeCursor(window, 400, s.y)) << s.y;
-                const Frame frame = frameOf(window);
-                EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
-                EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;
-                EXPECT_EQ(frame.rect.bottom - frame.rect.top, 600);
-                EXPECT_TRUE(frame.exStyle & WS_EX_TOPMOST);
-                if (s.y != 5) {
-                    EXPECT_GT(countNow(folder, "window WM_PAINT *"), paints) << "row " << s.y;
-                }
+    play([&](HWND window) {
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+        Sleep(300);
+        const int32_t shownTop = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION);
+        struct Step {
+            int32_t y;
+            bool shown;
+        };
+        const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
+        for (const Step &s : steps) {
+            const size_t paints = countNow(folder, "window WM_PAINT *");
+            ASSERT_TRUE(placeCursor(window, 400, s.y)) << s.y;
+            const Frame frame = frameOf(window);
+            EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
+            EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;
+            EXPECT_EQ(frame.rect.bottom - frame.rect.top, 600);
+            EXPECT_TRUE(frame.exStyle & WS_EX_TOPMOST);
+            if (s.y != 5) {
+                EXPECT_GT(countNow(folder, "window WM_PAINT *"), paints) << "row " << s.y;
             }
-            screenshot(RECT{0, 0, 800, 600}, "fullscreen-menu.bmp");
-            // Alt hides the bar that the top row showed, and shows it again.
-            SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
-            EXPECT_FALSE(frameOf(window).menu);
-            SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
-            EXPECT_TRUE(frameOf(window).menu);
-            EXPECT_EQ(displayNow().width, 800);
-        });
+        }
+        screenshot(RECT{0, 0, 800, 600}, "fullscreen-menu.bmp");
+        // Alt hides the bar that the top row showed, and shows it again.
+        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+        EXPECT_FALSE(frameOf(window).menu);
+        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+        EXPECT_TRUE(frameOf(window).menu);
+        EXPECT_EQ(displayNow().width, 800);
+    });
     EXPECT_EQ(displayNow().width, 1024);
 }
 

@@ -1,7 +1,7 @@
 // The gate word that keeps a stop of the script apart from the host's modal loops and from the
 // host calls that act on the script, and the log that tells which script run posted a command.
 #include "host/engine/request_log.h"
-#include "host/engine/script_gate_rules.h"
+#include "host/engine/script_gate_core.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/scrambler.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The generator, the whole-block scrambler and the CRC-32.
 #include "host/saves/scrambler.h"
+#include "tests/harness/random_bytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -69,13 +70,6 @@ TEST(ScrambleGenerator, ReseedingForgetsEarlierUse) {
     a.seed(1234);
     b.seed(1234);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(a.next(), b.next());
-}
-
-Bytes randomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (uint8_t &b : bytes) b = uint8_t(random());
-    return bytes;
 }
 
 TEST(SaveScrambler, DifferentMomentsGiveDifferentFilesOfOneBody) {

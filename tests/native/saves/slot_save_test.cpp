@@ -6,19 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/scrambler.h"
+#include "tests/harness/random_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes randomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (uint8_t &b : bytes) b = uint8_t(random());
-    return bytes;
-}
 
 TEST(SlotHeader, CopiesTheFirstTwoValuesWithoutLookingAtKinds) {
     const Bytes block{2, 0x65, 0, 0, 0, 7, 0xFB, 0xFF, 0xFF, 0xFF, 1, 2, 3};

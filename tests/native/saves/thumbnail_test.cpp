@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "host/engine/startup.h"
 #include "host/root/root.h"
 #include "host/saves/saves.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 
@@ -80,10 +81,7 @@ class Lifecycle : public ::testing::Test {
         resetScriptGate();
         resetStartProgress();
         // An empty folder of its own: the start reads and writes its files there.
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        folder = std::string(temp) + "vesk-lifecycle";
-        CreateDirectoryA(folder.c_str(), nullptr);
+        folder = makeTempFolder("lifecycle");
         GetCurrentDirectoryA(sizeof previous, previous);
         SetCurrentDirectoryA(folder.c_str());
         strcpy(startupState.scriptName, "SYSTEM.OXM");
@@ -96,8 +94,7 @@ class Lifecycle : public ::testing::Test {
     }
     void TearDown() override {
         SetCurrentDirectoryA(previous);
-        for (const char *name : {"VESK.ID", "VESKSYS.SAV", "VESKSUB.SAV"}) DeleteFileA((folder + "\\" + name).c_str());
-        RemoveDirectoryA(folder.c_str());
+        removeTree(folder);
     }
     HWND create() {
         return CreateWindowExA(0, "VESK lifecycle test", "Zovanna!", WS_CAPTION, CW_USEDEFAULT, CW_USEDEFAULT,

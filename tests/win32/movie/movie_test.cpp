@@ -20,6 +20,7 @@
 #include "tests/harness/game.h"
 #include "pump.h"
 #include "screen.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"

@@ -10,6 +10,7 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
 #include "host/saves/saves.h"
+#include "tests/harness/temp_folder.h"
 
 FakeEngine fake;
 
@@ -159,36 +160,9 @@ Bytes plainSnapshot(uint8_t blue, uint8_t green, uint8_t red) {
     });
 }
 
-namespace {
-void removeTree(const std::string &folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(path + "\\");
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-} // namespace
-
 SaveFolder::SaveFolder() {
-    static LONG counter;
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    folder_ = std::string(temp) + "vesk-saves-" + std::to_string(GetCurrentProcessId()) + "-" +
-              std::to_string(InterlockedIncrement(&counter)) + "\\";
-    removeTree(folder_);
-    EXPECT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+    folder_ = makeTempFolder("saves") + "\\";
+    EXPECT_NE(GetFileAttributesA(folder_.c_str()), INVALID_FILE_ATTRIBUTES) << folder_;
     strcpy(saveFolder, folder_.c_str());
 }
 

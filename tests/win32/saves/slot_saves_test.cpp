@@ -8,7 +8,7 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 

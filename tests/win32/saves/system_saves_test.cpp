@@ -4,7 +4,7 @@
 #include <random>
 
 #include "host/engine/value_blocks.h"
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 

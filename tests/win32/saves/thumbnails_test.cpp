@@ -1,7 +1,7 @@
 // Thumbnails written from our engine's snapshots into real files.
 #include <gtest/gtest.h>
 
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 
 Oxm oxm;
@@ -24,21 +25,6 @@ LRESULT CALLBACK TestMainWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void removeTree(const std::string &path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(child);
-            else DeleteFileA(child.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
 } // namespace
 
 std::string binFolder() {
@@ -88,12 +74,7 @@ void pumpFor(DWORD milliseconds) {
 
 void EngineTest::SetUp() {
     ASSERT_TRUE(loadEngine()) << "OXM.DLL from " << binFolder();
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    char name[MAX_PATH];
-    snprintf(name, sizeof name, "%soxmtest%lu_%lu", temp, GetCurrentProcessId(), GetTickCount());
-    folder = name;
-    for (int i = 0; !CreateDirectoryA(folder.c_str(), nullptr); ++i) folder = std::string(name) + "_" + std::to_string(i);
+    folder = makeTempFolder("oxmtest");
     char current[MAX_PATH];
     GetCurrentDirectoryA(sizeof current, current);
     previousFolder = current;

@@ -15,6 +15,7 @@
 #include "host/window/commands.h"
 #include "host/window/display.h"
 #include "host/window/main_window.h"
+#include "tests/harness/temp_folder.h"
 
 uint8_t fakeVersionRecord[128];
 bool swallowDisplayChanges;
@@ -111,20 +112,6 @@ void registerClasses() {
     RegisterClassA(&display);
 }
 
-void removeTree(const std::string &path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(path + name + "\\");
-            else DeleteFileA((path + name).c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
 } // namespace
 
 std::vector<EngineCall> engineCalls() {
@@ -181,13 +168,7 @@ TestGame makeTestGame(const char *tag) {
                            fakeChangeSoundStatus, fakeGetDLLVersion, fakeInitialize, fakeFinalize,
                            fakeSetSearchPath, fakeSetCdromDrive, fakeRegisterArchive, fakeRegisterFunction};
     TestGame game;
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    char name[MAX_PATH];
-    snprintf(name, sizeof name, "%svesk-%s-%lu\\", temp, tag, GetCurrentProcessId());
-    game.folder = name;
-    removeTree(game.folder);
-    CreateDirectoryA(game.folder.c_str(), nullptr);
+    game.folder = makeTempFolder(tag) + "\\";
     snprintf(saveFolder, sizeof saveFolder, "%s", game.folder.c_str());
 
     resetSettingsState();

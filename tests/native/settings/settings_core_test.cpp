@@ -1,5 +1,5 @@
 // The settings' file layout, validation and sound-status word, as tables of cases.
-#include "host/settings/settings_rules.h"
+#include "host/settings/settings_core.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ TEST(SettingsTable, FindsKeysExactly) {
         int32_t index;
     };
     const Case cases[] = {
-        {"ScreenMode", 0}, {"BGM", 1},        {"Voice", 2},       {"BytesPerPixel", 3}, {"screenmode", -1},
-        {"BGM ", -1},      {"BG", -1},        {"", -1},           {"BytesPerPixels", -1}, {nullptr, -1},
+        {"ScreenMode", 0}, {"BGM", 1}, {"Voice", 2}, {"BytesPerPixel", 3},   {"screenmode", -1},
+        {"BGM ", -1},      {"BG", -1}, {"", -1},     {"BytesPerPixels", -1}, {nullptr, -1},
     };
     for (const Case &c : cases) EXPECT_EQ(settingIndex(kTable, c.key), c.index) << (c.key ? c.key : "(null)");
 }
@@ -95,9 +95,9 @@ TEST(SoundStatus, MusicAndVoiceCommands) {
         uint32_t want;
     };
     const Step steps[] = {
-        {true, CMD_BGM_ON, 0x10000003},  {true, CMD_BGM_OFF, 0x10000002}, {true, CMD_BGM_OFF, 0x10000002},
+        {true, CMD_BGM_ON, 0x10000003},   {true, CMD_BGM_OFF, 0x10000002},  {true, CMD_BGM_OFF, 0x10000002},
         {false, CMD_VOICE_1, 0x10000006}, {false, CMD_VOICE_1, 0x10000006}, {false, CMD_VOICE_3, 0x10000002},
-        {false, CMD_VOICE_2, 0x10000002}, {true, CMD_BGM_ON, 0x10000003},  {false, CMD_VOICE_1, 0x10000007},
+        {false, CMD_VOICE_2, 0x10000002}, {true, CMD_BGM_ON, 0x10000003},   {false, CMD_VOICE_1, 0x10000007},
     };
     uint32_t status = startSoundStatus(validateOptions(40030, 40011, 40021, 16));
     EXPECT_EQ(status, 2u);
@@ -118,18 +118,27 @@ TEST(HostRequests, ScreenAndDepth) {
         int32_t posts; // the mode posted, 0 for none
     };
     const ScreenCase screen[] = {
-        {0, 40031, false, 40030}, {1, 40030, false, 40031}, {0, 40030, false, 0}, {1, 40031, false, 0},
-        {2, 40030, false, 0},     {2, 40031, false, 0},     {-1, 40031, false, 0},
+        {0, 40031, false, 40030},
+        {1, 40030, false, 40031},
+        {0, 40030, false, 0},
+        {1, 40031, false, 0},
+        {2, 40030, false, 0},
+        {2, 40031, false, 0},
+        {-1, 40031, false, 0},
         // Behind requests still on their way, a request for the current mode is posted too, so
         // that it is the last one handled.
-        {1, 40030, true, 40031},  {0, 40030, true, 40030},  {1, 40031, true, 40031}, {2, 40030, true, 0},
+        {1, 40030, true, 40031},
+        {0, 40030, true, 40030},
+        {1, 40031, true, 40031},
+        {2, 40030, true, 0},
     };
     for (const ScreenCase &c : screen)
-        EXPECT_EQ(screenRequestTarget(c.wanted, c.mode, c.queued), c.posts) << c.wanted << " " << c.mode << " " << c.queued;
+        EXPECT_EQ(screenRequestTarget(c.wanted, c.mode, c.queued), c.posts)
+            << c.wanted << " " << c.mode << " " << c.queued;
     // The screen command: a request's mode as it says, the menu's toggle otherwise.
     const int32_t command[][3] = {
-        {0, 40030, 40031}, {0, 40031, 40030}, {40031, 40031, 40031}, {40031, 40030, 40031},
-        {40030, 40030, 40030}, {40030, 40031, 40030}, {1, 40030, 40031}, {40032, 40031, 40030},
+        {0, 40030, 40031},     {0, 40031, 40030},     {40031, 40031, 40031}, {40031, 40030, 40031},
+        {40030, 40030, 40030}, {40030, 40031, 40030}, {1, 40030, 40031},     {40032, 40031, 40030},
     };
     for (const auto &c : command) EXPECT_EQ(screenCommandTarget(c[0], c[1]), c[2]) << c[0] << " " << c[1];
     struct DepthCase {
@@ -139,7 +148,8 @@ TEST(HostRequests, ScreenAndDepth) {
     const DepthCase depth[] = {
         {32, 16, true}, {16, 32, true}, {16, 16, false}, {32, 32, false}, {24, 16, false}, {0, 16, false},
     };
-    for (const DepthCase &c : depth) EXPECT_EQ(depthRequestPosts(c.wanted, c.depth), c.posts) << c.wanted << " " << c.depth;
+    for (const DepthCase &c : depth)
+        EXPECT_EQ(depthRequestPosts(c.wanted, c.depth), c.posts) << c.wanted << " " << c.depth;
 }
 
 } // namespace

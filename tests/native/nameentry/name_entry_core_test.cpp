@@ -1,5 +1,5 @@
 // Long name texts are cut at a character boundary of code page 932.
-#include "host/window/name_entry_text.h"
+#include "host/window/name_entry_core.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ TEST(Cp932, LeadBytes) {
     struct {
         int byte;
         bool lead;
-    } cases[] = {{0x00, false}, {0x41, false}, {0x7F, false}, {0x80, false}, {0x81, true}, {0x83, true},
-                 {0x9F, true},  {0xA0, false}, {0xB1, false}, {0xDF, false}, {0xE0, true}, {0xEA, true},
-                 {0xFC, true},  {0xFD, false}, {0xFF, false}};
+    } cases[] = {{0x00, false}, {0x41, false}, {0x7F, false}, {0x80, false}, {0x81, true},
+                 {0x83, true},  {0x9F, true},  {0xA0, false}, {0xB1, false}, {0xDF, false},
+                 {0xE0, true},  {0xEA, true},  {0xFC, true},  {0xFD, false}, {0xFF, false}};
     for (const auto &c : cases) EXPECT_EQ(isCp932LeadByte(uint8_t(c.byte)), c.lead) << std::hex << c.byte;
 }
 
@@ -37,14 +37,38 @@ TEST(KeepNameText, CutsLongTextsAtACharacterBoundary) {
         {std::string(64, 'a'), std::string(63, 'a')},
         {std::string(255, 'a'), std::string(63, 'a')},
         // 31 double-byte characters and one single byte: 63 bytes, kept whole.
-        {[] { std::string s; for (int i = 0; i < 31; ++i) s += kName; return s + "x"; }(),
-         [] { std::string s; for (int i = 0; i < 31; ++i) s += kName; return s + "x"; }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += kName;
+             return s + "x";
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += kName;
+             return s + "x";
+         }()},
         // 32 double-byte characters: the 32nd would end at byte 64, so 31 stay (62 bytes).
-        {[] { std::string s; for (int i = 0; i < 32; ++i) s += kName; return s; }(),
-         [] { std::string s; for (int i = 0; i < 31; ++i) s += kName; return s; }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 32; ++i) s += kName;
+             return s;
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += kName;
+             return s;
+         }()},
         // One single byte first shifts the pairs: 1 + 31 × 2 = 63 bytes fit.
-        {[] { std::string s = "x"; for (int i = 0; i < 40; ++i) s += kZo; return s; }(),
-         [] { std::string s = "x"; for (int i = 0; i < 31; ++i) s += kZo; return s; }()},
+        {[] {
+             std::string s = "x";
+             for (int i = 0; i < 40; ++i) s += kZo;
+             return s;
+         }(),
+         [] {
+             std::string s = "x";
+             for (int i = 0; i < 31; ++i) s += kZo;
+             return s;
+         }()},
         // Half-width katakana are single bytes.
         {std::string(70, '\xb1'), std::string(63, '\xb1')},
         // A trail byte in the ASCII range is not taken for a character of its own.
@@ -74,8 +98,8 @@ TEST(KeepNameText, TypedFieldsKeepWholeCharactersInThirtyOneBytes) {
     std::string sixteen;
     for (int i = 0; i < 16; ++i) sixteen += kName;
     const KeepCase cases[] = {
-        {sixteen, sixteen.substr(0, 30)},                   // 32 bytes: the 16th would end at 32
-        {"x" + sixteen, "x" + sixteen.substr(0, 30)},       // 1 + 15 pairs = 31 bytes
+        {sixteen, sixteen.substr(0, 30)},             // 32 bytes: the 16th would end at 32
+        {"x" + sixteen, "x" + sixteen.substr(0, 30)}, // 1 + 15 pairs = 31 bytes
         {std::string(40, 'a'), std::string(31, 'a')},
         {sixteen.substr(0, 30), sixteen.substr(0, 30)},
     };

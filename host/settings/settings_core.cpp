@@ -1,4 +1,4 @@
-#include "host/settings/settings_rules.h"
+#include "host/settings/settings_core.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host/functions/movie_request.h"
+#include "host/functions/movie_core.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host/engine/script_gate_rules.h"
+#include "host/engine/script_gate_core.h"
 
 uint32_t gateLoops(uint32_t word) {
     return word & kGateLoopMask;

@@ -1,6 +1,6 @@
 // The movie request text: fixed-width number fields read without validation, the path copied
 // whole or refused, and the default rectangle.
-#include "host/functions/movie_request.h"
+#include "host/functions/movie_core.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ TEST(MovieField, ReadsFourCharactersWithoutValidation) {
         {"9999", 9999},
         {"  12", -16 * 1000 - 16 * 100 + 10 + 2}, // blanks count as 32 - 48
         {"12  ", 1000 + 200 - 160 - 16},
-        {"-001", -3 * 1000 + 1},                  // '-' is 45
+        {"-001", -3 * 1000 + 1}, // '-' is 45
         {"-640", -3 * 1000 + 640},
         {"abcd", 49 * 1000 + 50 * 100 + 51 * 10 + 52},
-        {"\xFF\xFF\xFF\xFF", -49 * 1111},          // high bytes are signed: 0xFF is -1
+        {"\xFF\xFF\xFF\xFF", -49 * 1111}, // high bytes are signed: 0xFF is -1
         {"\x83\x5D\x83\x94", (-125 - 48) * 1000 + 45 * 100 + (-125 - 48) * 10 + (-108 - 48)},
     };
     for (const FieldCase &c : cases) EXPECT_EQ(movieField(c.four), c.value) << '"' << c.four << '"';
@@ -66,7 +66,8 @@ TEST(ParseMovieRequest, AcceptedRequests) {
         EXPECT_EQ(request.height, c.height) << c.text;
         EXPECT_STREQ(request.path, c.path) << c.text;
         // The rest of the path field is zero, nothing of an earlier request is left.
-        for (size_t i = strlen(c.path); i < kMoviePathCapacity; ++i) ASSERT_EQ(request.path[i], 0) << c.text << " at " << i;
+        for (size_t i = strlen(c.path); i < kMoviePathCapacity; ++i)
+            ASSERT_EQ(request.path[i], 0) << c.text << " at " << i;
     }
 }
 

@@ -7,19 +7,19 @@
 
 enum class CommandKind {
     Exit,
-    Music,        // number: the command
-    Voice,        // number: the command
+    Music, // number: the command
+    Voice, // number: the command
     ScreenWindow,
     ScreenFull,
-    NoAction,     // the colour depth and 40600, 40601
-    LoadSlot,     // number: the slot
-    SaveSlot,     // number: the slot
+    NoAction, // the colour depth and 40600, 40601
+    LoadSlot, // number: the slot
+    SaveSlot, // number: the slot
     Title,
     Version,
-    LoadAuto,     // number: the slot, 1000 + index
-    LoadAutoNth,  // number: 1000 + position in the age order
+    LoadAuto,    // number: the slot, 1000 + index
+    LoadAutoNth, // number: 1000 + position in the age order
     NameEntry,
-    Other,        // handed to the movie module
+    Other, // handed to the movie module
 };
 
 struct CommandAction {
@@ -83,5 +83,5 @@ inline constexpr size_t kVersionTextCapacity = 1024;
 
 // The version box's text for the host's title and numbers and the engine's record. Returns
 // false (out then empty) only when it would not fit cap - 1 bytes.
-bool formatVersionText(const char *title, const int32_t hostNumbers[4], const EngineVersion &engineVersion,
-                       char *out, size_t cap);
+bool formatVersionText(const char *title, const int32_t hostNumbers[4], const EngineVersion &engineVersion, char *out,
+                       size_t cap);

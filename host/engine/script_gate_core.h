@@ -6,11 +6,11 @@
 #include <cstdint>
 
 inline constexpr uint32_t kGateLoopUnit = 1u;
-inline constexpr uint32_t kGateLoopMask = 0xFFFu;           // bits 0 to 11
+inline constexpr uint32_t kGateLoopMask = 0xFFFu; // bits 0 to 11
 inline constexpr uint32_t kGateCallUnit = 1u << 12;
-inline constexpr uint32_t kGateCallMask = 0xFFFFu << 12;    // bits 12 to 27
+inline constexpr uint32_t kGateCallMask = 0xFFFFu << 12; // bits 12 to 27
 inline constexpr uint32_t kGateStopping = 1u << 28;
-inline constexpr uint32_t kGateFinal = 1u << 29;            // the teardown's stop, which never ends
+inline constexpr uint32_t kGateFinal = 1u << 29; // the teardown's stop, which never ends
 
 struct GateStep {
     bool allowed;

@@ -1,6 +1,6 @@
 // The dispatcher's table, the menu-bar rule, the wheel distance, the frame arithmetic and the
 // version text, as tables of cases.
-#include "host/window/window_rules.h"
+#include "host/window/window_core.h"
 #include "host/window/held_commands.h"
 
 #include <gtest/gtest.h>
@@ -31,27 +31,46 @@ TEST(Commands, EveryNumberOfTheTable) {
     };
     const Case cases[] = {
         {40001, CommandKind::Exit, 40001},
-        {40010, CommandKind::Music, 40010},       {40011, CommandKind::Music, 40011},
-        {40020, CommandKind::Voice, 40020},       {40021, CommandKind::Voice, 40021},
-        {40022, CommandKind::Voice, 40022},       {40030, CommandKind::ScreenWindow, 40030},
-        {40031, CommandKind::ScreenFull, 40031},  {40032, CommandKind::NoAction, 40032},
-        {40100, CommandKind::LoadSlot, 0},        {40109, CommandKind::LoadSlot, 9},
-        {40200, CommandKind::SaveSlot, 0},        {40205, CommandKind::SaveSlot, 5},
-        {40209, CommandKind::SaveSlot, 9},        {40300, CommandKind::Title, 40300},
-        {40400, CommandKind::Version, 40400},     {40500, CommandKind::LoadAuto, 1000},
-        {40509, CommandKind::LoadAuto, 1009},     {40550, CommandKind::LoadAutoNth, 1000},
-        {40559, CommandKind::LoadAutoNth, 1009},  {40600, CommandKind::NoAction, 40600},
-        {40601, CommandKind::NoAction, 40601},    {40700, CommandKind::NameEntry, 40700},
+        {40010, CommandKind::Music, 40010},
+        {40011, CommandKind::Music, 40011},
+        {40020, CommandKind::Voice, 40020},
+        {40021, CommandKind::Voice, 40021},
+        {40022, CommandKind::Voice, 40022},
+        {40030, CommandKind::ScreenWindow, 40030},
+        {40031, CommandKind::ScreenFull, 40031},
+        {40032, CommandKind::NoAction, 40032},
+        {40100, CommandKind::LoadSlot, 0},
+        {40109, CommandKind::LoadSlot, 9},
+        {40200, CommandKind::SaveSlot, 0},
+        {40205, CommandKind::SaveSlot, 5},
+        {40209, CommandKind::SaveSlot, 9},
+        {40300, CommandKind::Title, 40300},
+        {40400, CommandKind::Version, 40400},
+        {40500, CommandKind::LoadAuto, 1000},
+        {40509, CommandKind::LoadAuto, 1009},
+        {40550, CommandKind::LoadAutoNth, 1000},
+        {40559, CommandKind::LoadAutoNth, 1009},
+        {40600, CommandKind::NoAction, 40600},
+        {40601, CommandKind::NoAction, 40601},
+        {40700, CommandKind::NameEntry, 40700},
         // Just outside the ranges and unknown numbers go to the movie module.
-        {40012, CommandKind::Other, 40012},       {40023, CommandKind::Other, 40023},
-        {40110, CommandKind::Other, 40110},       {40099, CommandKind::Other, 40099},
-        {40210, CommandKind::Other, 40210},       {40510, CommandKind::Other, 40510},
-        {40549, CommandKind::Other, 40549},       {40560, CommandKind::Other, 40560},
-        {40602, CommandKind::Other, 40602},       {59000, CommandKind::Other, 59000},
-        {59001, CommandKind::Other, 59001},       {0, CommandKind::Other, 0},
+        {40012, CommandKind::Other, 40012},
+        {40023, CommandKind::Other, 40023},
+        {40110, CommandKind::Other, 40110},
+        {40099, CommandKind::Other, 40099},
+        {40210, CommandKind::Other, 40210},
+        {40510, CommandKind::Other, 40510},
+        {40549, CommandKind::Other, 40549},
+        {40560, CommandKind::Other, 40560},
+        {40602, CommandKind::Other, 40602},
+        {59000, CommandKind::Other, 59000},
+        {59001, CommandKind::Other, 59001},
+        {0, CommandKind::Other, 0},
         // A high word that is not 0 matches nothing of the table.
-        {0x10000 | 40001, CommandKind::Other, 0}, {0x10000 | 40100, CommandKind::Other, 0},
-        {0x10000 | 40031, CommandKind::Other, 0}, {0xFFFF0000u | 40400, CommandKind::Other, 0},
+        {0x10000 | 40001, CommandKind::Other, 0},
+        {0x10000 | 40100, CommandKind::Other, 0},
+        {0x10000 | 40031, CommandKind::Other, 0},
+        {0xFFFF0000u | 40400, CommandKind::Other, 0},
     };
     for (const Case &c : cases) {
         const CommandAction got = classifyCommand(c.wParam);

@@ -1,4 +1,4 @@
-#include "host/window/name_entry_text.h"
+#include "host/window/name_entry_core.h"
 
 #include <cstring>
 #include <limits>

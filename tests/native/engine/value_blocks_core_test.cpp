@@ -1,4 +1,4 @@
-#include "host/engine/value_layout.h"
+#include "host/engine/value_blocks_core.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@ inline constexpr size_t kMoviePathCapacity = 260; // at most 259 characters and 
 inline constexpr size_t kMovieRequestHeader = 20; // "xxxx,yyyy,wwww,hhhh," then the path
 
 struct MovieRequest {
-    int32_t x;      // left edge in the main window's client coordinates
-    int32_t y;      // top edge
-    int32_t width;  // below 1 (or height below 1): the default rectangle
+    int32_t x;     // left edge in the main window's client coordinates
+    int32_t y;     // top edge
+    int32_t width; // below 1 (or height below 1): the default rectangle
     int32_t height;
     char path[kMoviePathCapacity]; // ANSI code page, zero-filled after its end
 };

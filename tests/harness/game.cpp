@@ -346,6 +346,52 @@ void appendTraceLine(const GameFolder &folder, const std::string &line) {
     CloseHandle(file);
 }
 
+bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+namespace {
+BOOL CALLBACK findDialog(HWND window, LPARAM found) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<bool *>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool dialogOpen(HWND window) {
+    bool found = false;
+    EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), findDialog, LPARAM(&found));
+    return found;
+}
+} // namespace
+
+bool waitUntilHandled(const GameFolder &folder, HWND window, DWORD timeoutMs) {
+    return waitUntil([&] { return !dialogOpen(window); }, timeoutMs) && markerRoundTrip(folder, window, timeoutMs);
+}
+
+bool markerRoundTrip(const GameFolder &folder, HWND window, DWORD timeoutMs) {
+    static volatile LONG markers;
+    const unsigned marker = 0x7A000000u | unsigned(InterlockedIncrement(&markers) & 0xFFFF);
+    char line[64];
+    snprintf(line, sizeof line, "window WM_MOUSEWHEEL 0x00000000 0x%08X", marker);
+    if (!PostMessageA(window, WM_MOUSEWHEEL, 0, LPARAM(marker))) return false;
+    const std::string path = folder.path + "\\trace.txt";
+    return waitUntil(
+        [&] {
+            const std::vector<std::string> trace = readTraceFile(path);
+            return std::find(trace.begin(), trace.end(), std::string(line)) != trace.end();
+        },
+        timeoutMs);
+}
+
 std::vector<std::string> strictFaults(const std::vector<std::string> &trace) {
     std::vector<std::string> faults;
     for (const std::string &line : trace)

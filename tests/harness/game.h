@@ -105,6 +105,18 @@ std::vector<std::string> readTraceFile(const std::string &path);
 // Appends a line of the test's own to the engine's trace (which opens the file per line), so
 // that what the test did shows in order among what the engine saw.
 void appendTraceLine(const GameFolder &folder, const std::string &line);
+// Waits until condition holds, looking every 20 ms; false when timeoutMs passed first.
+bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = 10000);
+// Waits until the game's window's thread has handled everything posted to it before: until no
+// box or dialog of that thread is open, then for a marker's round trip (a wheel message with a
+// marker of its own, which the main window forwards to the stand-in engine's display and the
+// engine writes into its trace). What should not have happened, has not by then. False on a
+// time-out.
+bool waitUntilHandled(const GameFolder &folder, HWND window, DWORD timeoutMs = 10000);
+// The marker's round trip alone, also while a box is open (whose loop then dispatches it):
+// every message posted to window before has been dispatched once this returns true.
+bool markerRoundTrip(const GameFolder &folder, HWND window, DWORD timeoutMs = 10000);
+
 // The engine's complaints in strict mode: the lines that begin with "strict fault: ".
 std::vector<std::string> strictFaults(const std::vector<std::string> &trace);
 

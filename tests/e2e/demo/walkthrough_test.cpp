@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/engine/command_numbers.h"
 #include "tests/harness/game.h"
 #include "tests/harness/trace.h"
 
@@ -129,14 +130,14 @@ TEST(Demo, PlaysThroughEveryStep) {
         ASSERT_NE(walk.display, nullptr);
 
         ASSERT_TRUE(walk.waitFor("trace step title *"));
-        Sleep(300);
         say("title screen: the title picture and text; a click begins");
-        EXPECT_TRUE(closeTo(displayPixel(walk.display, 620, 130), 240, 230, 170, 12)) << "no moon on the title";
+        EXPECT_TRUE(waitUntil([&] { return closeTo(displayPixel(walk.display, 620, 130), 240, 230, 170, 12); }))
+            << "no moon on the title";
         screenshot("title", screenRectOf(main));
 
         walk.click();
         ASSERT_TRUE(walk.waitFor("trace step named *"));
-        Sleep(300);
+        ASSERT_TRUE(waitUntilHandled(folder, main)); // the dialog gone, its close handled
         say("the hero is named in the name-entry dialog: アキ ハル ナツ");
         EXPECT_EQ(traceCount(readTrace(walk.trace), "trace step named アキ ハル ナツ"), 1u);
         screenshot("named", screenRectOf(main));
@@ -150,17 +151,17 @@ TEST(Demo, PlaysThroughEveryStep) {
 
         walk.click();
         ASSERT_TRUE(walk.waitFor("trace step movie"));
-        Sleep(1200);
         say("a movie plays over the display");
         // The clip's background: red 30, green 40 + row, blue 120 + column / 2, scaled 2.5 times.
-        EXPECT_TRUE(closeTo(displayPixel(walk.display, 200 + 2 * 150 + 75, 150 + 10), 30, 44, 195, 40))
-            << "the movie is not drawn where it plays";
+        EXPECT_TRUE(waitUntil([&] {
+            return closeTo(displayPixel(walk.display, 200 + 2 * 150 + 75, 150 + 10), 30, 44, 195, 40);
+        })) << "the movie is not drawn where it plays";
         screenshot("movie", screenRectOf(main));
         ASSERT_TRUE(walk.waitFor("trace step moviedone"));
 
         walk.click();
         ASSERT_TRUE(walk.waitFor("trace step saved *"));
-        Sleep(300);
+        ASSERT_TRUE(waitUntilHandled(folder, main));
         say("saved by the script into slot 3 and the first automatic slot, shown with label and thumbnail");
         EXPECT_TRUE(gameFileExists(folder, "VESK0003.SAV"));
         // The thumbnail is the room as it was at the save: its window, sampled one pixel in eight.
@@ -185,15 +186,16 @@ TEST(Demo, PlaysThroughEveryStep) {
         ASSERT_TRUE(walk.waitFor("trace step resumed アキ ハル ナツ 101"));
         say("loaded slot 3 by the script: the restarted script got the names back");
 
-        walk.command(40205); // save into slot 5 from the menu
+        walk.command(CMD_SAVE_SLOT + 5); // save into slot 5, as the menu would
         EXPECT_TRUE(waitForFile(folder, "VESK0005.SAV")) << "the menu's save wrote nothing";
         say("saved into slot 5 from the menu");
-        walk.command(40105); // load it from the menu
+        walk.command(CMD_LOAD_SLOT + 5); // and load it
         ASSERT_TRUE(walk.waitFor("trace step resumed アキ ハル ナツ 101", 2));
         say("loaded slot 5 from the menu");
 
-        walk.command(40031);
-        Sleep(2500);
+        walk.command(CMD_SCREEN_FULL);
+        EXPECT_TRUE(walk.waitFor("OXM_ChangeDisplayStatus 0x00002000"));
+        ASSERT_TRUE(waitUntilHandled(folder, main));
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "no full screen";
         EXPECT_TRUE(placeCursor(main, 400, 300));
         EXPECT_TRUE(placeCursor(main, 400, 0)) << [] {
@@ -201,22 +203,23 @@ TEST(Demo, PlaysThroughEveryStep) {
             GetCursorPos(&at);
             return "the cursor stays at " + std::to_string(at.x) + "," + std::to_string(at.y);
         }();
-        Sleep(300);
-        EXPECT_NE(GetMenu(main), nullptr) << "the menu bar did not come with the cursor at the top";
+        EXPECT_TRUE(waitUntil([&] { return GetMenu(main) != nullptr; }))
+            << "the menu bar did not come with the cursor at the top";
         say("full screen at 800 x 600, the menu bar shown with the cursor on the top row");
         screenshot("fullscreen", RECT{0, 0, 800, 600});
         placeCursor(main, 400, 300);
-        walk.command(40031);
-        Sleep(1500);
+        walk.command(CMD_SCREEN_FULL);
+        EXPECT_TRUE(walk.waitFor("OXM_ChangeDisplayStatus 0x00001000"));
+        ASSERT_TRUE(waitUntilHandled(folder, main));
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktopWidth) << "the desktop's mode did not come back";
         say("back to the framed window");
 
-        walk.command(40400);
-        Sleep(1000);
-        walk.command(40300); // back to the title, with its question
+        walk.command(CMD_VERSION);
+        ASSERT_TRUE(waitUntilHandled(folder, main));
+        walk.command(CMD_TITLE); // back to the title, with its question
         ASSERT_TRUE(walk.waitFor("trace step title *", 2));
         say("returned to the title after its question");
-        walk.command(40001); // exit, with its question
+        walk.command(CMD_EXIT); // exit, with its question
     };
     GameRun run = runGame(folder, options);
     EXPECT_FALSE(run.timedOut);

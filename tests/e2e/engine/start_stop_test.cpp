@@ -89,8 +89,8 @@ TEST_F(Game, ClosingByTheCaptionAsksAndCancelKeepsItRunning) {
     options.answer = [&](const BoxSeen &) { return ++asked == 1 ? IDCANCEL : IDOK; };
     options.whileRunning = [&](HWND window, DWORD) {
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        for (int i = 0; i < 200 && asked < 1; ++i) Sleep(20);
-        Sleep(300);
+        ASSERT_TRUE(waitUntil([&] { return asked >= 1; }));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
         EXPECT_TRUE(IsWindow(window)) << "Cancel closed the game";
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     };

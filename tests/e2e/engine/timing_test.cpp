@@ -105,7 +105,8 @@ TEST_F(Timing, ARestartPostedDuringTheNameEntryWaitsForItsAnswer) {
     options.answer = [this](const BoxSeen &box) {
         if (box.caption != kNameEntryCaption) return IDCANCEL;
         PostMessageA(box.owner, WM_COMMAND, kTitle, 1);
-        Sleep(400);
+        // Dispatched (inside the loop of the box) once the marker behind it comes back.
+        EXPECT_TRUE(markerRoundTrip(folder, box.owner));
         SetDlgItemTextA(box.window, 50101, "佐藤");
         appendTraceLine(folder, "test presses OK");
         PostMessageA(box.window, WM_COMMAND, 50200, 0);
@@ -138,10 +139,11 @@ const char kMenuSaveScript[] =
 
 TEST_F(Timing, ARestartPostedDuringAMenuSavesQuestionWaitsForTheSave) {
     GameOptions options;
-    options.answer = [](const BoxSeen &box) {
+    options.answer = [this](const BoxSeen &box) {
         if (box.text != kOverwrite) return IDCANCEL;
         PostMessageA(box.owner, WM_COMMAND, kTitle, 1);
-        Sleep(400);
+        // Dispatched (inside the loop of the box) once the marker behind it comes back.
+        EXPECT_TRUE(markerRoundTrip(folder, box.owner));
         return IDOK;
     };
     options.whileRunning = [this](HWND window, DWORD) {
@@ -173,7 +175,8 @@ TEST_F(Timing, RestartsPostedDuringTheMenusBoxesWaitUntilTheyClose) {
     options.answer = [this](const BoxSeen &box) {
         appendTraceLine(folder, "test sees " + box.caption);
         PostMessageA(box.owner, WM_COMMAND, kTitle, 1);
-        Sleep(400);
+        // Dispatched (inside the loop of the box) once the marker behind it comes back.
+        EXPECT_TRUE(markerRoundTrip(folder, box.owner));
         appendTraceLine(folder, "test answers " + box.caption);
         return box.caption == "バージョン情報" ? IDOK : IDCANCEL;
     };
@@ -257,7 +260,7 @@ TEST_F(Timing, ACloseOrARestartDuringAScriptsSaveQuestionWaitsForTheSave) {
         options.answer = [&](const BoxSeen &box) {
             if (box.text != kOverwrite) return IDCANCEL;
             PostMessageA(box.owner, c.message, c.wParam, c.lParam);
-            Sleep(400);
+            EXPECT_TRUE(markerRoundTrip(folder, box.owner));
             return IDOK;
         };
         if (c.message == WM_COMMAND) {

@@ -67,8 +67,8 @@ TEST_F(Window, ExitAsksAndCancelKeepsTheGame) {
     options.whileRunning = [&](HWND window, DWORD) {
         ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
         PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
-        for (int i = 0; i < 250 && asked < 1; ++i) Sleep(20);
-        Sleep(300);
+        ASSERT_TRUE(waitUntil([&] { return asked >= 1; }));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
         EXPECT_TRUE(IsWindow(window)) << "Cancel closed the game";
         PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
     };
@@ -96,8 +96,8 @@ TEST_F(Window, TitleAsksAndOkRestartsWithNoPendingSlot) {
     const GameRun run = play(
         [&](HWND window) {
             PostMessageA(window, WM_COMMAND, CMD_TITLE, 0); // Cancel: nothing happens
-            for (int i = 0; i < 250 && asked < 1; ++i) Sleep(20);
-            Sleep(300);
+            ASSERT_TRUE(waitUntil([&] { return asked >= 1; }));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_EQ(countNow(folder, "OXM_StartScript *"), 1u);
             PostMessageA(window, WM_COMMAND, CMD_TITLE, 0); // OK: the system script starts afresh
             EXPECT_TRUE(waitForCount(folder, "trace run 2", 1));
@@ -215,7 +215,7 @@ TEST_F(Window, CommandsWithoutActionChangeNothing) {
             for (WPARAM command : {40032u, 40600u, 40601u, 40030u, 0x10000u | 40001, 0x10000u | 40300, 0x10000u | 40400,
                                    0x10000u | 40031, 0x10000u | 40010, 0x10000u | 40103})
                 EXPECT_EQ(SendMessageA(window, WM_COMMAND, command, 0), 0) << command;
-            Sleep(300);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_EQ(readGameFile(folder, "VESK.ID"), settings);
             EXPECT_EQ(traceWhere(readTrace(tracePath(folder)), "OXM_").size(), calls);
             const Frame after = frameOf(window);
@@ -255,8 +255,9 @@ TEST_F(Window, SlotCommandsSaveAndLoad) {
             for (const Step &s : steps) {
                 PostMessageA(window, WM_COMMAND, s.command, 0);
                 EXPECT_TRUE(waitForCount(folder, "trace pending *", size_t(s.runs))) << s.command;
-                Sleep(300);
-                EXPECT_EQ(countNow(folder, "trace run *"), size_t(s.runs)) << s.command;
+                ASSERT_TRUE(waitUntilHandled(folder, window));
+                // A restart starts the script before its handler returns.
+                EXPECT_EQ(countNow(folder, "OXM_StartScript *"), size_t(s.runs)) << s.command;
             }
             // Saving from the menu: a free slot without a question, a used one asks; Cancel keeps it.
             const std::string slot3 = readGameFile(folder, "VESK0003.SAV");
@@ -370,7 +371,11 @@ TEST_F(Window, OpenMenuIsALossOfFocusForTheEngine) {
             PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
             EXPECT_TRUE(waitForCount(folder, lost, lostBefore + 1, 3000));
             EXPECT_EQ(countNow(folder, back), backBefore);
-            Sleep(300);
+            // The drop-down shows before the picture is taken.
+            EXPECT_TRUE(waitUntil([] {
+                const HWND popup = FindWindowA("#32768", nullptr);
+                return popup && IsWindowVisible(popup);
+            }));
             RECT frame;
             GetWindowRect(window, &frame);
             screenshot(frame, "window.bmp");
@@ -385,7 +390,7 @@ TEST_F(Window, NoFullScreenModeEndsFramed) {
             const DisplayMode desktop = displayNow();
             PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
             EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            Sleep(500);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
             EXPECT_EQ(storedMode(), le32(40030));
             EXPECT_EQ(displayNow().width, desktop.width);
@@ -393,7 +398,7 @@ TEST_F(Window, NoFullScreenModeEndsFramed) {
             const size_t told = countNow(folder, "OXM_ChangeDisplayStatus *");
             PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
             EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", told + 1));
-            Sleep(500);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
             EXPECT_EQ(storedMode(), le32(40030));
         });
@@ -406,7 +411,7 @@ TEST_F(Window, StoredFullScreenWithoutTheModeStartsFramed) {
         [&](HWND window) {
             // The failed switch's window command comes once the message loop runs.
             EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            Sleep(500);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
             EXPECT_EQ(storedMode(), le32(40030));
         });
@@ -424,7 +429,7 @@ TEST_F(Window, DesktopFullScreenAndBack) {
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
             PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-            Sleep(300);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             const DisplayMode full = displayNow();
             EXPECT_EQ(full.width, 800);
             EXPECT_EQ(full.height, 600);
@@ -436,7 +441,7 @@ TEST_F(Window, DesktopFullScreenAndBack) {
 
             PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            Sleep(500);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             const DisplayMode back = displayNow();
             EXPECT_EQ(back.width, desktop.width);
             EXPECT_EQ(back.height, desktop.height);
@@ -472,7 +477,7 @@ TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
         [&](HWND window) {
             PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-            Sleep(300);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
             EXPECT_EQ(storedMode(), le32(40031));
             EXPECT_EQ(displayNow().width, 800);
@@ -480,12 +485,12 @@ TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
             // restored, it comes back in its frame at the windowed place.
             PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            Sleep(500);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_TRUE(IsIconic(window));
             EXPECT_EQ(storedMode(), le32(40030));
             EXPECT_EQ(displayNow().width, 1024);
             PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-            Sleep(500);
+            ASSERT_TRUE(waitUntilHandled(folder, window));
             EXPECT_FALSE(IsIconic(window));
             EXPECT_TRUE(isWindowedFrame(frameOf(window)));
             EXPECT_EQ(displayNow().width, 1024);
@@ -496,7 +501,7 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
     play([&](HWND window) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
         ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-        Sleep(300);
+        ASSERT_TRUE(waitUntilHandled(folder, window));
         const int32_t shownTop = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION);
         struct Step {
             int32_t y;

@@ -13,11 +13,12 @@
 #include "host/engine/startup.h"
 #include "host/root/root.h"
 #include "host/saves/saves.h"
+#include "tests/harness/engine_recorder.h"
 #include "tests/harness/temp_folder.h"
+#include "tests/harness/trace.h"
 
 namespace {
 
-std::vector<std::string> calls;
 UINT errorModeAtInitialize;
 HWND fakeDisplay;
 bool initializeFails;
@@ -29,29 +30,12 @@ UINT currentErrorMode() {
 }
 
 HWND WINAPI fakeInitialize(HWND main, HINSTANCE, int32_t a, int32_t b) {
-    calls.push_back("Initialize " + std::to_string(a) + " " + std::to_string(b));
+    recordEngineCall("OXM_Initialize %d %d", int(a), int(b));
     errorModeAtInitialize = currentErrorMode();
     if (initializeFails) return nullptr;
     fakeDisplay = CreateWindowExA(0, "STATIC", "display", WS_CHILD, 0, 0, 800, 600, main, nullptr, nullptr, nullptr);
     return fakeDisplay;
 }
-void WINAPI fakeFinalize() { calls.push_back("Finalize"); }
-void WINAPI fakeStop() { calls.push_back("StopScript"); }
-void WINAPI fakeNothing() {}
-void WINAPI fakeStart(const char *name) { calls.push_back(std::string("StartScript ") + name); }
-void WINAPI fakeArchive(const char *name) { calls.push_back(std::string("RegisterArchive ") + name); }
-void WINAPI fakeText(const char *) {}
-void WINAPI fakeWord(uint32_t) {}
-void WINAPI fakeSound(uint32_t word) { calls.push_back("ChangeSoundStatus " + std::to_string(word)); }
-void WINAPI fakeRegister(HostFunction, int32_t id) { calls.push_back("RegisterFunction " + std::to_string(id)); }
-HLOCAL WINAPI fakeGet(int32_t first, int32_t count, int32_t *size, int32_t) {
-    calls.push_back("GetExternalVariables " + std::to_string(first) + " " + std::to_string(count));
-    *size = 0;
-    return nullptr;
-}
-void WINAPI fakeSet(int32_t, int32_t, HLOCAL, int32_t) {}
-HLOCAL WINAPI fakeSnapshot(int32_t *, int32_t *, int32_t) { return nullptr; }
-void WINAPI fakeVersion(void *) {}
 
 // The failure's message box is answered here.
 DWORD WINAPI answerFailure(LPVOID) {
@@ -72,10 +56,9 @@ DWORD WINAPI answerFailure(LPVOID) {
 class Lifecycle : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = EngineBinding{fakeSet,   fakeGet,   fakeSnapshot, fakeNothing, fakeNothing, fakeStop,
-                               fakeStart, fakeWord,  fakeSound,    fakeVersion, fakeInitialize, fakeFinalize,
-                               fakeText,  fakeWord,  fakeArchive,  fakeRegister};
-        calls.clear();
+        engine = recordingEngine();
+        engine.initialize = fakeInitialize;
+        clearRecordedEngineCalls();
         initializeFails = false;
         resetEngineState(); // not ready, as the entry leaves it
         resetScriptGate();
@@ -104,46 +87,66 @@ class Lifecycle : public ::testing::Test {
     char previous[MAX_PATH];
 };
 
-std::vector<std::string> expectedStart() {
-    std::vector<std::string> want = {"Initialize 48 20480"};
-    for (int n = 9; n >= 0; --n) want.push_back("RegisterArchive DATA" + std::to_string(n) + ".OXK");
-    want.push_back("RegisterArchive DATA.OXK");
-    for (int id : {0, 1, 2, 4, 3, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15}) want.push_back("RegisterFunction " + std::to_string(id));
-    want.push_back("ChangeSoundStatus " + std::to_string(0x10000007));
-    want.push_back("StartScript SYSTEM.OXM");
-    return want;
-}
+// The start: the engine initialised, the archives and the host functions registered, the sound
+// status told, the system script started.
+const TraceEntry kStart[] = {
+    {"OXM_Initialize 48 20480"},
+    {"OXM_RegisterArchive \"DATA9.OXK\""},
+    {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
+    {"OXM_RegisterArchive \"DATA.OXK\""},
+    {"OXM_RegisterFunction 0"},
+    {"OXM_RegisterFunction 1"},
+    {"OXM_RegisterFunction 2"},
+    {"OXM_RegisterFunction 4"},
+    {"OXM_RegisterFunction 3"},
+    {"OXM_RegisterFunction 5"},
+    {"OXM_RegisterFunction 7"},
+    {"OXM_RegisterFunction 6"},
+    {"OXM_RegisterFunction 8"},
+    {"OXM_RegisterFunction 9"},
+    {"OXM_RegisterFunction 10"},
+    {"OXM_RegisterFunction 11"},
+    {"OXM_RegisterFunction 12"},
+    {"OXM_RegisterFunction 13"},
+    {"OXM_RegisterFunction 14"},
+    {"OXM_RegisterFunction 15"},
+    {"OXM_ChangeSoundStatus 0x10000007"},
+    {"OXM_StartScript \"SYSTEM.OXM\""},
+};
 
 TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     HWND window = create();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(errorModeAtInitialize, UINT(SEM_FAILCRITICALERRORS));
-    EXPECT_EQ(calls, expectedStart());
+    CHECK_TRACE(recordedEngineCalls(), kStart);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_RegisterArchive *"), 11u);
     EXPECT_EQ(engineState.engineWindow, fakeDisplay);
     EXPECT_EQ(engineState.engineReady, 1);
     EXPECT_EQ(engineState.firstQueryPending, 1);
 
     // A restart stops and starts the script with the archives again, the system saves first.
-    calls.clear();
+    clearRecordedEngineCalls();
     restartScript(-1);
-    std::vector<std::string> restart = {"GetExternalVariables 0 256", "StopScript"};
-    for (int n = 9; n >= 0; --n) restart.push_back("RegisterArchive DATA" + std::to_string(n) + ".OXK");
-    restart.push_back("RegisterArchive DATA.OXK");
-    restart.push_back("StartScript SYSTEM.OXM");
-    EXPECT_EQ(calls, restart);
+    // The engine gives no system variables here, which ends the system saves' chain at once.
+    const TraceEntry restart[] = {
+        {"OXM_GetExternalVariables 0 256 0"},  {"OXM_StopScript"},
+        {"OXM_RegisterArchive \"DATA9.OXK\""}, {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
+        {"OXM_RegisterArchive \"DATA.OXK\""},  {"OXM_StartScript \"SYSTEM.OXM\""},
+    };
+    CHECK_TRACE(recordedEngineCalls(), restart);
     EXPECT_EQ(engineState.engineReady, 1);
 
     // While the engine is busy a restart does nothing.
     ASSERT_TRUE(claimEngine());
-    calls.clear();
+    clearRecordedEngineCalls();
     restartScript(3);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     releaseEngine();
 
-    calls.clear();
+    clearRecordedEngineCalls();
     DestroyWindow(window);
-    const std::vector<std::string> teardown = {"GetExternalVariables 0 256", "StopScript", "Finalize"};
-    EXPECT_EQ(calls, teardown);
+    const TraceEntry teardown[] = {{"OXM_GetExternalVariables 0 256 0"}, {"OXM_StopScript"}, {"OXM_Finalize"}};
+    CHECK_TRACE(recordedEngineCalls(), teardown);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -164,8 +167,8 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     CloseHandle(watcher);
     EXPECT_EQ(answered, 1u) << "no message box";
     // Nothing but the initialise to undo: no system saves, no stop, no finalize.
-    const std::vector<std::string> want = {"Initialize 48 20480"};
-    EXPECT_EQ(calls, want);
+    const TraceEntry want[] = {{"OXM_Initialize 48 20480"}};
+    CHECK_TRACE(recordedEngineCalls(), want);
     EXPECT_EQ(engineState.engineReady, 0);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));
     const HRESULT again = CoInitialize(nullptr);

@@ -12,6 +12,8 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/engine_recorder.h"
+#include "tests/harness/trace.h"
 
 namespace {
 
@@ -125,7 +127,7 @@ TEST(KilledSave, DISABLED_SavesForever) {
         fake.give(256, integerVariables(4096, version));
         saveSlot(1000, nullptr, 0);
         writeSystemSaves();
-        fake.calls.clear();
+        clearRecordedEngineCalls();
         fake.givenOut.clear();
     }
 }

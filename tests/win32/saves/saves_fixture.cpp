@@ -10,6 +10,7 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
 #include "host/saves/saves.h"
+#include "tests/harness/engine_recorder.h"
 #include "tests/harness/temp_folder.h"
 
 FakeEngine fake;
@@ -44,20 +45,15 @@ Bytes mixedVariables(size_t count, int32_t a, int32_t b, unsigned seed) {
 }
 
 namespace {
-void record(const std::string &call) {
-    std::lock_guard<std::mutex> hold(fake.mutex);
-    fake.calls.push_back(call);
-}
-
 void WINAPI fakeSet(int32_t first, int32_t count, HLOCAL block, int32_t zero) {
     std::lock_guard<std::mutex> hold(fake.mutex);
-    fake.calls.push_back("set " + std::to_string(first) + " " + std::to_string(count) + " " + std::to_string(zero));
+    recordEngineCall("OXM_SetExternalVariables %d %d %d", int(first), int(count), int(zero));
     fake.handed.push_back({first, count, blockBytes(block), LocalFlags(block) & LMEM_LOCKCOUNT});
 }
 
 HLOCAL WINAPI fakeGet(int32_t first, int32_t count, int32_t *size, int32_t flag) {
     std::lock_guard<std::mutex> hold(fake.mutex);
-    fake.calls.push_back("get " + std::to_string(first) + " " + std::to_string(count) + " " + std::to_string(flag));
+    recordEngineCall("OXM_GetExternalVariables %d %d %d", int(first), int(count), int(flag));
     if (first == kSlotFirst) fake.readyDuringGet = engineState.engineReady;
     for (const auto &range : fake.ranges) {
         if (range.first != first) continue;
@@ -72,8 +68,8 @@ HLOCAL WINAPI fakeGet(int32_t first, int32_t count, int32_t *size, int32_t flag)
 
 HLOCAL WINAPI fakeSnapshot(int32_t *params, int32_t *output, int32_t flag) {
     std::lock_guard<std::mutex> hold(fake.mutex);
-    fake.calls.push_back("snapshot " + std::to_string(params[0]) + " " + std::to_string(params[1]) + " " +
-                         std::to_string(params[2]) + " " + std::to_string(params[3]) + " " + std::to_string(flag));
+    recordEngineCall("OXM_GetScreenSnapshot %d %d %d %d %d", int(params[0]), int(params[1]), int(params[2]),
+                     int(params[3]), int(flag));
     *output = 1440054;
     if (fake.snapshot.empty()) return nullptr;
     HLOCAL block = blockOf(fake.snapshot);
@@ -81,18 +77,11 @@ HLOCAL WINAPI fakeSnapshot(int32_t *params, int32_t *output, int32_t flag) {
     return block;
 }
 
-void WINAPI fakeSuspend() { record("suspend"); }
-void WINAPI fakeResume() { record("resume"); }
-void WINAPI fakeStop() { record("stop"); }
 void WINAPI fakeStart(const char *name) {
     std::lock_guard<std::mutex> hold(fake.mutex);
-    fake.calls.push_back(std::string("start ") + name);
+    recordEngineCall("OXM_StartScript \"%s\"", name);
     fake.pendingAtStart = slotSaveState.pendingSlot;
 }
-void WINAPI fakeArchive(const char *name) { record(std::string("archive ") + name); }
-void WINAPI fakeWord(uint32_t) {}
-void WINAPI fakeText(const char *) {}
-void WINAPI fakeNothing() {}
 } // namespace
 
 void FakeEngine::give(int32_t first, Bytes bytes) {
@@ -112,44 +101,23 @@ const Bytes *FakeEngine::range(int32_t first) {
     return nullptr;
 }
 
-std::vector<std::string> FakeEngine::callsSnapshot() {
-    std::lock_guard<std::mutex> hold(mutex);
-    return calls;
-}
-
-size_t FakeEngine::count(const std::string &call) {
-    std::lock_guard<std::mutex> hold(mutex);
-    size_t n = 0;
-    for (const std::string &c : calls) n += c == call;
-    return n;
-}
-
 void installFakeEngine() {
     {
         std::lock_guard<std::mutex> hold(fake.mutex);
         fake.ranges.clear();
         fake.statedLengthDelta = 0;
         fake.snapshot.clear();
-        fake.calls.clear();
         fake.handed.clear();
         fake.givenOut.clear();
         fake.readyDuringGet = -1;
         fake.pendingAtStart = -2;
     }
-    engine = EngineBinding{};
+    clearRecordedEngineCalls();
+    engine = recordingEngine();
     engine.setExternalVariables = fakeSet;
     engine.getExternalVariables = fakeGet;
     engine.getScreenSnapshot = fakeSnapshot;
-    engine.suspend = fakeSuspend;
-    engine.resume = fakeResume;
-    engine.stopScript = fakeStop;
     engine.startScript = fakeStart;
-    engine.registerArchive = fakeArchive;
-    engine.changeDisplayStatus = fakeWord;
-    engine.changeSoundStatus = fakeWord;
-    engine.setCdromDrive = fakeWord;
-    engine.setSearchPath = fakeText;
-    engine.finalize = fakeNothing;
 }
 
 Bytes plainSnapshot(uint8_t blue, uint8_t green, uint8_t red) {

@@ -30,7 +30,6 @@ struct FakeEngine {
     std::vector<std::pair<int32_t, Bytes>> ranges;
     int32_t statedLengthDelta = 0; // added to the length the engine states
     Bytes snapshot;                // empty: OXM_GetScreenSnapshot answers null
-    std::vector<std::string> calls;
     std::vector<HandedBlock> handed;
     std::vector<HLOCAL> givenOut;  // every block handed to the host
     LONG readyDuringGet = -1;      // engineState.engineReady when the slot variables were asked for
@@ -38,11 +37,10 @@ struct FakeEngine {
 
     void give(int32_t first, Bytes bytes);
     const Bytes *range(int32_t first);
-    std::vector<std::string> callsSnapshot();
-    size_t count(const std::string &call);
 };
 extern FakeEngine fake;
-// Resets the fake and points every operation of `engine` at it.
+// Resets the fake and points every operation of `engine` at it; what it is asked goes to the
+// tests' engine recorder (tests/harness/engine_recorder.h).
 void installFakeEngine();
 // A snapshot whose screen pixel (x, y) from the top-left gets the colour paint gives.
 template <class Paint>

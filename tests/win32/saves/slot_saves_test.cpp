@@ -11,6 +11,8 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/engine_recorder.h"
+#include "tests/harness/trace.h"
 
 namespace {
 
@@ -82,9 +84,11 @@ TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
     EXPECT_NE(Bytes(file.begin() + 16, file.end()), game) << "stored scrambled";
 
     // The engine was suspended around the save and asked with the menu's flag.
-    const std::vector<std::string> calls = fake.callsSnapshot();
-    const std::vector<std::string> want = {"suspend", "get 4352 5120 1", "snapshot -16 0 0 0 1", "resume"};
-    EXPECT_EQ(calls, want);
+    const TraceEntry want[] = {{"OXM_Suspend"},
+                               {"OXM_GetExternalVariables 4352 5120 1"},
+                               {"OXM_GetScreenSnapshot -16 0 0 0 1"},
+                               {"OXM_Resume"}};
+    CHECK_TRACE(recordedEngineCalls(), want);
     EXPECT_EQ(fake.readyDuringGet, 0) << "engineReady is clear while the save runs";
     EXPECT_EQ(engineState.engineReady, 1);
     EXPECT_EQ(slotSaveState.slotSaveLock, 0);
@@ -103,7 +107,7 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
     const SlotEntry entry = catalogueState.slotCatalogue.manualSlots[3];
     fake.give(kSlotFirst, mixedVariables(5120, 1, 2, 4));
     fake.snapshot = plainSnapshot(9, 9, 9);
-    fake.calls.clear();
+    clearRecordedEngineCalls();
     {
         BoxWatcher watcher(answersInTurn({IDCANCEL, IDOK}));
         saveSlot(3, window, 1);
@@ -116,7 +120,8 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
         EXPECT_EQ(readFileBytes(picturePath(3)), picture);
         EXPECT_STREQ(catalogueState.slotCatalogue.manualSlots[3].label, entry.label);
         EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].fileTime, entry.fileTime);
-        EXPECT_EQ(fake.callsSnapshot(), std::vector<std::string>{"resume"}) << "Cancel still resumes, and only that";
+        EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_Resume"})
+            << "Cancel still resumes, and only that";
         EXPECT_EQ(engineState.engineReady, 1);
 
         saveSlot(3, window, 1);
@@ -132,7 +137,7 @@ TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
     BoxWatcher watcher(answersInTurn({IDOK}));
     saveSlot(3, window, 1);
     saveSlot(1000, window, 0);
-    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     EXPECT_FALSE(fileExistsAt(slotPath(3)));
     EXPECT_EQ(slotSaveState.slotSaveLock, 0);
     EXPECT_EQ(engineState.engineReady, 0);
@@ -140,9 +145,9 @@ TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
 
 TEST_F(SlotSaves, SlotsOutsideTheRangesWriteNothing) {
     for (int32_t slot : {10, -1, 999, 1010, 40000}) {
-        fake.calls.clear();
+        clearRecordedEngineCalls();
         saveSlot(slot, window, 1);
-        EXPECT_EQ(fake.callsSnapshot(), std::vector<std::string>{"resume"}) << slot;
+        EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_Resume"}) << slot;
     }
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(folder.path("*.SAV").c_str(), &found);
@@ -155,7 +160,8 @@ TEST_F(SlotSaves, WithoutVariablesNothingIsWritten) {
     saveSlot(4, window, 1);
     EXPECT_FALSE(fileExistsAt(slotPath(4)));
     EXPECT_FALSE(fileExistsAt(picturePath(4)));
-    EXPECT_EQ(fake.callsSnapshot(), (std::vector<std::string>{"suspend", "get 4352 5120 1", "resume"}));
+    EXPECT_EQ(recordedEngineCalls(),
+              (std::vector<std::string>{"OXM_Suspend", "OXM_GetExternalVariables 4352 5120 1", "OXM_Resume"}));
     EXPECT_EQ(engineState.engineReady, 1);
 }
 
@@ -181,8 +187,9 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     EXPECT_TRUE(fileExistsAt(slotPath(1000)));
     EXPECT_TRUE(fileExistsAt(picturePath(1000)));
-    EXPECT_EQ(fake.count("get 4352 5120 0"), 1u) << "a script's save has flag 0";
-    EXPECT_EQ(fake.count("snapshot -16 0 0 0 0"), 1u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables 4352 5120 0"), 1u)
+        << "a script's save has flag 0";
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetScreenSnapshot -16 0 0 0 0"), 1u);
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     EXPECT_TRUE(fileExistsAt(slotPath(1001)));
     EXPECT_FALSE(fileExistsAt(slotPath(1002)));
@@ -201,7 +208,7 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
 
 TEST_F(SlotSaves, ScriptSaveArgumentsOutsideTheManualSlotsAreRefused) {
     for (int32_t n : {1003, 10, -2, 1000}) EXPECT_EQ(callHost(saveToSlot, makeIntBlock(n)), -1) << n;
-    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     EXPECT_FALSE(fileExistsAt(slotPath(1003)));
     // A null argument is slot 0.
     EXPECT_EQ(fromEngine(saveToSlot, 0), 0);
@@ -233,16 +240,20 @@ TEST_F(SlotSaves, TwoSavesOfOneGameDifferOnDiskAndLoadAlike) {
 
 TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
     saveSlot(3, window, 1);
-    fake.calls.clear();
+    clearRecordedEngineCalls();
     restartIntoSlot(3, false);
-    const std::vector<std::string> calls = fake.callsSnapshot();
-    ASSERT_GE(calls.size(), 15u);
-    EXPECT_EQ(calls[0], "get 0 256 0") << "the system saves are written first";
-    EXPECT_EQ(calls[1], "get 256 4096 0");
-    EXPECT_EQ(calls[2], "stop");
-    EXPECT_EQ(calls[3], "archive DATA9.OXK");
-    EXPECT_EQ(calls[13], "archive DATA.OXK");
-    EXPECT_EQ(calls[14], "start SYSTEM.OXM");
+    // The system saves are written first, then the script is stopped and started again.
+    const TraceEntry restart[] = {
+        {"OXM_GetExternalVariables 0 256 0"},
+        {"OXM_GetExternalVariables 256 4096 0"},
+        {"OXM_StopScript"},
+        {"OXM_RegisterArchive \"DATA9.OXK\""},
+        {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
+        {"OXM_RegisterArchive \"DATA.OXK\""},
+        {"OXM_StartScript \"SYSTEM.OXM\""},
+    };
+    CHECK_TRACE(recordedEngineCalls(), restart);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_RegisterArchive *"), 11u);
     EXPECT_EQ(fake.pendingAtStart, 3) << "the new script finds the slot pending";
     EXPECT_TRUE(fileExistsAt(folder.path("VESKSYS.SAV")));
     EXPECT_EQ(engineState.engineReady, 1);
@@ -266,12 +277,12 @@ TEST_F(SlotSaves, RestartsWithoutASaveOrAReadyEngineDoNothing) {
     restartIntoSlot(1000, true);
     restartIntoSlot(1000, false);
     restartIntoSlot(12, false);
-    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     saveSlot(3, window, 1);
     engineState.engineReady = 0;
-    fake.calls.clear();
+    clearRecordedEngineCalls();
     restartIntoSlot(3, false);
-    EXPECT_TRUE(fake.callsSnapshot().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     EXPECT_EQ(slotSaveState.pendingSlot, -1);
 }
 

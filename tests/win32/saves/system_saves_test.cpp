@@ -7,6 +7,8 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/engine_recorder.h"
+#include "tests/harness/trace.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
     ASSERT_EQ(u.size(), 4 + subBlock.size());
     EXPECT_NE(Bytes(s.begin() + 4, s.end() - 4), systemBlock) << "stored scrambled";
     EXPECT_EQ(trailerMinusChecksum(), 0u) << "a fresh trailer is the plain checksum";
-    EXPECT_EQ(fake.count("get 0 256 0"), 1u);
-    EXPECT_EQ(fake.count("get 256 4096 0"), 1u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables 0 256 0"), 1u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables 256 4096 0"), 1u);
 
     fake.handed.clear();
     EXPECT_EQ(load(), 0);
@@ -51,7 +53,7 @@ TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
     EXPECT_EQ(fake.handed[1].count, 4096);
     EXPECT_EQ(fake.handed[1].bytes, subBlock);
     for (const HandedBlock &h : fake.handed) EXPECT_EQ(h.lockCount, 0u) << "handed over locked";
-    EXPECT_EQ(fake.count("set 0 256 0"), 1u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_SetExternalVariables 0 256 0"), 1u);
     // Every block the engine gave was released.
     for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u);
 }

@@ -4,6 +4,8 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/engine_recorder.h"
+#include "tests/harness/trace.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ TEST_F(Thumbnails, RedCellCornersMakeAnAllRedPicture) {
         p[2] = x % 8 == 0 && y % 8 == 0 ? 255 : 0;
     });
     EXPECT_EQ(writeThumbnail(1, "VESK0003.BMP"), 0);
-    EXPECT_EQ(fake.callsSnapshot(), std::vector<std::string>{"snapshot -16 0 0 0 1"});
+    EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_GetScreenSnapshot -16 0 0 0 1"});
     const Bytes file = readFileBytes(folder.path("VESK0003.BMP"));
     ASSERT_EQ(file.size(), 54u + 22500u);
     EXPECT_EQ(int32_t(loadU32(file.data() + 18)), 100);

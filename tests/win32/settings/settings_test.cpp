@@ -14,6 +14,13 @@
 
 namespace {
 
+// The recorder's line for a sound status told to the engine.
+std::string statusLine(uint32_t status) {
+    char line[48];
+    snprintf(line, sizeof line, "OXM_ChangeSoundStatus 0x%08X", unsigned(status));
+    return line;
+}
+
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override { game = makeTestGame("settings"); }
@@ -95,7 +102,7 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
     EXPECT_EQ(settingsState.SoundStatus, 0x2u);
     EXPECT_TRUE(isChecked(40011));
-    clearEngineCalls();
+    clearRecordedEngineCalls();
 
     struct Step {
         int32_t command;
@@ -108,17 +115,17 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
         EXPECT_EQ(isChecked(40010), s.command == CMD_BGM_ON);
         EXPECT_EQ(isChecked(40011), s.command == CMD_BGM_OFF);
         EXPECT_EQ(stored(), values(40030, s.command, 40021, 16));
-        const auto told = engineCallsNamed("changeSoundStatus");
+        const auto told = traceWhere(recordedEngineCalls(), "OXM_ChangeSoundStatus");
         ASSERT_FALSE(told.empty());
-        EXPECT_EQ(told.back().value, s.status);
+        EXPECT_EQ(told.back(), statusLine(s.status));
     }
-    EXPECT_EQ(engineCallsNamed("changeSoundStatus").size(), 3u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_ChangeSoundStatus *"), 3u);
 }
 
 TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
     LoadSettings();
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
-    clearEngineCalls();
+    clearRecordedEngineCalls();
     const int32_t commands[] = {CMD_VOICE_2, CMD_VOICE_3, CMD_VOICE_1};
     for (int32_t command : commands) {
         DispatchCommand(game.window, WPARAM(command), 0);
@@ -127,12 +134,12 @@ TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
         EXPECT_EQ(stored(), values(40030, 40010, command, 16));
         EXPECT_EQ(settingsState.SoundStatus & 4, command == CMD_VOICE_1 ? 4u : 0u);
     }
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     // The next music command carries the voice bit.
     DispatchCommand(game.window, WPARAM(CMD_VOICE_2), 0);
     DispatchCommand(game.window, WPARAM(CMD_BGM_OFF), 0);
-    ASSERT_EQ(engineCallsNamed("changeSoundStatus").size(), 1u);
-    EXPECT_EQ(engineCallsNamed("changeSoundStatus")[0].value, 0x10000002u);
+    ASSERT_EQ(traceCount(recordedEngineCalls(), "OXM_ChangeSoundStatus *"), 1u);
+    EXPECT_EQ(traceWhere(recordedEngineCalls(), "OXM_ChangeSoundStatus")[0], "OXM_ChangeSoundStatus 0x10000002");
 }
 
 TEST_F(Settings, OptionCommandsWhileTheEngineIsBusyChangeNothing) {
@@ -141,7 +148,7 @@ TEST_F(Settings, OptionCommandsWhileTheEngineIsBusyChangeNothing) {
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
     const std::string before = stored();
     const uint32_t status = settingsState.SoundStatus;
-    clearEngineCalls();
+    clearRecordedEngineCalls();
     engineState.engineReady = 0;
     for (int32_t command : {CMD_BGM_OFF, CMD_BGM_ON, CMD_VOICE_2, CMD_VOICE_3}) DispatchCommand(game.window, WPARAM(command), 0);
     EXPECT_EQ(settingsState.bgmMode, CMD_BGM_ON);
@@ -152,7 +159,7 @@ TEST_F(Settings, OptionCommandsWhileTheEngineIsBusyChangeNothing) {
     EXPECT_TRUE(isChecked(40020));
     EXPECT_FALSE(isChecked(40021));
     EXPECT_EQ(stored(), before);
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     engineState.engineReady = 1;
 }
 

@@ -58,7 +58,7 @@ protected:
         game = makeTestGame("display");
         LoadSettings();
         SetMenuChecks(SCREEN_GROUP, settingsState.screenMode);
-        clearEngineCalls();
+        clearRecordedEngineCalls();
         desktop = screenNow();
     }
     void TearDown() override { endTestGame(game); }
@@ -109,15 +109,15 @@ protected:
     // What the engine was told of the display: full screen once, then windowed at every
     // display change that followed (this system reports two per change).
     void expectDisplayStatuses(bool cameBack) {
-        const auto calls = engineCallsNamed("changeDisplayStatus");
+        const auto calls = traceWhere(recordedEngineCalls(), "OXM_ChangeDisplayStatus");
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls[0].value, 0x2000u);
+        EXPECT_EQ(calls[0], "OXM_ChangeDisplayStatus 0x00002000");
         if (cameBack) {
             EXPECT_GE(calls.size(), 2u);
         } else {
             EXPECT_EQ(calls.size(), 1u);
         }
-        for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].value, 0x1000u) << i;
+        for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i], "OXM_ChangeDisplayStatus 0x00001000") << i;
     }
 
     TestGame game;

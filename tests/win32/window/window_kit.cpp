@@ -22,45 +22,14 @@ bool swallowDisplayChanges;
 
 namespace {
 std::mutex callsLock;
-std::vector<EngineCall> calls;
 std::vector<EngineMessage> messages;
 // Set while pumpMessages hands the system's own WM_PAINT to a window.
 bool dispatchingPaint;
 
-void record(const char *name, uint32_t value = 0, const char *text = "") {
-    std::lock_guard<std::mutex> hold(callsLock);
-    calls.push_back({name, value, text ? text : ""});
-}
-
-void WINAPI fakeSetExternalVariables(int32_t first, int32_t, HLOCAL, int32_t) { record("setExternalVariables", uint32_t(first)); }
-HLOCAL WINAPI fakeGetExternalVariables(int32_t first, int32_t, int32_t *size, int32_t) {
-    record("getExternalVariables", uint32_t(first));
-    if (size) *size = 0;
-    return nullptr;
-}
-HLOCAL WINAPI fakeGetScreenSnapshot(int32_t *, int32_t *, int32_t) {
-    record("getScreenSnapshot");
-    return nullptr;
-}
-void WINAPI fakeSuspend() { record("suspend"); }
-void WINAPI fakeResume() { record("resume"); }
-void WINAPI fakeStopScript() { record("stopScript"); }
-void WINAPI fakeStartScript(const char *name) { record("startScript", 0, name); }
-void WINAPI fakeChangeDisplayStatus(uint32_t value) { record("changeDisplayStatus", value); }
-void WINAPI fakeChangeSoundStatus(uint32_t value) { record("changeSoundStatus", value); }
 void WINAPI fakeGetDLLVersion(void *out) {
-    record("getDLLVersion");
+    recordEngineCall("OXM_GetDLLVersion");
     memcpy(out, fakeVersionRecord, sizeof fakeVersionRecord);
 }
-HWND WINAPI fakeInitialize(HWND, HINSTANCE, int32_t, int32_t) {
-    record("initialize");
-    return nullptr;
-}
-void WINAPI fakeFinalize() { record("finalize"); }
-void WINAPI fakeSetSearchPath(const char *path) { record("setSearchPath", 0, path); }
-void WINAPI fakeSetCdromDrive(uint32_t letter) { record("setCdromDrive", letter); }
-void WINAPI fakeRegisterArchive(const char *name) { record("registerArchive", 0, name); }
-void WINAPI fakeRegisterFunction(HostFunction, int32_t id) { record("registerFunction", uint32_t(id)); }
 
 LRESULT CALLBACK FakeDisplayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -114,23 +83,6 @@ void registerClasses() {
 
 } // namespace
 
-std::vector<EngineCall> engineCalls() {
-    std::lock_guard<std::mutex> hold(callsLock);
-    return calls;
-}
-
-void clearEngineCalls() {
-    std::lock_guard<std::mutex> hold(callsLock);
-    calls.clear();
-}
-
-std::vector<EngineCall> engineCallsNamed(const char *name) {
-    std::vector<EngineCall> named;
-    for (const EngineCall &call : engineCalls())
-        if (call.name == name) named.push_back(call);
-    return named;
-}
-
 std::vector<EngineMessage> engineMessages() {
     std::lock_guard<std::mutex> hold(callsLock);
     return messages;
@@ -163,10 +115,8 @@ bool isChecked(UINT command) {
 
 TestGame makeTestGame(const char *tag) {
     registerClasses();
-    engine = EngineBinding{fakeSetExternalVariables, fakeGetExternalVariables, fakeGetScreenSnapshot, fakeSuspend,
-                           fakeResume, fakeStopScript, fakeStartScript, fakeChangeDisplayStatus,
-                           fakeChangeSoundStatus, fakeGetDLLVersion, fakeInitialize, fakeFinalize,
-                           fakeSetSearchPath, fakeSetCdromDrive, fakeRegisterArchive, fakeRegisterFunction};
+    engine = recordingEngine();
+    engine.getDLLVersion = fakeGetDLLVersion;
     TestGame game;
     game.folder = makeTempFolder(tag) + "\\";
     snprintf(saveFolder, sizeof saveFolder, "%s", game.folder.c_str());
@@ -196,7 +146,7 @@ TestGame makeTestGame(const char *tag) {
     engineState.engineWindow = CreateWindowExA(0, "FAKE_DISPLAY", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600,
                                                game.window, nullptr, GetModuleHandleA(nullptr), nullptr);
     pumpMessages(50);
-    clearEngineCalls();
+    clearRecordedEngineCalls();
     clearEngineMessages();
     engineState.engineReady = 1;
     return game;

@@ -1,5 +1,5 @@
-// What the settings and window tests share: an engine of the test's own that records what the
-// host asks of it, a main window run by MainWindowProc with a display window standing for the
+// What the settings and window tests share: a fake engine that records what the host asks of it
+// (tests/harness/engine_recorder.h), a main window run by MainWindowProc with a display window standing for the
 // engine's, a save folder of its own, and a watcher that answers message boxes.
 #pragma once
 #include <windows.h>
@@ -12,19 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/engine_recorder.h"
 #include "tests/harness/game.h"
+#include "tests/harness/trace.h"
 
-struct EngineCall {
-    std::string name; // "changeSoundStatus", "changeDisplayStatus", "startScript", ...
-    uint32_t value;
-    std::string text;
-};
-
-// Everything the fake engine was asked, in order.
-std::vector<EngineCall> engineCalls();
-void clearEngineCalls();
-// The calls of one name, in order.
-std::vector<EngineCall> engineCallsNamed(const char *name);
 // What the fake engine writes into the version record.
 extern uint8_t fakeVersionRecord[128];
 // While set, the main window never sees WM_DISPLAYCHANGE, as on a system that reports no

@@ -111,9 +111,9 @@ TEST_F(MainWindow, TitleAsksAndOkRestartsWithNoSlot) {
     EXPECT_EQ(boxes[0].text, "タイトルへ戻りますか？");
     EXPECT_EQ(slotSaveState.pendingSlot, -1);
     EXPECT_EQ(engineState.engineReady, 1);
-    ASSERT_EQ(engineCallsNamed("stopScript").size(), 1u);
-    ASSERT_EQ(engineCallsNamed("startScript").size(), 1u);
-    EXPECT_EQ(engineCallsNamed("registerArchive").size(), 11u);
+    ASSERT_EQ(traceCount(recordedEngineCalls(), "OXM_StopScript"), 1u);
+    ASSERT_EQ(traceCount(recordedEngineCalls(), "OXM_StartScript *"), 1u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_RegisterArchive *"), 11u);
 }
 
 TEST_F(MainWindow, TitleCancelChangesNothing) {
@@ -122,7 +122,7 @@ TEST_F(MainWindow, TitleCancelChangesNothing) {
     DispatchCommand(game.window, CMD_TITLE, 0);
     EXPECT_EQ(watcher.boxes().size(), 1u);
     EXPECT_EQ(slotSaveState.pendingSlot, 4);
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     slotSaveState.pendingSlot = -1;
 }
 
@@ -131,11 +131,11 @@ TEST_F(MainWindow, TitleFromAScriptSkipsTheQuestionAndNeedsTheEngine) {
     slotSaveState.pendingSlot = 2;
     engineState.engineReady = 0;
     DispatchCommand(game.window, CMD_TITLE, 1);
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     EXPECT_EQ(slotSaveState.pendingSlot, 2);
     engineState.engineReady = 1;
     DispatchCommand(game.window, CMD_TITLE, 1);
-    EXPECT_EQ(engineCallsNamed("startScript").size(), 1u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_StartScript *"), 1u);
     EXPECT_EQ(slotSaveState.pendingSlot, -1);
     EXPECT_TRUE(watcher.boxes().empty());
 }
@@ -204,7 +204,7 @@ TEST_F(MainWindow, CommandsWithoutActionChangeNothing) {
         ASSERT_TRUE(IsWindow(game.window)) << command;
     }
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
     EXPECT_EQ(readFileBytes(file), before);
     EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
     EXPECT_EQ(settingsState.bgmMode, CMD_BGM_ON);
@@ -270,7 +270,7 @@ TEST_F(MainWindow, WindowedModeLeavesTheBarAlone) {
     SendMessageA(game.window, WM_SIZE, SIZE_MINIMIZED, 0);
     EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
     EXPECT_EQ(readFileBytes(file), "");
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
 }
 
 // Full screen as far as the window is concerned, without touching the display: the rule for
@@ -382,18 +382,18 @@ TEST_F(MainWindow, NoFullScreenModeEndsFramed) {
     EXPECT_EQ(state.rect.bottom - state.rect.top, outerH);
     // The engine heard of the windowed state, never of full screen. (This system reports a
     // display change even for a restore that changes nothing, and each report tells it.)
-    const auto display = engineCallsNamed("changeDisplayStatus");
+    const auto display = traceWhere(recordedEngineCalls(), "OXM_ChangeDisplayStatus");
     ASSERT_FALSE(display.empty());
-    for (const EngineCall &call : display) EXPECT_EQ(call.value, 0x1000u);
+    for (const std::string &call : display) EXPECT_EQ(call, "OXM_ChangeDisplayStatus 0x00001000");
     // The desktop kept its mode.
     screen = GetDC(nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, HORZRES), width);
     EXPECT_EQ(GetDeviceCaps(screen, VERTRES), height);
     ReleaseDC(nullptr, screen);
     // And a second window command, now in windowed mode, does nothing.
-    clearEngineCalls();
+    clearRecordedEngineCalls();
     DispatchCommand(game.window, CMD_SCREEN_WINDOW, 0);
-    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_TRUE(recordedEngineCalls().empty());
 }
 
 // Where no display change is reported because the mode never changed, the window command
@@ -410,9 +410,9 @@ TEST_F(MainWindow, WindowCommandRestoresTheFrameWithoutADisplayChange) {
     EXPECT_EQ(state.style & (WS_POPUP | kWindowedStyle), kWindowedStyle);
     EXPECT_FALSE(state.exStyle & WS_EX_TOPMOST);
     EXPECT_TRUE(barAttached(game.window));
-    const auto display = engineCallsNamed("changeDisplayStatus");
+    const auto display = traceWhere(recordedEngineCalls(), "OXM_ChangeDisplayStatus");
     ASSERT_EQ(display.size(), 1u);
-    EXPECT_EQ(display[0].value, 0x1000u);
+    EXPECT_EQ(display[0], "OXM_ChangeDisplayStatus 0x00001000");
     swallowDisplayChanges = false;
 }
 

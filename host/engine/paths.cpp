@@ -38,3 +38,17 @@ bool joinPath(const char *folder, const char *name, char *out, size_t cap) {
     memcpy(out + a, name, b + 1);
     return true;
 }
+
+bool saveFolderFits(size_t folderLength) {
+    return folderLength + kLongestSaveName + 1 <= kPathCapacity;
+}
+
+bool temporaryPath(const char *path, char *out, size_t cap) {
+    if (cap == 0) return false;
+    out[0] = 0;
+    const size_t length = strlen(path);
+    if (length == 0 || path[length - 1] == '\\' || path[length - 1] == ':' || length + 1 > cap) return false;
+    memcpy(out, path, length + 1);
+    out[length - 1] = path[length - 1] == '~' ? '!' : '~';
+    return true;
+}

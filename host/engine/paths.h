@@ -14,3 +14,15 @@ bool programFolder(const char *commandLine, char *out, size_t cap);
 // folder followed by name into out; false (and out empty) when the result would not fit
 // cap - 1 characters, so that no cut name ever reaches a file operation.
 bool joinPath(const char *folder, const char *name, char *out, size_t cap);
+
+// The longest name the host writes in the save folder ("VESK0000.SAV").
+inline constexpr size_t kLongestSaveName = 12;
+// Whether a save folder of this many characters (its trailing backslash included) leaves room
+// for every name the host writes there.
+bool saveFolderFits(size_t folderLength);
+
+// The temporary file that a replacing write of path fills first, in the same folder: the same
+// name with its last character turned into '~' ('!' for a name that ends in '~'), so that it
+// fits wherever path fits, differs for every name the host writes, and is none that a reader
+// opens. False (out empty) for a path without a file name or one that does not fit cap - 1.
+bool temporaryPath(const char *path, char *out, size_t cap);

@@ -49,10 +49,19 @@ void fixSaveFolder() {
     char path[kPathCapacity];
     if (!joinPath(folder, "", path, sizeof path)) return;
     if (!append(path, "\\メーカー名")) return;
-    CreateDirectoryA(path, nullptr);
+    const size_t maker = strlen(path);
     if (!append(path, "\\タイトル名")) return;
-    CreateDirectoryA(path, nullptr);
+    const size_t title = strlen(path);
     if (!append(path, "\\")) return;
+    // A folder without room for the longest save name would lose those saves: the program
+    // folder then, as without a documents folder, and no folder is made.
+    if (!saveFolderFits(strlen(path))) return;
+    path[maker] = 0;
+    CreateDirectoryA(path, nullptr);
+    path[maker] = '\\';
+    path[title] = 0;
+    CreateDirectoryA(path, nullptr);
+    path[title] = '\\';
     memcpy(saveFolder, path, sizeof saveFolder);
 }
 
@@ -64,7 +73,10 @@ PathText savePath(const char *name) {
 
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
     char temporary[kPathCapacity];
-    if (!path[0] || !joinPath(path, ".tmp", temporary, sizeof temporary)) return false;
+    if (!path[0] || !temporaryPath(path, temporary, sizeof temporary)) return false;
+    // A leftover of the earlier naming ("<path>.tmp") goes; one of this naming is overwritten.
+    char earlier[kPathCapacity];
+    if (joinPath(path, ".tmp", earlier, sizeof earlier)) DeleteFileA(earlier);
     bool written = true;
     {
         // Closed at the end of this scope, before the move.

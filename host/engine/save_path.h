@@ -13,7 +13,8 @@ extern char saveFolder[kPathCapacity];
 // Empty again, as a fresh process has it, for tests.
 void resetSaveFolder();
 
-// Decides saveFolder from the Windows version (and creates its folders).
+// Decides saveFolder from the Windows version (and creates its folders). A documents folder
+// without room for the longest save name leaves saveFolder empty: the program folder.
 void fixSaveFolder();
 
 // One joined name; empty when it would not fit in 259 characters.
@@ -27,7 +28,8 @@ struct ByteSpan {
     size_t size;
 };
 
-// Replaces the file at path whole: the parts are written to "<path>.tmp" in the same folder,
+// Replaces the file at path whole: the parts are written to its temporary name (temporaryPath:
+// the last character turned into '~') in the same folder,
 // flushed to the disk and moved over the old file in one step, retried a little while another
 // program holds the fresh file. On any failure the old file is left as it was and false comes
 // back.

@@ -69,9 +69,11 @@ void writeSystemSaves() {
 HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     freeBlock(argument);
     int32_t result = 3;
+    acquireFlag(&systemSaveState.systemSaveLock);
+    // Forgotten under the lock, so that a write meanwhile (a restart, the teardown) carries
+    // either the old difference or the new one, never half of each.
     systemSaveState.loadedTrailer = 0;
     systemSaveState.loadedChecksum = 0;
-    acquireFlag(&systemSaveState.systemSaveLock);
     size_t size = 0;
     if (OwnedBlock system(readWholeSaveFile(savePath(kSystemFileName).text, kSystemFileMinimum, kSystemFileMaximum,
                                             &size));

@@ -75,11 +75,14 @@ std::string savesProblem(const GameFolder &folder) {
     std::string problem = systemFileProblem(folder, kSystemFileName, kSystemFileMinimum, kSystemCount, true);
     if (problem.empty()) problem = systemFileProblem(folder, kSubFileName, kSubFileMinimum, kSubCount, false);
     if (!problem.empty()) return problem;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder.path + "\\*.tmp").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        FindClose(search);
-        return std::string("a temporary file was left: ") + found.cFileName;
+    // Temporary files of both namings: "<name>.tmp" and the name ending in '~'.
+    for (const char *pattern : {"\\*.tmp", "\\*~"}) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder.path + pattern).c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            return std::string("a temporary file was left: ") + found.cFileName;
+        }
     }
     return "";
 }

@@ -41,7 +41,7 @@ TEST_F(Settings, StartLeavesTheValidatedFileAndTellsTheEngine) {
         ASSERT_FALSE(run.timedOut) << c.what;
         EXPECT_EQ(run.exitCode, 0u) << c.what;
         EXPECT_EQ(readGameFile(folder, "VESK.ID"), c.after) << c.what;
-        EXPECT_FALSE(gameFileExists(folder, "VESK.ID.tmp")) << c.what;
+        EXPECT_FALSE(gameFileExists(folder, "VESK.I~")) << c.what;
         // The engine receives the word once, before the script starts.
         const TraceEntry start[] = {{"OXM_RegisterFunction 130 0x*"}, {c.word}, {"OXM_StartScript \"SYSTEM.OXM\""}};
         std::vector<std::string> fromLast = traceFrom(traceWhere(run.trace, "OXM_"), "OXM_RegisterFunction 130 *");

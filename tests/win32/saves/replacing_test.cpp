@@ -2,6 +2,7 @@
 // in the middle of its saves, leave the previous files whole and loadable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,7 +56,7 @@ class FullDisk : public ::testing::Test {
     void TearDown() override {
         if (folder.empty()) return;
         resetSaveFolder();
-        for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SAV.tmp", "VESKSUB.SAV.tmp", "filler", "big", "big.tmp"})
+        for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SA~", "VESKSUB.SA~", "filler", "big", "bi~"})
             DeleteFileA((folder + name).c_str());
         EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "something was left behind";
     }
@@ -76,7 +77,7 @@ TEST_F(FullDisk, AWriteThatFailsPartWayKeepsTheOldFile) {
     const ByteSpan parts[] = {{fresh.data(), 100000}, {fresh.data() + 100000, 50000}};
     EXPECT_FALSE(writeFileReplacing((folder + "big").c_str(), parts, 2));
     EXPECT_EQ(readFileBytes(folder + "big"), old);
-    EXPECT_FALSE(fileExistsAt(folder + "big.tmp")) << "the partial file was removed";
+    EXPECT_FALSE(fileExistsAt(folder + "bi~")) << "the partial file was removed";
 }
 
 TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
@@ -94,7 +95,7 @@ TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
     fake.give(256, mixedVariables(4096, 7, 8, 43));
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(folder + "VESKSUB.SAV"), oldSub);
-    EXPECT_FALSE(fileExistsAt(folder + "VESKSUB.SAV.tmp"));
+    EXPECT_FALSE(fileExistsAt(folder + "VESKSUB.SA~"));
 
     fake.handed.clear();
     EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
@@ -114,6 +115,37 @@ Bytes versionedGame(int32_t version) {
 }
 
 // Run by the test below as a separate process, which it kills: saves for ever.
+// A save folder as long as the longest name allows: every file still replaces whole, through a
+// temporary name of its own length, and a leftover of the earlier "<name>.tmp" naming goes.
+TEST(LongFolder, SavesWhereTheFinalNameFits) {
+    SaveFolder base;
+    std::string folder = base.path("");
+    // Folders of up to 21 characters each, until the folder leaves exactly the longest name.
+    const size_t target = kPathCapacity - 1 - kLongestSaveName;
+    while (folder.size() < target) {
+        const size_t remaining = target - folder.size();
+        folder += std::string(remaining > 22 ? 20 : remaining - 1, 'd') + "\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size();
+    }
+    ASSERT_EQ(folder.size() + kLongestSaveName, kPathCapacity - 1);
+    const std::string path = folder + "VESK1009.SAV";
+    const Bytes old(100, 1), fresh(200, 2);
+    const ByteSpan oldPart[] = {{old.data(), old.size()}}, freshPart[] = {{fresh.data(), fresh.size()}};
+    ASSERT_TRUE(writeFileReplacing(path.c_str(), oldPart, 1));
+    ASSERT_TRUE(writeFileReplacing(path.c_str(), freshPart, 1));
+    EXPECT_EQ(readFileBytes(path), fresh);
+    EXPECT_FALSE(fileExistsAt(folder + "VESK1009.SA~")) << "the temporary file was left";
+
+    // A shorter folder where the earlier naming fits: its leftover is removed by the next write.
+    const std::string shortPath = base.path("VESK0001.SAV");
+    writeFileBytes(shortPath + ".tmp", Bytes(3, 9));
+    ASSERT_TRUE(writeFileReplacing(shortPath.c_str(), freshPart, 1));
+    EXPECT_FALSE(fileExistsAt(shortPath + ".tmp")) << "a leftover of the earlier naming stayed";
+    EXPECT_EQ(readFileBytes(shortPath), fresh);
+    // Clean up the deep folders (the fixture removes its own tree).
+    DeleteFileA(path.c_str());
+}
+
 TEST(KilledSave, DISABLED_SavesForever) {
     const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
     ASSERT_FALSE(folder.empty());
@@ -149,7 +181,7 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         // in even ones wherever it is.
         for (int i = 0; i < 500 && !fileExistsAt(folder.path("VESK1000.SAV")); ++i) Sleep(10);
         if (round % 2) {
-            for (int i = 0; i < 100000 && !fileExistsAt(folder.path("VESK1000.SAV.tmp")); ++i) Sleep(0);
+            for (int i = 0; i < 100000 && !fileExistsAt(folder.path("VESK1000.SA~")); ++i) Sleep(0);
         } else {
             Sleep(DWORD(150 + 97 * round));
         }
@@ -158,7 +190,7 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
 
-        for (const char *name : {"VESK1000.SAV.tmp", "VESK1000.BMP.tmp", "VESKSYS.SAV.tmp", "VESKSUB.SAV.tmp"})
+        for (const char *name : {"VESK1000.SA~", "VESK1000.BM~", "VESKSYS.SA~", "VESKSUB.SA~"})
             leftovers += fileExistsAt(folder.path(name));
 
         // What is on disk is one whole save, whichever.

@@ -362,8 +362,11 @@ TEST_F(SlotSaves, ASlotFileWithSeedZeroLoadsAsStored) {
 
 TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
     saveSlot(8, window, 1);
-    writeFileBytes(slotPath(8) + ".tmp", Bytes(100, 0x55));
-    writeFileBytes(slotPath(9) + ".tmp", Bytes(100, 0x55));
+    const auto temporary = [](const std::string &path) { return path.substr(0, path.size() - 1) + "~"; };
+    for (int32_t slot : {8, 9}) {
+        writeFileBytes(slotPath(slot) + ".tmp", Bytes(100, 0x55));
+        writeFileBytes(temporary(slotPath(slot)), Bytes(100, 0x55));
+    }
     rescan();
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[9].inUse, 0);
     restartIntoSlot(8, false);
@@ -372,12 +375,15 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
     BoxWatcher watcher(answersInTurn({IDOK}));
     saveSlot(8, window, 1);
     EXPECT_FALSE(fileExistsAt(slotPath(8) + ".tmp"));
+    EXPECT_FALSE(fileExistsAt(temporary(slotPath(8))));
 }
 
 TEST_F(SlotSaves, ASlotFileThatCannotBeCreatedStillGetsItsPictureAndRescan) {
     saveSlot(2, window, 1);
     const Bytes old = readFileBytes(slotPath(2));
-    ASSERT_TRUE(CreateDirectoryA((slotPath(2) + ".tmp").c_str(), nullptr));
+    // A folder where the temporary file would go: the slot file cannot be created.
+    const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     fake.snapshot = plainSnapshot(0, 0, 200);
     const Bytes picture = readFileBytes(picturePath(2));
     setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
@@ -390,7 +396,7 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeCreatedStillGetsItsPictureAndRescan) {
     EXPECT_EQ(std::string(catalogueState.slotCatalogue.manualSlots[2].label + 2),
               localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
         << "rescanned";
-    RemoveDirectoryA((slotPath(2) + ".tmp").c_str());
+    RemoveDirectoryA(blocked.c_str());
 }
 
 } // namespace

@@ -33,6 +33,32 @@ class SystemSaves : public ::testing::Test {
     Bytes subBlock = mixedVariables(4096, 9, 10, 2);
 };
 
+// A load forgets the carried difference only once it holds the lock, which a write of the system
+// saves holds while it reads the difference.
+DWORD WINAPI loadOnAnotherThread(LPVOID result) {
+    *static_cast<int32_t *>(result) = takeInt(loadSystemSaves(nullptr));
+    return 0;
+}
+
+TEST_F(SystemSaves, ALoadForgetsTheCarriedDifferenceOnlyUnderTheLock) {
+    systemSaveState.loadedTrailer = 0x12345678;
+    systemSaveState.loadedChecksum = 0x0BADF00D;
+    acquireFlag(&systemSaveState.systemSaveLock); // a write under way
+    int32_t result = -2;
+    HANDLE loader = CreateThread(nullptr, 0, loadOnAnotherThread, &result, 0, nullptr);
+    ASSERT_NE(loader, nullptr);
+    Sleep(200); // the load has had every chance to run up to the lock
+    EXPECT_EQ(systemSaveState.loadedTrailer, 0x12345678u) << "reset outside the lock";
+    EXPECT_EQ(systemSaveState.loadedChecksum, 0x0BADF00Du) << "reset outside the lock";
+    releaseFlag(&systemSaveState.systemSaveLock);
+    EXPECT_EQ(WaitForSingleObject(loader, 10000), WAIT_OBJECT_0);
+    CloseHandle(loader);
+    // No files: nothing loaded, and the difference is gone.
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(systemSaveState.loadedTrailer, 0u);
+    EXPECT_EQ(systemSaveState.loadedChecksum, 0u);
+}
+
 TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
     writeSystemSaves();
     const Bytes s = readFileBytes(sys()), u = readFileBytes(sub());
@@ -226,15 +252,20 @@ TEST_F(SystemSaves, ResultsAreOnlyZeroTwoOrThree) {
 
 TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
     writeSystemSaves();
+    // Both namings: "<name>.tmp" of earlier builds, and the name with its last character '~'.
+    const std::string sysTemp = sys().substr(0, sys().size() - 1) + "~",
+                      subTemp = sub().substr(0, sub().size() - 1) + "~";
     writeFileBytes(sys() + ".tmp", Bytes(5000, 0xEE));
     writeFileBytes(sub() + ".tmp", Bytes(3, 0xEE));
+    writeFileBytes(sysTemp, Bytes(5000, 0xEE));
+    writeFileBytes(subTemp, Bytes(3, 0xEE));
     fake.handed.clear();
     EXPECT_EQ(load(), 0);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, systemBlock);
     writeSystemSaves();
-    EXPECT_FALSE(fileExistsAt(sys() + ".tmp")) << "the next write replaced it";
-    EXPECT_FALSE(fileExistsAt(sub() + ".tmp"));
+    for (const std::string &left : {sys() + ".tmp", sub() + ".tmp", sysTemp, subTemp})
+        EXPECT_FALSE(fileExistsAt(left)) << left << ": the next write removed or replaced it";
     EXPECT_EQ(load(), 0);
 }
 
@@ -242,13 +273,14 @@ TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
     writeSystemSaves();
     const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
     // A folder where the temporary file would go: the new file cannot be created.
-    ASSERT_TRUE(CreateDirectoryA((sys() + ".tmp").c_str(), nullptr));
+    const std::string blocked = sys().substr(0, sys().size() - 1) + "~";
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     fake.give(0, mixedVariables(256, 1, 1, 31));
     fake.give(256, mixedVariables(4096, 1, 1, 32));
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(sys()), oldSys);
     EXPECT_NE(readFileBytes(sub()), oldSub) << "the second file is still written";
-    RemoveDirectoryA((sys() + ".tmp").c_str());
+    RemoveDirectoryA(blocked.c_str());
 }
 
 DWORD WINAPI writeInThread(LPVOID) {

@@ -54,10 +54,10 @@ TEST_F(Thumbnails, NoSnapshotOrAShortOneLeavesTheOldPicture) {
 
 TEST_F(Thumbnails, APictureThatCannotBeCreatedIsReported) {
     fake.snapshot = plainSnapshot(5, 6, 7);
-    ASSERT_TRUE(CreateDirectoryA(folder.path("VESK0004.BMP.tmp").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(folder.path("VESK0004.BM~").c_str(), nullptr));
     EXPECT_EQ(writeThumbnail(0, "VESK0004.BMP"), -1);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0004.BMP")));
-    RemoveDirectoryA(folder.path("VESK0004.BMP.tmp").c_str());
+    RemoveDirectoryA(folder.path("VESK0004.BM~").c_str());
 }
 
 } // namespace

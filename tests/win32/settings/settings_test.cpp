@@ -59,7 +59,8 @@ TEST_F(Settings, LoadValidatesAndRewritesTheFile) {
         EXPECT_EQ(settingsState.colorDepth, c.depth) << c.what;
         EXPECT_EQ(settingsState.SoundStatus, c.status) << c.what;
         EXPECT_EQ(stored(), values(c.screen, c.bgm, c.voice, c.depth)) << c.what;
-        EXPECT_FALSE(GetFileAttributesA((file() + ".tmp").c_str()) != INVALID_FILE_ATTRIBUTES) << c.what;
+        const std::string temporary = file().substr(0, file().size() - 1) + "~";
+        EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "host/engine/scoped.h"
 
 char saveFolder[kPathCapacity];
+MoveFileFunction moveFileReplacing = MoveFileExA;
 
 void resetSaveFolder() {
     saveFolder[0] = 0;
@@ -104,8 +105,8 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
         return false;
     }
     // A virus scanner may hold the fresh file for a moment.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        if (moveFileReplacing(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
         Sleep(50);
     }
     DeleteFileA(temporary);

@@ -34,3 +34,9 @@ struct ByteSpan {
 // program holds the fresh file. On any failure the old file is left as it was and false comes
 // back.
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count);
+// The move of a replacing write, MoveFileExA. A seam for tests, which make it fail as a program
+// holding the fresh file would (Wine lets a rename pass over an open file); set only while no
+// write runs.
+inline constexpr int kMoveAttempts = 10;
+using MoveFileFunction = BOOL(WINAPI *)(LPCSTR from, LPCSTR to, DWORD flags);
+extern MoveFileFunction moveFileReplacing;

@@ -9,6 +9,7 @@
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_path.h"
+#include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
@@ -115,6 +116,125 @@ Bytes versionedGame(int32_t version) {
 }
 
 // Run by the test below as a separate process, which it kills: saves for ever.
+// The move of a replacing write refused, as while another program holds the fresh file: for
+// the first `refusals` moves onto a name that ends in `name`, then let through.
+struct HeldMove {
+    static inline std::string name;
+    static inline int refusals = 0;
+    static inline int refused = 0;
+    static BOOL WINAPI move(LPCSTR from, LPCSTR to, DWORD flags) {
+        const std::string target = to;
+        if (target.size() >= name.size() && target.compare(target.size() - name.size(), name.size(), name) == 0 &&
+            refused < refusals) {
+            ++refused;
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+        return MoveFileExA(from, to, flags);
+    }
+    HeldMove(const char *held, int times) {
+        name = held;
+        refusals = times;
+        refused = 0;
+        moveFileReplacing = move;
+    }
+    ~HeldMove() { moveFileReplacing = MoveFileExA; }
+};
+
+class HeldFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installFakeEngine();
+        resetSystemSaveState();
+    }
+    SaveFolder folder;
+};
+
+TEST_F(HeldFile, AHoldShorterThanTheRetriesSaves) {
+    const std::string path = folder.path("VESK0001.SAV");
+    const Bytes old(100, 1), fresh(200, 2);
+    const ByteSpan oldPart[] = {{old.data(), old.size()}}, freshPart[] = {{fresh.data(), fresh.size()}};
+    ASSERT_TRUE(writeFileReplacing(path.c_str(), oldPart, 1));
+    HeldMove hold("VESK0001.SAV", kMoveAttempts - 1);
+    EXPECT_TRUE(writeFileReplacing(path.c_str(), freshPart, 1));
+    EXPECT_EQ(HeldMove::refused, kMoveAttempts - 1);
+    EXPECT_EQ(readFileBytes(path), fresh);
+    EXPECT_FALSE(fileExistsAt(folder.path("VESK0001.SA~")));
+}
+
+TEST_F(HeldFile, AHoldLongerThanTheRetriesKeepsTheOldFileAndNoTemporaryOne) {
+    const std::string path = folder.path("VESK0001.SAV");
+    const Bytes old(100, 1), fresh(200, 2);
+    const ByteSpan oldPart[] = {{old.data(), old.size()}}, freshPart[] = {{fresh.data(), fresh.size()}};
+    ASSERT_TRUE(writeFileReplacing(path.c_str(), oldPart, 1));
+    HeldMove hold("VESK0001.SAV", 1000);
+    EXPECT_FALSE(writeFileReplacing(path.c_str(), freshPart, 1));
+    EXPECT_EQ(HeldMove::refused, kMoveAttempts);
+    EXPECT_EQ(readFileBytes(path), old);
+    EXPECT_FALSE(fileExistsAt(folder.path("VESK0001.SA~")));
+}
+
+// A held second system file: the player keeps the new first file with the previous second one,
+// and the pair still loads (each file carries its own seed; the trailer covers the first only).
+TEST_F(HeldFile, TheFirstSystemFileIsWrittenWhileTheSecondIsHeld) {
+    const Bytes sys = mixedVariables(256, 1, 2, 50), sub = mixedVariables(4096, 3, 4, 51);
+    fake.give(0, sys);
+    fake.give(256, sub);
+    writeSystemSaves();
+    const Bytes newSys = mixedVariables(256, 5, 6, 52), newSub = mixedVariables(4096, 7, 8, 53);
+    fake.give(0, newSys);
+    fake.give(256, newSub);
+    {
+        HeldMove hold("VESKSUB.SAV", 1000);
+        writeSystemSaves();
+    }
+    fake.handed.clear();
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+    ASSERT_EQ(fake.handed.size(), 2u);
+    EXPECT_EQ(fake.handed[0].bytes, newSys);
+    EXPECT_EQ(fake.handed[1].bytes, sub) << "the previous second file";
+    EXPECT_FALSE(fileExistsAt(folder.path("VESKSUB.SA~")));
+}
+
+// A held thumbnail: the slot file is written, host function 10 answers 0, the catalogue is
+// rescanned, and the slot keeps its previous picture.
+TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
+    HWND window = makeTestWindow();
+    startupState.mainWindow = window;
+    engineState.engineReady = 1;
+    const Bytes first = mixedVariables(5120, 150, 1, 60), second = mixedVariables(5120, 150, 2, 61);
+    fake.give(kSlotFirst, first);
+    fake.snapshot = plainSnapshot(10, 20, 30);
+    EXPECT_EQ(takeInt(saveToSlot(makeIntBlock(4))), 0);
+    const Bytes picture = readFileBytes(folder.path("VESK0004.BMP"));
+    ASSERT_FALSE(picture.empty());
+    setWriteTime(folder.path("VESK0004.SAV"), fileTimeOf(2001, 2, 3, 4, 5));
+    acquireFlag(&catalogueState.catalogueLock);
+    scanSlotCatalogue(0);
+    scanSlotCatalogue(1);
+    releaseFlag(&catalogueState.catalogueLock);
+    fake.give(kSlotFirst, second);
+    fake.snapshot = plainSnapshot(200, 100, 50);
+    {
+        HeldMove hold("VESK0004.BMP", 1000);
+        BoxWatcher watcher(answersInTurn({IDOK})); // the overwrite question
+        EXPECT_EQ(takeInt(saveToSlot(makeIntBlock(4))), 0);
+    }
+    fake.handed.clear();
+    slotSaveState.pendingSlot = 4;
+    EXPECT_EQ(takeInt(loadPendingSlot(nullptr)), 0);
+    ASSERT_EQ(fake.handed.size(), 1u);
+    EXPECT_EQ(fake.handed[0].bytes, second) << "the new game is saved";
+    EXPECT_EQ(readFileBytes(folder.path("VESK0004.BMP")), picture) << "the previous picture stays";
+    EXPECT_FALSE(fileExistsAt(folder.path("VESK0004.BM~")));
+    EXPECT_NE(std::string(catalogueState.slotCatalogue.manualSlots[4].label + 2),
+              localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
+        << "not rescanned";
+    DestroyWindow(window);
+    resetStartupState();
+    resetEngineState();
+}
+
 // A save folder as long as the longest name allows: every file still replaces whole, through a
 // temporary name of its own length, and a leftover of the earlier "<name>.tmp" naming goes.
 TEST(LongFolder, SavesWhereTheFinalNameFits) {

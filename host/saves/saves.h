@@ -60,6 +60,11 @@ enum class Restart {
 // Window's thread.
 Restart restartScript(int32_t slot);
 
+// The clock that seeds every save's scrambling, timeGetTime. A seam for the tests of the file
+// images, which fix it; set only while no save runs.
+using SaveClock = DWORD(WINAPI *)();
+extern SaveClock saveClock;
+
 void writeSystemSaves();
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
 // What restartScript answered; notReady also when the slot holds no save.

@@ -58,7 +58,7 @@ void writeSlot(int32_t slot, int32_t engineFlag) {
     if (const LockedBlock locked(block.block); locked.bytes) {
         const size_t size = engineBlockLength(block.block, stated);
         uint8_t header[kSlotHeaderSize];
-        makeSlotHeader(drawSeed(timeGetTime()), locked.bytes, size, header);
+        makeSlotHeader(drawSeed(saveClock()), locked.bytes, size, header);
         applySlotStream(header, locked.bytes, size);
         const ByteSpan parts[] = {{header, sizeof header}, {locked.bytes, size}};
         writeFileReplacing(savePath(name).text, parts, 2);

@@ -11,6 +11,7 @@
 #include <mmsystem.h>
 
 SystemSaveState systemSaveState;
+SaveClock saveClock = timeGetTime;
 
 void resetSystemSaveState() {
     systemSaveState = SystemSaveState{};
@@ -31,7 +32,7 @@ Written writeSystemFile(const char *name, int32_t first, int32_t count, bool wit
     const size_t size = bytes ? engineBlockLength(block.block, stated) : 0;
     if (!bytes || !variableBlockAccepted(bytes, size)) return Written::chainEnds;
     uint8_t seed[4], trailer[4];
-    storeU32(seed, SaveScrambler::scramble(bytes, size, timeGetTime()));
+    storeU32(seed, SaveScrambler::scramble(bytes, size, saveClock()));
     storeU32(trailer, systemTrailer(bytes, size, {systemSaveState.loadedTrailer, systemSaveState.loadedChecksum}));
     const ByteSpan parts[] = {{seed, 4}, {bytes, size}, {trailer, 4}};
     writeFileReplacing(savePath(name).text, parts, withTrailer ? 3 : 2);

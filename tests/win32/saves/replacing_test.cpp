@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <set>
+#include <cstdio>
+#include <vector>
 #include <string>
 
 #include "host/engine/lifecycle.h"
@@ -13,6 +17,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
+#include "host/settings/settings.h"
 #include "tests/win32/saves/saves_fixture.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
@@ -337,6 +342,116 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
     SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", nullptr);
     printf("killed 5 times; temporary files left behind by the kills: %d\n", leftovers);
     EXPECT_GT(leftovers, 0) << "no kill landed in the middle of a write";
+}
+
+// A game of 5120 integer variables, all of them the version that saved it: whole when every
+// value equals the first.
+Bytes uniformGame(int32_t version) {
+    Bytes block;
+    for (int i = 0; i < 5120; ++i)
+        block.insert(block.end(), {1, uint8_t(version), uint8_t(version >> 8), uint8_t(version >> 16),
+                                   uint8_t(uint32_t(version) >> 24)});
+    return block;
+}
+
+// The child of the many-kills test: saves for ever, in turn a manual slot (asked and agreed to
+// overwrite), the next automatic slot, the settings and now and then the system saves.
+TEST(KilledSaves, DISABLED_SavesEverythingForever) {
+    const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
+    ASSERT_FALSE(folder.empty());
+    strcpy(saveFolder, folder.c_str());
+    installFakeEngine();
+    fake.snapshot = plainSnapshot(4, 5, 6);
+    engineState.engineReady = 1;
+    BoxWatcher watcher(answerOk);
+    for (int32_t version = 1;; ++version) {
+        fake.give(kSlotFirst, uniformGame(version));
+        saveSlot(version % kManualSlots, nullptr, 0);
+        fake.give(kSlotFirst, uniformGame(version));
+        takeInt(saveToSlot(makeIntBlock(-1)));
+        WriteSetting("BGM", version % 2 ? 40010 : 40011, true);
+        if (version % 5 == 0) {
+            fake.give(0, integerVariables(256, version));
+            fake.give(256, integerVariables(4096, version));
+            writeSystemSaves();
+        }
+        clearRecordedEngineCalls();
+        fake.givenOut.clear();
+        fake.handed.clear();
+    }
+}
+
+// Many kills at moments drawn from a seed (VESK_KILLS kills, default 12; VESK_KILL_SEED): after
+// every kill each save file present is whole, and no slot that held a save has lost it.
+TEST(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
+    const int kills = env("VESK_KILLS").empty() ? 12 : atoi(env("VESK_KILLS").c_str());
+    const unsigned seed =
+        env("VESK_KILL_SEED").empty() ? 2026u : unsigned(strtoul(env("VESK_KILL_SEED").c_str(), nullptr, 10));
+    std::mt19937 random(seed);
+    SaveFolder folder;
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", folder.path("").c_str());
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < kManualSlots; ++i) slots.push_back(i);
+    for (int32_t i = 0; i < kAutoSlots; ++i) slots.push_back(kFirstAutoSlot + i);
+    std::set<int32_t> held; // slots that held a save after an earlier kill
+    int landed = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill) + " of seed " + std::to_string(seed));
+        std::string command =
+            std::string("\"") + program +
+            "\" --gtest_also_run_disabled_tests --gtest_filter=KilledSaves.DISABLED_SavesEverythingForever";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION child{};
+        ASSERT_TRUE(
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+        // Once it saves, at a moment of its loop drawn from the seed.
+        for (int i = 0; i < 500 && !fileExistsAt(folder.path("VESK.ID")); ++i) Sleep(10);
+        Sleep(DWORD(random() % 400));
+        TerminateProcess(child.hProcess, 9);
+        WaitForSingleObject(child.hProcess, 10000);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        for (const char *name : {"VESK.I~", "VESKSYS.SA~", "VESKSUB.SA~"}) landed += fileExistsAt(folder.path(name));
+
+        installFakeEngine();
+        for (int32_t slot : slots) {
+            char name[16];
+            snprintf(name, sizeof name, "VESK%04d.SAV", int(slot));
+            landed += fileExistsAt(folder.path((std::string(name, 11) + "~").c_str()));
+            if (!fileExistsAt(folder.path(name))) {
+                EXPECT_EQ(held.count(slot), 0u) << name << " held a save and lost it";
+                continue;
+            }
+            fake.handed.clear();
+            slotSaveState.pendingSlot = slot;
+            ASSERT_EQ(takeInt(loadPendingSlot(nullptr)), 0) << name;
+            ASSERT_EQ(fake.handed.size(), 1u) << name;
+            const Bytes &game = fake.handed[0].bytes;
+            ASSERT_EQ(game.size(), 5120u * 5) << name;
+            EXPECT_EQ(game, uniformGame(int32_t(loadU32(game.data() + 1)))) << name << ": a torn slot file";
+            held.insert(slot);
+            snprintf(name, sizeof name, "VESK%04d.BMP", int(slot));
+            if (fileExistsAt(folder.path(name)))
+                EXPECT_EQ(readFileBytes(folder.path(name)).size(), 54u + 22500u) << name;
+        }
+        const Bytes settings = readFileBytes(folder.path("VESK.ID"));
+        ASSERT_EQ(settings.size(), 16u);
+        const uint32_t bgm = loadU32(settings.data() + 4);
+        EXPECT_TRUE(bgm == 40010 || bgm == 40011) << bgm;
+        if (fileExistsAt(folder.path("VESKSYS.SAV"))) {
+            fake.handed.clear();
+            EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+            ASSERT_EQ(fake.handed.size(), 2u);
+            const int32_t version = int32_t(loadU32(fake.handed[0].bytes.data() + 1));
+            EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, version));
+        }
+    }
+    SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", nullptr);
+    printf("killed %d times (seed %u): %zu slots held saves; kills that left a temporary file: %d\n", kills, seed,
+           held.size(), landed);
 }
 
 } // namespace

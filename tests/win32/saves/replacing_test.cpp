@@ -434,8 +434,9 @@ TEST(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
             EXPECT_EQ(game, uniformGame(int32_t(loadU32(game.data() + 1)))) << name << ": a torn slot file";
             held.insert(slot);
             snprintf(name, sizeof name, "VESK%04d.BMP", int(slot));
-            if (fileExistsAt(folder.path(name)))
+            if (fileExistsAt(folder.path(name))) {
                 EXPECT_EQ(readFileBytes(folder.path(name)).size(), 54u + 22500u) << name;
+            }
         }
         const Bytes settings = readFileBytes(folder.path("VESK.ID"));
         ASSERT_EQ(settings.size(), 16u);

@@ -9,16 +9,17 @@ namespace {
 std::mutex recordLock;
 std::vector<std::string> records;
 
-void WINAPI recordSet(int32_t first, int32_t count, HLOCAL, int32_t) {
-    recordEngineCall("OXM_SetExternalVariables %d %d", int(first), int(count));
+void WINAPI recordSet(int32_t first, int32_t count, HLOCAL, int32_t last) {
+    recordEngineCall("OXM_SetExternalVariables %d %d %d", int(first), int(count), int(last));
 }
 HLOCAL WINAPI recordGet(int32_t first, int32_t count, int32_t *size, int32_t flag) {
     recordEngineCall("OXM_GetExternalVariables %d %d %d", int(first), int(count), int(flag));
     if (size) *size = 0;
     return nullptr;
 }
-HLOCAL WINAPI recordSnapshot(int32_t *, int32_t *, int32_t flag) {
-    recordEngineCall("OXM_GetScreenSnapshot %d", int(flag));
+HLOCAL WINAPI recordSnapshot(int32_t *params, int32_t *, int32_t flag) {
+    recordEngineCall("OXM_GetScreenSnapshot %d %d %d %d %d", int(params[0]), int(params[1]), int(params[2]),
+                     int(params[3]), int(flag));
     return nullptr;
 }
 void WINAPI recordSuspend() {

@@ -16,14 +16,20 @@ void fillEntry(SlotEntry &entry, const SlotProbe &probe) {
     if (!probe.timeRead) return;
     entry.fileTime = probe.localTime;
     // A file shorter than its header keeps its time but holds no save.
-    if (probe.headerBytes < kSlotHeaderSize) return;
-    formatSlotLabel(slotMark(slotHeaderValue(probe.header)), probe.civil, entry.label);
+    const SlotHeaderReading header = readSlotHeader(probe.header, probe.headerBytes);
+    if (!header.holdsSave) return;
+    formatSlotLabel(header.mark, probe.civil, entry.label);
     entry.inUse = 1;
 }
 } // namespace
 
 char slotMark(int32_t headerValue) {
     return headerValue > 100 ? '*' : ' ';
+}
+
+SlotHeaderReading readSlotHeader(const uint8_t *stored, size_t count) {
+    if (count < kSlotHeaderSize) return {false, ' '};
+    return {true, slotMark(slotHeaderValue(stored))};
 }
 
 void formatSlotLabel(char mark, const CivilTime &time, char out[kLabelCapacity]) {

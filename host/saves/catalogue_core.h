@@ -41,6 +41,14 @@ struct SlotProbe {
 
 // '*' for a header value above 100, else ' '.
 char slotMark(int32_t headerValue);
+// What the catalogue reads from the first count bytes of a stored slot file (count at most
+// 16 are looked at): whether it holds a save (a whole header) and the mark of its label.
+struct SlotHeaderReading {
+    bool holdsSave;
+    char mark;
+};
+SlotHeaderReading readSlotHeader(const uint8_t *stored, size_t count);
+
 // "%c %02d/%02d/%02d %02d:%02d": mark, year in full, month, day, hour, minute.
 void formatSlotLabel(char mark, const CivilTime &time, char out[kLabelCapacity]);
 

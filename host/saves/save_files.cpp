@@ -10,6 +10,8 @@ HANDLE openSaveFile(const char *path) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+namespace {
+// The file's size; false when it cannot be told or exceeds 4 GB.
 bool saveFileSize(HANDLE file, size_t *size) {
     DWORD high = 0;
     const DWORD low = GetFileSize(file, &high);
@@ -18,6 +20,7 @@ bool saveFileSize(HANDLE file, size_t *size) {
     *size = low;
     return true;
 }
+} // namespace
 
 size_t readSaveBytes(HANDLE file, void *out, size_t size) {
     auto *bytes = static_cast<uint8_t *>(out);
@@ -31,11 +34,11 @@ size_t readSaveBytes(HANDLE file, void *out, size_t size) {
     return done;
 }
 
-HLOCAL readWholeSaveFile(const char *path, size_t minimum, size_t maximum, size_t *size) {
+HLOCAL readWholeSaveFile(const char *path, size_t maximum, size_t *size) {
     const OwnedHandle file(openSaveFile(path));
     if (!file.valid()) return nullptr;
     size_t length = 0;
-    if (!saveFileSize(file.handle, &length) || length < minimum || length > maximum || length == 0) return nullptr;
+    if (!saveFileSize(file.handle, &length) || length == 0 || length > maximum) return nullptr;
     OwnedBlock block(LocalAlloc(LMEM_MOVEABLE, length));
     {
         LockedBlock locked(block.block);

@@ -8,14 +8,13 @@
 // INVALID_HANDLE_VALUE when the file cannot be opened. Other readers and the replacing writer
 // may go on while it is open.
 HANDLE openSaveFile(const char *path);
-// The file's size; false when it cannot be told or exceeds 4 GB.
-bool saveFileSize(HANDLE file, size_t *size);
 // Reads up to size bytes; returns how many arrived.
 size_t readSaveBytes(HANDLE file, void *out, size_t size);
 
-// The whole file at path as a new movable block (unlocked), when its size lies within
-// [minimum, maximum] and every byte could be read; null otherwise. *size gets its length.
-HLOCAL readWholeSaveFile(const char *path, size_t minimum, size_t maximum, size_t *size);
+// The whole file at path as a new movable block (unlocked), when it holds between 1 and maximum
+// bytes and every byte could be read; null otherwise. *size gets its length. What the bytes
+// mean is the decoders' business (host/saves/*_core.h).
+HLOCAL readWholeSaveFile(const char *path, size_t maximum, size_t *size);
 
 // The variables an engine block holds: its stated length, cut to what the block really holds.
 size_t engineBlockLength(HLOCAL block, int32_t statedLength);

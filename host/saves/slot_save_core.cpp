@@ -31,6 +31,13 @@ int32_t slotHeaderValue(const uint8_t stored[kSlotHeaderSize]) {
     return int32_t(loadU32(header + 8));
 }
 
+SlotImage decodeSlotImage(uint8_t *image, size_t size) {
+    if (size <= kSlotHeaderSize) return {ImageVerdict::tooShort, 0};
+    if (size > kSlotFileMaximum) return {ImageVerdict::tooLong, 0};
+    applySlotStream(image, image + kSlotHeaderSize, size - kSlotHeaderSize);
+    return {ImageVerdict::accepted, size - kSlotHeaderSize};
+}
+
 void slotFileName(int32_t slot, char *out, size_t cap) {
     snprintf(out, cap, "VESK%04d.SAV", int(slot));
 }

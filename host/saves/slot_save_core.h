@@ -42,6 +42,16 @@ void makeSlotHeader(uint32_t seed, const uint8_t *block, size_t size, uint8_t he
 // a stored one. body may be null when size is 0 (the catalogue reads headers alone).
 void applySlotStream(uint8_t header[kSlotHeaderSize], uint8_t *body, size_t size);
 
+struct SlotImage {
+    ImageVerdict verdict; // never notVariables: the engine judges the block of a slot
+    size_t blockSize;     // accepted: the plain variable block at image + kSlotHeaderSize
+};
+
+// Decodes a whole slot file in place: afterwards the plain header fills the first 16 bytes and
+// the variable block follows. Refused: a file without a whole header and at least one byte of
+// variables (it holds no game), or one longer than any save.
+SlotImage decodeSlotImage(uint8_t *image, size_t size);
+
 // The signed value at offset 8 of a stored header, unscrambled: it gives the label its mark.
 int32_t slotHeaderValue(const uint8_t stored[kSlotHeaderSize]);
 

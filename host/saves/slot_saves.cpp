@@ -12,6 +12,8 @@
 
 #include <mmsystem.h>
 
+#include <cstring>
+
 SlotSaveState slotSaveState = {0, -1, -1};
 
 void resetSlotSaveState() {
@@ -113,22 +115,20 @@ HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {
 
     char name[16];
     slotFileName(slot, name, sizeof name);
-    OwnedBlock block;
+    size_t size = 0;
+    OwnedBlock block(readWholeSaveFile(savePath(name).text, kSlotFileMaximum, &size));
+    if (!block.block) return makeIntBlock(-1);
     {
-        const OwnedHandle file(openSaveFile(savePath(name).text));
-        if (!file.valid()) return makeIntBlock(-1);
-        size_t size = 0;
-        uint8_t header[kSlotHeaderSize];
-        // A file without a whole header and at least one byte of variables holds no game.
-        if (!saveFileSize(file.handle, &size) || size <= kSlotHeaderSize || size > kSlotFileMaximum ||
-            readSaveBytes(file.handle, header, sizeof header) != sizeof header)
-            return makeIntBlock(-1);
-        const size_t body = size - kSlotHeaderSize;
-        block.block = LocalAlloc(LMEM_MOVEABLE, body);
         const LockedBlock locked(block.block);
-        if (!locked.bytes || readSaveBytes(file.handle, locked.bytes, body) != body) return makeIntBlock(-1);
-        applySlotStream(header, locked.bytes, body);
+        if (!locked.bytes) return makeIntBlock(-1);
+        const SlotImage decoded = decodeSlotImage(locked.bytes, size);
+        if (decoded.verdict != ImageVerdict::accepted) return makeIntBlock(-1);
+        memmove(locked.bytes, locked.bytes + kSlotHeaderSize, decoded.blockSize);
+        size = decoded.blockSize;
     }
+    // The engine reads its variables from the start; the header's leftover bytes go (a failed
+    // cut hands the longer block).
+    block.resize(size);
     // The host frees a block it hands to the engine, after the call.
     engine.setExternalVariables(kSlotFirst, kSlotCount, block.block, 0);
     InterlockedExchange(&slotSaveState.lastLoadedSlot, slot);

@@ -11,3 +11,18 @@ TrailerMemory readTrailer(const uint8_t *file, size_t size) {
 uint32_t systemTrailer(const uint8_t *scrambled, size_t size, TrailerMemory memory) {
     return crc32(size, scrambled) + (memory.loadedTrailer - memory.loadedChecksum);
 }
+
+SystemImage decodeSystemImage(uint8_t *image, size_t size, bool withTrailer) {
+    SystemImage decoded{ImageVerdict::accepted, 0, {0, 0}};
+    const size_t minimum = withTrailer ? kSystemFileMinimum : kSubFileMinimum;
+    const size_t maximum = withTrailer ? kSystemFileMaximum : kSubFileMaximum;
+    if (size < minimum) return decoded.verdict = ImageVerdict::tooShort, decoded;
+    if (size > maximum) return decoded.verdict = ImageVerdict::tooLong, decoded;
+    // Seed in front and, in "VESKSYS.SAV", the trailer behind.
+    const size_t frame = withTrailer ? 8 : 4;
+    if (withTrailer) decoded.memory = readTrailer(image, size);
+    SaveScrambler::unscramble(image, size - (frame - 4));
+    if (!variableBlockAccepted(image, size - frame)) return decoded.verdict = ImageVerdict::notVariables, decoded;
+    decoded.plainSize = size - frame;
+    return decoded;
+}

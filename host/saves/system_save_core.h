@@ -30,6 +30,26 @@ struct TrailerMemory {
     uint32_t loadedChecksum;
 };
 
+// What a reader makes of the bytes of a save file.
+enum class ImageVerdict {
+    accepted,
+    tooShort,     // below the file's minimum size
+    tooLong,      // beyond the longest save the variables could make
+    notVariables, // the plain block does not start with an integer's kind byte
+};
+
+struct SystemImage {
+    ImageVerdict verdict;
+    size_t plainSize; // accepted: the plain variables now stand at the image's start
+    // "VESKSYS.SAV" of a size it can have: its trailer and the checksum over the same bytes,
+    // taken before anything is unscrambled; else 0 and 0.
+    TrailerMemory memory;
+};
+
+// Decodes a whole "VESKSYS.SAV" image (withTrailer) or "VESKSUB.SAV" image in place. A refused
+// image may be left half unscrambled.
+SystemImage decodeSystemImage(uint8_t *image, size_t size, bool withTrailer);
+
 // The trailer and the checksum of a whole "VESKSYS.SAV" image of size bytes (at least 8).
 TrailerMemory readTrailer(const uint8_t *file, size_t size);
 

@@ -39,24 +39,24 @@ Written writeSystemFile(const char *name, int32_t first, int32_t count, bool wit
     return Written::done;
 }
 
-// Unscrambles a whole file read into block and hands its plain variables to the engine, cut to
-// their own length; the caller frees the block. frame: the bytes of the file around the
-// variables (the seed, and the trailer of "VESKSYS.SAV"). False, and nothing handed, when the
-// first plain byte is not an integer's kind.
-bool handToEngine(OwnedBlock &block, size_t size, size_t frame, int32_t first, int32_t count) {
-    bool accepted = false;
-    const size_t plain = size - frame;
-    if (const LockedBlock locked(block.block); locked.bytes) {
-        SaveScrambler::unscramble(locked.bytes, size - (frame - 4));
-        accepted = variableBlockAccepted(locked.bytes, plain);
-    }
-    if (accepted) {
-        // The engine reads count variables from the start; the frame's leftover bytes go (a
-        // failed cut hands the longer block).
-        block.resize(plain);
-        engine.setExternalVariables(first, count, block.block, 0);
-    }
-    return accepted;
+// Reads a whole system file, decodes it and hands its plain variables to the engine, cut to
+// their own length. False, and nothing handed, when the file cannot be read or is refused.
+// memory: for "VESKSYS.SAV", what its trailer carries, once the file could be read.
+bool loadSystemFile(const char *name, int32_t first, int32_t count, bool withTrailer, TrailerMemory *memory) {
+    size_t size = 0;
+    OwnedBlock block(readWholeSaveFile(savePath(name).text, withTrailer ? kSystemFileMaximum : kSubFileMaximum, &size));
+    if (!block.block) return false;
+    SystemImage decoded{};
+    if (const LockedBlock locked(block.block); locked.bytes)
+        decoded = decodeSystemImage(locked.bytes, size, withTrailer);
+    else return false;
+    if (memory) *memory = decoded.memory;
+    if (decoded.verdict != ImageVerdict::accepted) return false;
+    // The engine reads count variables from the start; the frame's leftover bytes go (a failed
+    // cut hands the longer block).
+    block.resize(decoded.plainSize);
+    engine.setExternalVariables(first, count, block.block, 0);
+    return true;
 }
 } // namespace
 
@@ -71,28 +71,14 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     freeBlock(argument);
     int32_t result = 3;
     acquireFlag(&systemSaveState.systemSaveLock);
-    // Forgotten under the lock, so that a write meanwhile (a restart, the teardown) carries
-    // either the old difference or the new one, never half of each.
-    systemSaveState.loadedTrailer = 0;
-    systemSaveState.loadedChecksum = 0;
-    size_t size = 0;
-    if (OwnedBlock system(readWholeSaveFile(savePath(kSystemFileName).text, kSystemFileMinimum, kSystemFileMaximum,
-                                            &size));
-        system.block) {
-        bool readable = false;
-        if (const LockedBlock locked(system.block); locked.bytes) {
-            const TrailerMemory memory = readTrailer(locked.bytes, size);
-            systemSaveState.loadedTrailer = memory.loadedTrailer;
-            systemSaveState.loadedChecksum = memory.loadedChecksum;
-            readable = true;
-        }
-        // Seed in front, trailer behind: 8 bytes of frame.
-        if (readable && handToEngine(system, size, 8, kSystemFirst, kSystemCount)) result = 2;
-    }
-    if (result == 2) {
-        OwnedBlock sub(readWholeSaveFile(savePath(kSubFileName).text, kSubFileMinimum, kSubFileMaximum, &size));
-        if (sub.block && handToEngine(sub, size, 4, kSubFirst, kSubCount)) result = 0;
-    }
+    TrailerMemory memory{0, 0};
+    if (loadSystemFile(kSystemFileName, kSystemFirst, kSystemCount, true, &memory)) result = 2;
+    // Replaced under the lock (forgotten when the file cannot be read), so that a write
+    // meanwhile (a restart, the teardown) carries either the old difference or the new one,
+    // never half of each.
+    systemSaveState.loadedTrailer = memory.loadedTrailer;
+    systemSaveState.loadedChecksum = memory.loadedChecksum;
+    if (result == 2 && loadSystemFile(kSubFileName, kSubFirst, kSubCount, false, nullptr)) result = 0;
     releaseFlag(&systemSaveState.systemSaveLock);
     return makeIntBlock(result);
 }

@@ -28,21 +28,27 @@ constexpr char kFileName[] = "VESK.ID";
 int32_t readShared(const int32_t &value) {
     return *static_cast<const volatile int32_t *>(&value);
 }
+
+// The first bytes of the settings file, up to its four options; 0 when it cannot be read.
+size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize]) {
+    const OwnedHandle file(CreateFileA(savePath(kFileName).text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return 0;
+    size_t done = 0;
+    while (done < sizeof image) {
+        DWORD got = 0;
+        if (!ReadFile(file.handle, image + done, DWORD(sizeof image - done), &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
 } // namespace
 
 int32_t ReadSetting(const char *key) {
     const int32_t index = settingIndex(settingsState.SettingsTable, key);
     if (index < 0) return -1;
-    uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    DWORD got = 0;
-    {
-        const OwnedHandle file(CreateFileA(savePath(kFileName).text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) return -1;
-        if (SetFilePointer(file.handle, LONG(4 * index), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER)
-            if (!ReadFile(file.handle, bytes, sizeof bytes, &got, nullptr)) got = 0;
-    }
-    return storedValue(bytes, got);
+    uint8_t image[kSettingsFileSize];
+    return storedSetting(image, readSettingsImage(image), index);
 }
 
 bool WriteSetting(const char *key, int32_t value, bool store) {
@@ -56,11 +62,8 @@ bool WriteSetting(const char *key, int32_t value, bool store) {
 }
 
 void LoadSettings() {
-    const int32_t storedScreen = ReadSetting("ScreenMode");
-    const int32_t storedBgm = ReadSetting("BGM");
-    const int32_t storedVoice = ReadSetting("Voice");
-    const int32_t storedDepth = ReadSetting("BytesPerPixel");
-    const Options options = validateOptions(storedScreen, storedBgm, storedVoice, storedDepth);
+    uint8_t image[kSettingsFileSize];
+    const Options options = decodeSettingsImage(image, readSettingsImage(image));
     settingsState.screenMode = options.screenMode;
     settingsState.bgmMode = options.bgmMode;
     settingsState.voiceMode = options.voiceMode;

@@ -24,6 +24,17 @@ int32_t storedValue(const uint8_t *bytes, size_t count) {
     return int32_t(value);
 }
 
+int32_t storedSetting(const uint8_t *image, size_t size, int32_t index) {
+    if (index < 0 || size_t(index) >= kSettingsCount) return -1;
+    const size_t offset = 4 * size_t(index);
+    return size > offset ? storedValue(image + offset, size - offset) : storedValue(image, 0);
+}
+
+Options decodeSettingsImage(const uint8_t *image, size_t size) {
+    return validateOptions(storedSetting(image, size, 0), storedSetting(image, size, 1), storedSetting(image, size, 2),
+                           storedSetting(image, size, 3));
+}
+
 void encodeSettings(const SettingsEntry *table, uint8_t out[kSettingsFileSize]) {
     for (size_t i = 0; i < kSettingsCount; ++i) {
         const uint32_t value = uint32_t(table[i].value);

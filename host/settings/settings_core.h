@@ -21,6 +21,10 @@ int32_t settingIndex(const SettingsEntry *table, const char *key);
 // value that is missing whole reads as -1.
 int32_t storedValue(const uint8_t *bytes, size_t count);
 
+// The stored value of option index from the first size bytes of the settings file, as
+// storedValue reads it: an index outside the file's four options reads as missing, -1.
+int32_t storedSetting(const uint8_t *image, size_t size, int32_t index);
+
 // The whole file: the values of the first kSettingsCount entries, little-endian, in order.
 void encodeSettings(const SettingsEntry *table, uint8_t out[kSettingsFileSize]);
 
@@ -34,6 +38,9 @@ struct Options {
 // The options as stored (any values, -1 for missing) made valid: a value outside its set
 // becomes the default (windowed, music on, voice 1, 16 bits).
 Options validateOptions(int32_t storedScreen, int32_t storedBgm, int32_t storedVoice, int32_t storedDepth);
+
+// The options that the first size bytes of a settings file give, made valid.
+Options decodeSettingsImage(const uint8_t *image, size_t size);
 
 // The word the engine receives at start for valid options.
 uint32_t startSoundStatus(const Options &options);

@@ -98,6 +98,53 @@ TEST(SlotStream, HeaderValueReadsThroughTheScrambling) {
     }
 }
 
+// A slot file as the writer lays it out.
+Bytes slotImage(const Bytes &block, uint32_t seed) {
+    Bytes file(kSlotHeaderSize);
+    makeSlotHeader(seed, block.data(), block.size(), file.data());
+    file.insert(file.end(), block.begin(), block.end());
+    applySlotStream(file.data(), file.data() + kSlotHeaderSize, block.size());
+    return file;
+}
+
+TEST(SlotImage, DecodesToThePlainHeaderAndBlock) {
+    for (uint32_t seed : {0u, drawSeed(77)}) {
+        const Bytes block = randomBytes(3000, 8);
+        Bytes image = slotImage(block, seed);
+        uint8_t plainHeader[kSlotHeaderSize];
+        makeSlotHeader(seed, block.data(), block.size(), plainHeader);
+        const SlotImage decoded = decodeSlotImage(image.data(), image.size());
+        ASSERT_EQ(decoded.verdict, ImageVerdict::accepted) << seed;
+        EXPECT_EQ(decoded.blockSize, block.size());
+        EXPECT_EQ(Bytes(image.begin(), image.begin() + 16), Bytes(plainHeader, plainHeader + 16)) << seed;
+        EXPECT_EQ(Bytes(image.begin() + 16, image.end()), block) << seed;
+    }
+}
+
+TEST(SlotImage, RefusesFilesThatHoldNoGame) {
+    // A whole header and one byte of variables is the least a save can be; the kinds of the
+    // variables are the engine's to judge.
+    struct Case {
+        size_t size;
+        ImageVerdict verdict;
+    };
+    const Case cases[] = {{0, ImageVerdict::tooShort},
+                          {15, ImageVerdict::tooShort},
+                          {16, ImageVerdict::tooShort},
+                          {17, ImageVerdict::accepted}};
+    for (const Case &c : cases) {
+        Bytes image(c.size, 0xC3);
+        EXPECT_EQ(decodeSlotImage(image.data(), c.size).verdict, c.verdict) << c.size;
+    }
+    // Past the longest save, the size alone refuses it, before any byte is touched.
+    uint8_t none[1] = {0};
+    EXPECT_EQ(decodeSlotImage(none, kSlotFileMaximum + 1).verdict, ImageVerdict::tooLong);
+    Bytes oneByte = slotImage({0x7E}, drawSeed(1));
+    const SlotImage decoded = decodeSlotImage(oneByte.data(), oneByte.size());
+    EXPECT_EQ(decoded.blockSize, 1u);
+    EXPECT_EQ(oneByte[16], 0x7E);
+}
+
 TEST(SlotFile, NamesCarryTheSlotNumber) {
     struct Case {
         int32_t slot;

@@ -100,4 +100,77 @@ TEST(SystemSave, ShortImagesReadAsNoTrailer) {
     EXPECT_EQ(readTrailer(eight.data(), eight.size()).loadedChecksum, 0u);
 }
 
+// A "VESKSUB.SAV" image: seed and scrambled block, no trailer.
+Bytes subFile(Bytes block, uint32_t clock) {
+    const uint32_t seed = SaveScrambler::scramble(block.data(), block.size(), clock);
+    Bytes file(4);
+    storeU32(file.data(), seed);
+    file.insert(file.end(), block.begin(), block.end());
+    return file;
+}
+
+TEST(SystemImage, WrittenImagesDecodeToTheirBlocks) {
+    const Bytes block = integers(256, -40);
+    Bytes file = systemFile(block, 9, {0, 0});
+    const uint32_t trailer = loadU32(file.data() + file.size() - 4);
+    const SystemImage decoded = decodeSystemImage(file.data(), file.size(), true);
+    ASSERT_EQ(decoded.verdict, ImageVerdict::accepted);
+    EXPECT_EQ(decoded.plainSize, block.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + long(decoded.plainSize)), block);
+    EXPECT_EQ(decoded.memory.loadedTrailer, trailer);
+    EXPECT_EQ(decoded.memory.loadedChecksum, trailer) << "a fresh trailer is the plain checksum";
+
+    const Bytes subBlock = integers(4096, 3);
+    Bytes sub = subFile(subBlock, 11);
+    const SystemImage subDecoded = decodeSystemImage(sub.data(), sub.size(), false);
+    ASSERT_EQ(subDecoded.verdict, ImageVerdict::accepted);
+    EXPECT_EQ(Bytes(sub.begin(), sub.begin() + long(subDecoded.plainSize)), subBlock);
+    EXPECT_EQ(subDecoded.memory.loadedTrailer, 0u) << "no trailer in the second file";
+}
+
+TEST(SystemImage, RefusesWhatCannotBeASave) {
+    struct Case {
+        const char *what;
+        Bytes image;
+        bool withTrailer;
+        ImageVerdict verdict;
+        bool trailerRead;
+    };
+    Bytes textFirst = integers(256, 0);
+    textFirst[0] = 2;
+    const Case cases[] = {
+        {"empty", {}, true, ImageVerdict::tooShort, false},
+        {"one byte short", Bytes(kSystemFileMinimum - 1, 0), true, ImageVerdict::tooShort, false},
+        {"second file one byte short", Bytes(kSubFileMinimum - 1, 0), false, ImageVerdict::tooShort, false},
+        {"first plain byte not an integer's", systemFile(textFirst, 5, {0, 0}), true, ImageVerdict::notVariables, true},
+        {"second file's first plain byte", subFile(Bytes(kSubFileMinimum, 0), 5), false, ImageVerdict::notVariables,
+         false},
+    };
+    for (const Case &c : cases) {
+        Bytes image = c.image;
+        const uint32_t trailer = image.size() >= 4 ? loadU32(image.data() + image.size() - 4) : 0;
+        const SystemImage decoded = decodeSystemImage(image.data(), image.size(), c.withTrailer);
+        EXPECT_EQ(decoded.verdict, c.verdict) << c.what;
+        EXPECT_EQ(decoded.plainSize, 0u) << c.what;
+        // The trailer of a file that could be read is kept even when its variables are refused.
+        EXPECT_EQ(decoded.memory.loadedTrailer, c.trailerRead ? trailer : 0u) << c.what;
+    }
+}
+
+TEST(SystemImage, SizesAtTheLimitsAreJudgedByTheirBytes) {
+    // The shortest file loaded is the minimum itself, seed and trailer included.
+    Bytes block = integers(256, 1);
+    block.resize(kSystemFileMinimum - 8);
+    Bytes minimal = systemFile(block, 3, {0, 0});
+    ASSERT_EQ(minimal.size(), kSystemFileMinimum);
+    const SystemImage decoded = decodeSystemImage(minimal.data(), minimal.size(), true);
+    EXPECT_EQ(decoded.verdict, ImageVerdict::accepted);
+    EXPECT_EQ(Bytes(minimal.begin(), minimal.begin() + long(decoded.plainSize)), block);
+    // Sizes past the longest save are refused before a byte is looked at: the image need not
+    // even be there.
+    uint8_t none[1] = {0};
+    EXPECT_EQ(decodeSystemImage(none, kSystemFileMaximum + 1, true).verdict, ImageVerdict::tooLong);
+    EXPECT_EQ(decodeSystemImage(none, kSubFileMaximum + 1, false).verdict, ImageVerdict::tooLong);
+}
+
 } // namespace

@@ -13,6 +13,10 @@ const SettingsEntry kTable[] = {
     {"ScreenMode", 40031}, {"BGM", 40011}, {"Voice", 40022}, {"BytesPerPixel", 32}, {nullptr, 0},
 };
 
+void storeLittle(uint8_t *p, uint32_t v) {
+    for (int b = 0; b < 4; ++b) p[b] = uint8_t(v >> (8 * b));
+}
+
 TEST(SettingsTable, FindsKeysExactly) {
     struct Case {
         const char *key;
@@ -52,6 +56,35 @@ TEST(SettingsFile, SixteenLittleEndianBytesInTableOrder) {
     encodeSettings(negative, out);
     EXPECT_EQ(storedValue(out, 4), -1);
     EXPECT_EQ(storedValue(out + 4, 4), INT32_MIN);
+}
+
+TEST(SettingsFile, ImagesOfEverySizeDecode) {
+    uint8_t file[kSettingsFileSize + 4];
+    encodeSettings(kTable, file);
+    storeLittle(file + kSettingsFileSize, 40030); // bytes past the four options mean nothing
+    struct Case {
+        size_t size;
+        int32_t stored[4]; // options 0..3 as read
+        Options options;
+    };
+    const Case cases[] = {
+        {0, {-1, -1, -1, -1}, {40030, 40010, 40020, 16}},
+        {6, {40031, int32_t(0xFFFF9C4B), -1, -1}, {40031, 40010, 40020, 16}},
+        {8, {40031, 40011, -1, -1}, {40031, 40011, 40020, 16}},
+        {16, {40031, 40011, 40022, 32}, {40031, 40011, 40022, 32}},
+        {20, {40031, 40011, 40022, 32}, {40031, 40011, 40022, 32}},
+    };
+    for (const Case &c : cases) {
+        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(storedSetting(file, c.size, i), c.stored[i]) << c.size << " " << i;
+        const Options o = decodeSettingsImage(file, c.size);
+        EXPECT_EQ(o.screenMode, c.options.screenMode) << c.size;
+        EXPECT_EQ(o.bgmMode, c.options.bgmMode) << c.size;
+        EXPECT_EQ(o.voiceMode, c.options.voiceMode) << c.size;
+        EXPECT_EQ(o.colorDepth, c.options.colorDepth) << c.size;
+    }
+    // No fifth option, whatever the file holds.
+    EXPECT_EQ(storedSetting(file, sizeof file, 4), -1);
+    EXPECT_EQ(storedSetting(file, sizeof file, -1), -1);
 }
 
 TEST(Options, ValidatedWithDefaults) {

@@ -1,0 +1,115 @@
+// Fuzz target: arbitrary findings of a scan (file times, their civil parts, header bytes read
+// and the headers themselves) for the ten manual and the ten automatic slot files, then every
+// catalogue answer the host functions give. The tables must stay consistent: the age order a
+// permutation sorted by time, labels ended within their buffer, a save only behind a whole
+// header, and every answer naming a slot that exists.
+//
+// Input: 20 probes of 54 bytes each (missing bytes read as 0):
+//   0     bit 0: the time could be read
+//   1     header bytes read (taken modulo 17)
+//   2     writeTime (8), localTime (8), year, month, day, hour, minute (4 each, signed)
+//   38    the 16 header bytes
+// then the host functions' arguments, 4 bytes each, for as many as remain.
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "fuzz/host/check.h"
+#include "host/saves/catalogue_core.h"
+
+namespace {
+constexpr size_t kProbeBytes = 54;
+
+struct Input {
+    const uint8_t *data;
+    size_t size, at;
+
+    uint8_t byte() { return at < size ? data[at++] : (at++, 0); }
+    uint64_t wide(int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint64_t(byte()) << (8 * i);
+        return v;
+    }
+};
+
+SlotProbe probeFrom(Input &in) {
+    SlotProbe probe{};
+    probe.timeRead = in.byte() & 1;
+    probe.headerBytes = in.byte() % 17;
+    probe.writeTime = in.wide(8);
+    probe.localTime = in.wide(8);
+    probe.civil = {int32_t(in.wide(4)), int32_t(in.wide(4)), int32_t(in.wide(4)), int32_t(in.wide(4)),
+                   int32_t(in.wide(4))};
+    for (uint8_t &b : probe.header) b = in.byte();
+    return probe;
+}
+
+void checkEntry(const SlotEntry &entry, const SlotProbe &probe) {
+    FUZZ_REQUIRE(memchr(entry.label, 0, kLabelCapacity) != nullptr);
+    const bool holds = probe.timeRead && probe.headerBytes == kSlotHeaderSize;
+    FUZZ_REQUIRE(entry.inUse == (holds ? 1 : 0));
+    FUZZ_REQUIRE((entry.label[0] != 0) == holds);
+    FUZZ_REQUIRE(entry.fileTime == (probe.timeRead ? probe.localTime : kNoFileTime));
+    if (holds) FUZZ_REQUIRE(entry.label[0] == slotMark(slotHeaderValue(probe.header)) && entry.label[1] == ' ');
+}
+
+bool isSlot(int32_t slot) {
+    return isManualSlot(slot) || isAutoSlot(slot);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    Input in{data, size, 0};
+    SlotProbe manual[kManualSlots], automatic[kAutoSlots];
+    for (SlotProbe &probe : manual) probe = probeFrom(in);
+    for (SlotProbe &probe : automatic) probe = probeFrom(in);
+    FUZZ_REQUIRE(in.at == 20 * kProbeBytes);
+
+    SlotCatalogue catalogue;
+    memset(&catalogue, 0xA5, sizeof catalogue); // whatever an earlier scan left
+    buildManualTable(manual, catalogue);
+    buildAutoTable(automatic, catalogue);
+
+    int32_t newest = -1;
+    for (int32_t i = 0; i < kManualSlots; ++i) {
+        checkEntry(catalogue.manualSlots[i], manual[i]);
+        if (manual[i].timeRead &&
+            (newest < 0 ? manual[i].writeTime > 0 : manual[i].writeTime > manual[newest].writeTime))
+            newest = i;
+    }
+    FUZZ_REQUIRE(catalogue.newestManual == newest);
+
+    bool seen[kAutoSlots] = {};
+    for (int32_t k = 0; k < kAutoSlots; ++k) {
+        const int32_t index = catalogue.autoOrder[k];
+        FUZZ_REQUIRE(index >= 0 && index < kAutoSlots && !seen[index]);
+        seen[index] = true;
+        const SlotEntry &entry = catalogue.autoSlots[k];
+        FUZZ_REQUIRE(entry.slotNumber == kFirstAutoSlot + index);
+        checkEntry(entry, automatic[index]);
+        if (k > 0) {
+            const SlotEntry &before = catalogue.autoSlots[k - 1];
+            FUZZ_REQUIRE(before.fileTime < entry.fileTime ||
+                         (before.fileTime == entry.fileTime && before.slotNumber > entry.slotNumber));
+        }
+    }
+    FUZZ_REQUIRE(catalogue.nextAuto == 0 || catalogue.nextAuto == kAutoSlots - 1);
+
+    // The host functions' answers for the arguments that follow.
+    while (in.at < size) {
+        const int32_t n = int32_t(in.wide(4));
+        const int32_t target = saveTargetSlot(n, catalogue);
+        FUZZ_REQUIRE(target == -1 || isSlot(target));
+        const LoadRequest load = slotLoadRequest(n, catalogue);
+        FUZZ_REQUIRE(load.kind == LoadRequestKind::title || (load.index >= 0 && load.index < kAutoSlots));
+        for (bool byPosition : {false, true}) {
+            const int32_t restart = restartTargetSlot(n, byPosition, catalogue);
+            FUZZ_REQUIRE(restart == -1 || isSlot(restart));
+        }
+        if (const char *label = slotLabelText(n, catalogue))
+            FUZZ_REQUIRE(label[0] != 0 && strlen(label) < kLabelCapacity);
+        int32_t number = -1;
+        if (thumbnailNumber(n, catalogue, &number) && isSlot(n)) FUZZ_REQUIRE(isSlot(number));
+    }
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "host/engine/script_gate.h"
 
+#include "host/engine/host_text.h"
 #include "host/engine/request_log.h"
 #include "host/engine/spin_flags.h"
 #include "host/engine/startup.h"
@@ -64,7 +65,7 @@ bool modalLoopOpen() {
 
 int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style) {
     if (!enterModalLoop()) return 0;
-    const int answer = MessageBoxA(owner, text, caption, style);
+    const int answer = showTextBox(owner, text, caption, style);
     leaveModalLoop();
     return answer;
 }

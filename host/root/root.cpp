@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
@@ -55,7 +56,7 @@ bool bindProgramFolderAndEngine() {
     if (!missing) return true;
     char text[160];
     snprintf(text, sizeof text, "OXM.DLLに関数 %s が見つかりません", missing);
-    MessageBoxA(nullptr, text, "エラー", MB_OK | MB_ICONERROR);
+    showTextBox(nullptr, text, "エラー", MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -168,8 +169,7 @@ int hostMain(HINSTANCE instance, int showCommand) {
     engineState.engineReady = 0;
 
     if (!depthAccepted(screenDepth())) {
-        MessageBoxA(nullptr,
-                    "画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
+        showTextBox(nullptr, "画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
                     "エラー", MB_OK | MB_ICONERROR);
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "host/window/name_entry.h"
 
+#include "host/engine/host_text.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
@@ -19,9 +20,11 @@ constexpr int EDIT_FAMILY_NAME = 50101;
 constexpr int EDIT_GIVEN_NAME = 50102;
 constexpr int EDIT_NICKNAME = 50103;
 // What the dialog keeps of a field: 31 bytes and the NUL, cut where a character ends. The
-// field is read whole enough to cut it there.
+// field is read whole enough to cut it there: 63 UTF-16 units make at least 63 bytes.
 constexpr size_t kFieldCapacity = 32;
 constexpr int kFieldReadCapacity = 64;
+// Every unit of a field takes at most two bytes in code page 932.
+constexpr size_t kFieldBytesCapacity = 2 * kFieldReadCapacity;
 // The area the dialog is centred on, from the main window's outer top-left corner.
 constexpr LONG kAreaWidth = 800;
 constexpr LONG kAreaHeight = 600;
@@ -49,7 +52,12 @@ BOOL onInitDialog(HWND dialog) {
     GetWindowRect(dialog, &own);
     const LONG width = own.right - own.left, height = own.bottom - own.top;
     MoveWindow(dialog, main.left + (kAreaWidth - width) / 2, main.top + (kAreaHeight - height) / 2, width, height, TRUE);
-    for (const Field &field : kFields) SetDlgItemTextA(dialog, field.control, field.text);
+    // The texts are code page 932 whatever the system's code page: shown as Unicode.
+    for (const Field &field : kFields) {
+        wchar_t shown[sizeof nameEntryState.familyName];
+        widenText(field.text, shown, sizeof nameEntryState.familyName);
+        SetDlgItemTextW(dialog, field.control, shown);
+    }
     return TRUE; // the focus goes to the first tab stop, the OK button
 }
 } // namespace
@@ -62,7 +70,8 @@ LRESULT RunNameEntry(int32_t index) {
     takeVariable(index, nameEntryState.familyName);
     takeVariable(index + 1, nameEntryState.givenName);
     takeVariable(index + 2, nameEntryState.nickname);
-    DialogBoxParamA(startupState.appInstance, "VESK_DIALOG", startupState.mainWindow, NameEntryDialogProc, 0);
+    // A Unicode dialog, so that its caption, labels and fields read right on every system.
+    DialogBoxParamW(startupState.appInstance, L"VESK_DIALOG", startupState.mainWindow, NameEntryDialogProc, 0);
     // Cancel writes back what was read, OK what was typed.
     putStringVariable(index, nameEntryState.familyName);
     putStringVariable(index + 1, nameEntryState.givenName);
@@ -78,9 +87,11 @@ INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     case WM_COMMAND:
         if (wParam == BTN_OK) {
             for (const Field &field : kFields) {
-                char typed[kFieldReadCapacity] = {};
-                GetDlgItemTextA(dialog, field.control, typed, sizeof typed);
-                keepNameText(typed, field.text, kFieldCapacity);
+                wchar_t typed[kFieldReadCapacity] = {};
+                GetDlgItemTextW(dialog, field.control, typed, kFieldReadCapacity);
+                char bytes[kFieldBytesCapacity + 1];
+                narrowText(typed, bytes, sizeof bytes);
+                keepNameText(bytes, field.text, kFieldCapacity);
             }
             EndDialog(dialog, 1);
         } else if (wParam == BTN_CANCEL) {

@@ -1,6 +1,7 @@
 #include "tests/harness/game.h"
 
 #include "tests/harness/temp_folder.h"
+#include "tests/harness/wide_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,10 +27,11 @@ std::string className(HWND window) {
     return name;
 }
 
+// Read as Unicode and turned into code page 932: what the player sees, in the program's bytes.
 std::string windowText(HWND window) {
-    char text[2048] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
+    wchar_t text[2048] = {};
+    GetWindowTextW(window, text, 2048);
+    return cp932Of(text);
 }
 
 // Which standard icon a message box shows, told by drawing each candidate the way the box
@@ -189,9 +191,9 @@ void BoxWatcher::run() {
             seen.window = box;
             seen.owner = GetWindow(box, GW_OWNER);
             seen.caption = windowText(box);
-            char text[2048] = {};
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            seen.text = text;
+            wchar_t text[2048] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 2048);
+            seen.text = cp932Of(text);
             seen.style = GetWindowLongA(box, GWL_STYLE);
             seen.iconStyle = iconOf(box, &seen.iconReadable);
             handled.insert(box);

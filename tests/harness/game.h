@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-// A message box (or dialog) of the program under test, as the watcher saw it.
+// A message box (or dialog) of the program under test, as the watcher saw it. Texts are read as
+// Unicode, what the player sees, and given as code page 932 bytes to compare with the program's.
 struct BoxSeen {
     HWND window;
     HWND owner;

@@ -16,6 +16,7 @@
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
+#include "tests/harness/wide_text.h"
 
 namespace {
 
@@ -40,11 +41,12 @@ HWND WINAPI fakeInitialize(HWND main, HINSTANCE, int32_t a, int32_t b) {
 // The failure's message box is answered here.
 DWORD WINAPI answerFailure(LPVOID) {
     for (int i = 0; i < 500; ++i) {
-        HWND box = FindWindowA("#32770", "エラー");
+        // Read as the player sees it, in Unicode, whatever the system's code page.
+        HWND box = FindWindowW(L"#32770", wideOf("エラー").c_str());
         if (box && IsWindowVisible(box)) {
-            char text[256] = {};
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            EXPECT_STREQ(text, "OXM.DLLの初期化に失敗しました");
+            wchar_t text[256] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 256);
+            EXPECT_EQ(cp932Of(text), "OXM.DLLの初期化に失敗しました");
             PostMessageA(box, WM_COMMAND, IDOK, 0);
             return 1;
         }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "tests/harness/blocks.h"
+#include "tests/harness/wide_text.h"
 #include "pump.h"
 
 namespace {
@@ -78,15 +81,25 @@ LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 // --- the watcher that drives the dialog -----------------------------------------------------
+// Found, read and typed into in Unicode, as the player sees it, and compared in the program's
+// code page 932 bytes: the same under every system code page.
 HWND findDialog() {
-    HWND dialog = FindWindowA("#32770", kCaption);
+    HWND dialog = FindWindowW(L"#32770", wideOf(kCaption).c_str());
     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
 }
 
-std::string fieldText(HWND dialog, int id) {
-    char text[256] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
+std::wstring fieldWide(HWND dialog, int id) {
+    wchar_t text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
     return text;
+}
+
+std::string fieldText(HWND dialog, int id) {
+    return cp932Of(fieldWide(dialog, id));
+}
+
+void typeText(HWND dialog, int id, const std::string &cp932) {
+    SetDlgItemTextW(dialog, id, wideOf(cp932).c_str());
 }
 
 // Counts the IDCANCEL commands that reach the dialog on their way to its procedure.
@@ -236,8 +249,8 @@ TEST_F(NameEntry, ShowsTheVariablesAndCancelWritesTheOldTextsBack) {
         shown[0] = fieldText(dialog, EDIT_FAMILY);
         shown[1] = fieldText(dialog, EDIT_GIVEN);
         shown[2] = fieldText(dialog, EDIT_NICK);
-        SetDlgItemTextA(dialog, EDIT_FAMILY, "typed");
-        SetDlgItemTextA(dialog, EDIT_NICK, "");
+        typeText(dialog, EDIT_FAMILY, "typed");
+        typeText(dialog, EDIT_NICK, "");
         click(dialog, BTN_CANCEL);
     });
     EXPECT_EQ(shown[0], "山田");
@@ -250,8 +263,8 @@ TEST_F(NameEntry, ShowsTheVariablesAndCancelWritesTheOldTextsBack) {
 TEST_F(NameEntry, OkWritesWhatWasTypedAndAClearedFieldAsAnEmptyText) {
     setNames(100, "山田", "太郎", "タロ");
     runDialog(100, [&](HWND dialog) {
-        SetDlgItemTextA(dialog, EDIT_FAMILY, "ゾヴァ");
-        SetDlgItemTextA(dialog, EDIT_GIVEN, "");
+        typeText(dialog, EDIT_FAMILY, "ゾヴァ");
+        typeText(dialog, EDIT_GIVEN, "");
         click(dialog, BTN_OK);
     });
     EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"ゾヴァ", "", "タロ"}));
@@ -269,8 +282,8 @@ TEST_F(NameEntry, OkKeepsThirtyOneBytesOfEachField) {
         for (int i = 0; i < 40; ++i) PostMessageA(family, WM_CHAR, 'a', 1);
         for (int i = 0; i < 300 && fieldText(dialog, EDIT_FAMILY).size() < 40; ++i) Sleep(10);
         typed = fieldText(dialog, EDIT_FAMILY);
-        SetDlgItemTextA(dialog, EDIT_GIVEN, std::string(31, 'b').c_str());
-        SetDlgItemTextA(dialog, EDIT_NICK, std::string(32, 'c').c_str());
+        typeText(dialog, EDIT_GIVEN, std::string(31, 'b'));
+        typeText(dialog, EDIT_NICK, std::string(32, 'c'));
         click(dialog, BTN_OK);
     });
     EXPECT_EQ(typed, std::string(40, 'a'));
@@ -283,14 +296,134 @@ TEST_F(NameEntry, OkNeverKeepsHalfACharacter) {
     std::string sixteen;
     for (int i = 0; i < 16; ++i) sixteen += "名"; // 32 bytes
     runDialog(100, [&](HWND dialog) {
-        SetDlgItemTextA(dialog, EDIT_FAMILY, sixteen.c_str());
-        SetDlgItemTextA(dialog, EDIT_GIVEN, ("x" + sixteen).c_str());
-        SetDlgItemTextA(dialog, EDIT_NICK, (std::string(30, 'c') + "名").c_str());
+        typeText(dialog, EDIT_FAMILY, sixteen);
+        typeText(dialog, EDIT_GIVEN, ("x" + sixteen));
+        typeText(dialog, EDIT_NICK, (std::string(30, 'c') + "名"));
         click(dialog, BTN_OK);
     });
     // Cut where a character ends, at most 31 bytes: 15 characters, 1 + 15, and 30 + none.
     EXPECT_EQ(writtenTexts(100),
               (std::vector<std::string>{sixteen.substr(0, 30), "x" + sixteen.substr(0, 30), std::string(30, 'c')}));
+}
+
+TEST_F(NameEntry, CaptionLabelsAndFieldsReadRightInUnicode) {
+    setNames(100, "山田", "太郎", "タロ");
+    struct Control {
+        int id;
+        const wchar_t *text;
+    };
+    const Control controls[] = {
+        {0, L"「Zovanna!」名前入力"}, // the caption
+        {BTN_OK, L"OK"},
+        {BTN_CANCEL, L"キャンセル"},
+        {EDIT_FAMILY, L"山田"},
+        {EDIT_GIVEN, L"太郎"},
+        {EDIT_NICK, L"タロ"},
+        {50001, L"姓"},
+        {50002, L"名前"},
+        {50003, L"愛称"},
+        {50004, L"主人公の名前と愛称を入力して下さい。"},
+        {50005, L"（各３文字以内）"},
+    };
+    std::wstring shown[std::size(controls)];
+    bool unicode = false;
+    runDialog(100, [&](HWND dialog) {
+        unicode = IsWindowUnicode(dialog);
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            wchar_t text[256] = {};
+            if (controls[i].id == 0) GetWindowTextW(dialog, text, 256);
+            else GetDlgItemTextW(dialog, controls[i].id, text, 256);
+            shown[i] = text;
+        }
+        click(dialog, BTN_CANCEL);
+    });
+    EXPECT_TRUE(unicode) << "an ANSI dialog";
+    for (size_t i = 0; i < std::size(controls); ++i) EXPECT_EQ(shown[i], controls[i].text) << controls[i].id;
+}
+
+// Code page 932 both ways, as the ANSI functions convert on a Japanese system: the engine's
+// bytes as the player sees them, and what the player types as the bytes the engine gets. The
+// NEC and IBM extensions have more than one form; each reads as one character, which goes back
+// as the form the code page prefers. A character without a form takes its best fit or "?".
+TEST_F(NameEntry, TextsCrossCodePage932BothWays) {
+    struct Case {
+        const char *engine;   // the variable's bytes
+        const wchar_t *shown; // in the field
+        const wchar_t *typed; // then typed over it
+        const char *written;  // what the engine gets for it
+    };
+    const Case cases[] = {
+        {"\x87\x54", L"\u2160", L"\u2160", "\x87\x54"}, // Roman numeral one, NEC row 13
+        {"\xfa\x4a", L"\u2160", L"\u2160", "\x87\x54"}, // the same from the IBM extensions
+        {"\xee\xef", L"\u2170", L"\u2170", "\xfa\x40"}, // small Roman one, NEC-selected IBM
+        {"\xfa\x40", L"\u2170", L"\u2170", "\xfa\x40"}, // and IBM
+        {"\xed\x40", L"\u7e8a", L"\u7e8a", "\xfa\x5c"}, // a kanji of both extensions
+        {"\xfa\x5c", L"\u7e8a", L"\u7e8a", "\xfa\x5c"},
+        {"\x81\xca", L"\uffe2", L"\uffe2", "\x81\xca"}, // the not sign, in three places
+        {"\xee\xf9", L"\uffe2", L"\uffe2", "\x81\xca"},
+        {"\xfa\x54", L"\uffe2", L"\uffe2", "\x81\xca"},
+        {"\x87\x9a", L"\u2235", L"\u2235", "\x81\xe6"}, // because, NEC and JIS
+        {"\x5c", L"\\", L"\u00a5", "\x5c"},             // the yen sign's best fit
+        {"ｿﾞｳﾞｧ", L"ｿﾞｳﾞｧ", L"ゾヴァ", "ゾヴァ"},       // half-width kana, single bytes
+        {"", L"", L"\u00e9t\u00e9", "ete"},             // best fits
+        {"", L"", L"\u0e01x", "?x"},                    // no form: "?"
+        {"", L"", L"\U0001F600!",
+         "??"
+         "!"}, // one "?" for each UTF-16 unit
+    };
+    const bool japaneseSystem = GetACP() == 932;
+    for (size_t first = 0; first < std::size(cases); first += 3) {
+        const size_t count = std::min<size_t>(3, std::size(cases) - first);
+        setNames(100, "", "", "");
+        for (size_t k = 0; k < count; ++k) variables[100 + int32_t(k)] = stringVariable(cases[first + k].engine);
+        std::wstring shown[3];
+        std::string ansiShown[3], ansiTyped[3];
+        runDialog(100, [&](HWND dialog) {
+            const int fields[3] = {EDIT_FAMILY, EDIT_GIVEN, EDIT_NICK};
+            for (size_t k = 0; k < count; ++k) {
+                shown[k] = fieldWide(dialog, fields[k]);
+                SetDlgItemTextW(dialog, fields[k], cases[first + k].typed);
+                if (japaneseSystem) {
+                    // What the ANSI functions give on this system: the same bytes.
+                    char text[256] = {};
+                    GetDlgItemTextA(dialog, fields[k], text, sizeof text);
+                    ansiTyped[k] = text;
+                }
+            }
+            click(dialog, BTN_OK);
+        });
+        const std::vector<std::string> written = writtenTexts(100);
+        ASSERT_EQ(written.size(), 3u) << first;
+        for (size_t k = 0; k < count; ++k) {
+            const Case &c = cases[first + k];
+            EXPECT_EQ(shown[k], c.shown) << first + k;
+            EXPECT_EQ(written[k], c.written) << first + k;
+            if (japaneseSystem) {
+                EXPECT_EQ(ansiTyped[k], c.written) << first + k << ": not what the ANSI functions give";
+                wchar_t ansiWide[16] = {};
+                MultiByteToWideChar(CP_ACP, 0, c.engine, -1, ansiWide, 16);
+                EXPECT_EQ(std::wstring(ansiWide), c.shown) << first + k << ": not what the ANSI functions show";
+            }
+        }
+        writes.clear();
+    }
+}
+
+TEST_F(NameEntry, UnicodeTypingIsCutWhereACharacterEndsWithinThirtyOneBytes) {
+    setNames(100, "", "", "");
+    runDialog(100, [&](HWND dialog) {
+        // 29 + 2 + 2 bytes: the second kanji would pass 31.
+        SetDlgItemTextW(dialog, EDIT_FAMILY, (std::wstring(29, L'a') + L"名名").c_str());
+        // 30 + "??" for a character outside the plane: one "?" is kept, never a broken byte.
+        SetDlgItemTextW(dialog, EDIT_GIVEN, (std::wstring(30, L'b') + L"\U0001F600").c_str());
+        // 40 kanji: 80 bytes, cut to 15 characters.
+        SetDlgItemTextW(dialog, EDIT_NICK, std::wstring(40, L'\u540d').c_str());
+        click(dialog, BTN_OK);
+    });
+    std::string fifteen;
+    for (int i = 0; i < 15; ++i) fifteen += "名";
+    EXPECT_EQ(writtenTexts(100),
+              (std::vector<std::string>{std::string(29, 'a') + "名", std::string(30, 'b') + "?", fifteen}));
 }
 
 TEST_F(NameEntry, AnIndexWhoseLastVariableWouldPassTheLargestIsRefused) {
@@ -355,8 +488,8 @@ TEST_F(NameEntry, EnterInAnEditFieldPressesOk) {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) focusAtStart = info.hwndFocus;
-        SetDlgItemTextA(dialog, EDIT_FAMILY, "Ze");
-        SetDlgItemTextA(dialog, EDIT_GIVEN, "Ro");
+        typeText(dialog, EDIT_FAMILY, "Ze");
+        typeText(dialog, EDIT_GIVEN, "Ro");
         SendMessageA(dialog, WM_NEXTDLGCTL, WPARAM(GetDlgItem(dialog, EDIT_NICK)), TRUE);
         PostMessageA(GetDlgItem(dialog, EDIT_NICK), WM_CHAR, 'N', 1);
         pressKey(dialog, EDIT_NICK, VK_RETURN);
@@ -422,7 +555,7 @@ TEST_F(NameEntry, HostFunctionSendsItsCommandAndAnswersAfterTheWrites) {
     watch.drive = [&](HWND dialog) {
         Sleep(200);
         waitingWhileOpen = call.returned == 0;
-        SetDlgItemTextA(dialog, EDIT_NICK, "ロー");
+        typeText(dialog, EDIT_NICK, "ロー");
         click(dialog, BTN_OK);
     };
     startWatch(&watch);

@@ -1,0 +1,23 @@
+// The host's own texts are code page 932 (Shift-JIS), whatever the system's ANSI code page: they
+// are shown through the Unicode functions after an explicit conversion, and what the player
+// types goes back the same way, so that they read right on every system and are byte for byte
+// what the ANSI functions give on a Japanese one. File and folder names keep the ANSI functions.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+
+inline constexpr UINT kTextCodePage = 932;
+// Enough for every text the host shows (the version box's is the longest, 1023 bytes at most).
+inline constexpr size_t kWideTextCapacity = 1024;
+
+// text (code page 932) as UTF-16 into out, cap units (at least 1): at most cap - 1 of them, the
+// rest of a longer text is left off; always NUL-terminated.
+void widenText(const char *text, wchar_t *out, size_t cap);
+
+// typed (UTF-16) as code page 932 into out, cap bytes, NUL-terminated, with the conversion the
+// ANSI functions make: a character without a form takes its best fit ("é" becomes "e") or else
+// "?", one for each UTF-16 unit. False, and out empty, when it does not fit.
+bool narrowText(const wchar_t *typed, char *out, size_t cap);
+
+// MessageBoxW with the text and caption converted from code page 932.
+int showTextBox(HWND owner, const char *text, const char *caption, UINT style);

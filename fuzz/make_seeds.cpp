@@ -1,10 +1,12 @@
 // Writes the fuzz target's seed corpus: short fixtures from libvorbisenc, each behind a few
-// sets of control bytes (see oxvorbis_fuzz.cpp), plus cut and chained files.
+// sets of control bytes (see oxvorbis_fuzz.cpp), plus cut, chained, multiplexed and damaged
+// files.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "ogg_pages.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ int main(int argc, char **argv) {
         {0, 0x1C, 0, 0}, {19, 0x03, 0, 0}, {6, 0x0F, 0, 0},  {40, 0x17, 5, 0},
         {9, 0x1A, 0, 9}, {0, 0xEC, 0, 0},  {19, 0xF3, 0, 0},
     };
+    // The whole file in one read, so that the end comes while pages still wait after damage.
+    const uint8_t wholeFile[4] = {30, 0x1C, 0, 0};
     int written = 0;
     for (const FixtureSpec &spec : specs) {
         const Bytes ogg = encodeOgg(spec);
@@ -55,6 +59,14 @@ int main(int argc, char **argv) {
         Bytes chained = ogg;
         chained.insert(chained.end(), ogg.begin(), ogg.end());
         written += writeSeed(folder, describe(spec) + "_chained", controls[2], chained);
+        // Small pages, another stream's ending in the middle of this one's.
+        const Bytes small = repaged(ogg, 2);
+        const Bytes other = repaged(encodeOgg({1, 8000, 0.2, Signal::fullScaleSquare}), 1);
+        written += writeSeed(folder, describe(spec) + "_multiplexed", controls[0],
+                             multiplex({small, other}, {{0, 1, 1}, {0, 0.5, 1}}));
+        std::vector<Bytes> pieces = splitPages(small);
+        pieces.insert(pieces.begin() + long(pieces.size() * 3 / 4), Bytes(100, 0x5A));
+        written += writeSeed(folder, describe(spec) + "_garbage", wholeFile, joinPages(pieces));
     }
     printf("%d seeds in %s\n", written, folder.c_str());
     return written > 0 ? 0 : 1;

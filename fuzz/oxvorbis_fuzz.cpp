@@ -8,7 +8,8 @@
 //      to 64 reads, in the middle
 //   2  file reads: 0 whole, else at most byte * 7 bytes per read
 //   3  the file read that fails (returns -1): 0 none, else that read
-// A violated invariant of the exports aborts, so that the fuzzer reports it.
+// A violated invariant of the exports aborts, so that the fuzzer reports it. Null records,
+// names and buffers go to every export on the way, and must be refused without effect.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,13 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     opens = closes = 0;
     fileOpen = false;
 
+    if (OXMPLUGIN_GetPluginInfo(nullptr) != -1) abort();
+    if (OXMPLUGIN_GetSupportedExtensions(nullptr, workingSize) != -1) abort();
+    // Refused without initialising: the Initialize below must still succeed.
+    if (OXMPLUGIN_wave_Open(nullptr, 0) != -1) abort();
     if (OXMPLUGIN_wave_Initialize(2, workingSize) != 0) abort();
     const FileFunctions functions = {fuzzOpen, fuzzClose, fuzzRead, fuzzSeek};
     OXMPLUGIN_wave_SetFileFunctions(&functions);
+    if (OXMPLUGIN_wave_Open(nullptr, 0) != -1 || opens != 0) abort();
 
     const int32_t handle = OXMPLUGIN_wave_Open("fuzz.ogg", 0);
     if (handle >= 0) {
         if (handle != 0) abort();  // the lowest free slot
+        if (OXMPLUGIN_wave_GetFileInfo(handle, nullptr) != -1) abort();
         PcmFormat format;
         if (OXMPLUGIN_wave_GetFileInfo(handle, &format) != 0) abort();
         if (format.wFormatTag != 1 || format.wBitsPerSample != 16 || format.nChannels == 0 ||
@@ -101,6 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // Bounded so that an input of endless silence still ends in good time.
         while (decoded < (size_t(8) << 20) && readsLeft-- > 0) {
             const int32_t count = int32_t(nextRandom(random) % (1u << sizeBits)) + 1;
+            // Into no buffer: refused, and nothing is read or decoded.
+            const int readsBefore = readsMade;
+            if (OXMPLUGIN_wave_Read(handle, nullptr, count) != -1 || OXMPLUGIN_wave_Read(handle, nullptr, 0) != 0 ||
+                readsMade != readsBefore)
+                abort();
             buffer.assign(size_t(count) + 16, 0xA5);
             const int32_t got = OXMPLUGIN_wave_Read(handle, buffer.data(), count);
             if (got < 0 || got > count) abort();
@@ -110,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (got < count) {
                 uint8_t after[8];
                 if (OXMPLUGIN_wave_Read(handle, after, sizeof after) != 0) abort();  // ended
+                if (OXMPLUGIN_wave_Read(handle, nullptr, sizeof after) != -1) abort();
                 break;
             }
         }
@@ -119,8 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (OXMPLUGIN_wave_Close(handle) != 0) abort();
             if (fileOpen) abort();
         }
-    } else if (fileOpen) {
-        abort();  // a refused open closes what it opened
+    } else {
+        if (fileOpen) abort(); // a refused open closes what it opened
+        if (OXMPLUGIN_wave_Read(0, nullptr, 1) != -1 || OXMPLUGIN_wave_GetFileInfo(0, nullptr) != -1) abort();
     }
     OXMPLUGIN_wave_Finalize();
     if (fileOpen || opens != closes) abort();

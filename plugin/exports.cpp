@@ -32,6 +32,7 @@ bool handleInRange(int32_t handle) {
 }  // namespace
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_GetPluginInfo(PluginInfo *record) {
+    if (record == nullptr) return -1;
     const int32_t words[5] = {1, 1, 0, 0, 0};
     memcpy(record->words, words, sizeof words);
     memset(record->description, 0, sizeof record->description);
@@ -40,7 +41,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_GetPluginInfo(PluginInfo *record) {
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_GetSupportedExtensions(char *buffer, int32_t size) {
-    if (size < 4) return -1;
+    if (buffer == nullptr || size < 4) return -1;
     memcpy(buffer, "OGG", 4);
     return 1;
 }
@@ -88,6 +89,8 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_SetFileFunctions(const FileFunctions *reco
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Open(const char *name, int32_t) {
+    // Refused before anything happens: no table is made and no file function called.
+    if (name == nullptr) return -1;
     if (!initialised && OXMPLUGIN_wave_Initialize(0, 0) != 0) return -1;
     for (int32_t i = 0; i < streamCount; ++i) {
         if (streams[i].file != -1) continue;
@@ -104,13 +107,16 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Close(int32_t handle) {
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Read(int32_t handle, void *destination, int32_t count) {
     if (!handleInRange(handle)) return -1;
+    // A count of 0 or less stores nothing, so it needs no destination.
+    if (count <= 0) return 0;
+    if (destination == nullptr) return -1;
     return readStream(streams[handle], destination, count);
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Lseek(int32_t, int32_t, int32_t) { return -1; }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_GetFileInfo(int32_t handle, PcmFormat *record) {
-    if (!handleInRange(handle)) return -1;
+    if (!handleInRange(handle) || record == nullptr) return -1;
     const StreamSlot &slot = streams[handle];
     // Unsigned arithmetic: a damaged header may give any rate.
     const uint32_t channels = uint32_t(slot.channels);

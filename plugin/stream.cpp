@@ -148,18 +148,28 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
     Step step = slot.resumePcm ? Step::samples : Step::page;
     for (;;) {
         switch (step) {
-        case Step::page:
-            if (ogg_sync_pageout(&slot.oggSync, &slot.oggPage) <= 0) {
+        case Step::page: {
+            const int pageResult = ogg_sync_pageout(&slot.oggSync, &slot.oggPage);
+            if (pageResult == 0) {
                 step = Step::more;
                 break;
             }
-            ogg_stream_pagein(&slot.oggStream, &slot.oggPage);
+            // Bytes skipped before a page: whole pages may still follow in oggSync, also when
+            // the file has no more to give.
+            if (pageResult < 0) break;
+            // A page of another logical stream is passed over, its end flag with it: only the
+            // end of our own stream ends the decoding.
+            if (ogg_stream_pagein(&slot.oggStream, &slot.oggPage) < 0) break;
             step = Step::packet;
             break;
+        }
 
-        case Step::packet:
-            // A gap counts as no packet.
-            if (ogg_stream_packetout(&slot.oggStream, &slot.oggPacket) <= 0) {
+        case Step::packet: {
+            const int packetResult = ogg_stream_packetout(&slot.oggStream, &slot.oggPacket);
+            // A gap in the page sequence: the packets after it are taken still, the last page's
+            // too.
+            if (packetResult < 0) break;
+            if (packetResult == 0) {
                 if (ogg_page_eos(&slot.oggPage)) {
                     slot.ended = 1;
                     step = Step::end;
@@ -173,6 +183,7 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
                 vorbis_synthesis_blockin(&slot.dspState, &slot.vorbisBlock);
             step = Step::samples;
             break;
+        }
 
         case Step::samples: {
             slot.resumePcm = 0;

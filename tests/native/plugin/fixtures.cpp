@@ -163,14 +163,17 @@ Decoded referenceDecode(const Bytes &ogg) {
     bool streamStarted = false, decoding = false, ended = false;
     int headers = 0;
     ogg_page page;
-    while (!ended && ogg_sync_pageout(&oy, &page) != 0) {
+    int result;
+    while (!ended && (result = ogg_sync_pageout(&oy, &page)) != 0) {
+        if (result < 0) continue; // bytes skipped: no page was taken
         if (!streamStarted) {
             ogg_stream_init(&os, ogg_page_serialno(&page));
             streamStarted = true;
         }
         if (ogg_stream_pagein(&os, &page) != 0) continue;  // another logical stream
         ogg_packet packet;
-        while (ogg_stream_packetout(&os, &packet) == 1) {
+        while ((result = ogg_stream_packetout(&os, &packet)) != 0) {
+            if (result < 0) continue; // a gap: the packets after it still come
             if (headers < 3) {
                 if (vorbis_synthesis_headerin(&vi, &vc, &packet) != 0) goto done;
                 if (++headers == 3) {
@@ -233,15 +236,17 @@ std::vector<Bytes> packetsOf(const Bytes &ogg) {
     ogg_stream_state os;
     bool started = false;
     ogg_page page;
-    while (ogg_sync_pageout(&oy, &page) != 0) {
+    int result;
+    while ((result = ogg_sync_pageout(&oy, &page)) != 0) {
+        if (result < 0) continue;
         if (!started) {
             ogg_stream_init(&os, ogg_page_serialno(&page));
             started = true;
         }
         if (ogg_stream_pagein(&os, &page) != 0) continue;
         ogg_packet packet;
-        while (ogg_stream_packetout(&os, &packet) == 1)
-            packets.emplace_back(packet.packet, packet.packet + packet.bytes);
+        while ((result = ogg_stream_packetout(&os, &packet)) != 0)
+            if (result > 0) packets.emplace_back(packet.packet, packet.packet + packet.bytes);
     }
     if (started) ogg_stream_clear(&os);
     ogg_sync_clear(&oy);

@@ -5,10 +5,13 @@ if(NOT TARGET plugin_suite)
   target_sources(plugin_suite INTERFACE
     ${CMAKE_CURRENT_LIST_DIR}/support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ogg_pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memory_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pcm_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exports_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/null_inputs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/decode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/builtin_files_test.cpp)
   target_include_directories(plugin_suite INTERFACE ${CMAKE_CURRENT_LIST_DIR})

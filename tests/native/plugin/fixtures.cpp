@@ -80,11 +80,11 @@ std::string describe(const FixtureSpec &spec) {
            names[int(spec.signal)];
 }
 
-Bytes encodeOgg(const FixtureSpec &spec) {
+Bytes encodeOgg(const FixtureSpec &spec, float quality) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     __lsan_disable();
-    const int setup = vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, 0.4f);
+    const int setup = vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, quality);
     __lsan_enable();
     if (setup != 0) {
         vorbis_info_clear(&vi);
@@ -270,5 +270,100 @@ Bytes oggOfPackets(const std::vector<Bytes> &packets, int serial) {
         while (ogg_stream_flush(&os, &page)) appendPage(out, page);
     }
     ogg_stream_clear(&os);
+    return out;
+}
+
+std::vector<StreamPacket> vorbisPacketsOf(const Bytes &ogg) {
+    std::vector<StreamPacket> packets;
+    ogg_sync_state oy;
+    loadWhole(oy, ogg);
+    ogg_stream_state os;
+    vorbis_info vi;
+    vorbis_comment vc;
+    vorbis_info_init(&vi);
+    vorbis_comment_init(&vc);
+    bool started = false;
+    ogg_page page;
+    while (ogg_sync_pageout(&oy, &page) != 0) {
+        if (!started) {
+            ogg_stream_init(&os, ogg_page_serialno(&page));
+            started = true;
+        }
+        if (ogg_stream_pagein(&os, &page) != 0) continue;
+        ogg_packet packet;
+        while (ogg_stream_packetout(&os, &packet) == 1) {
+            StreamPacket out;
+            out.data.assign(packet.packet, packet.packet + packet.bytes);
+            out.pageGranule = packet.granulepos;
+            if (packets.size() < 3) {
+                vorbis_synthesis_headerin(&vi, &vc, &packet);
+            } else {
+                out.blockSize = vorbis_packet_blocksize(&vi, &packet);
+                // A packet's samples end halfway through its own window's overlap with the last.
+                const StreamPacket &last = packets.back();
+                if (last.blockSize > 0)
+                    out.countedGranule = last.countedGranule + last.blockSize / 4 + out.blockSize / 4;
+            }
+            packets.push_back(std::move(out));
+        }
+    }
+    if (started) ogg_stream_clear(&os);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    ogg_sync_clear(&oy);
+    return packets;
+}
+
+Bytes paginate(const std::vector<Bytes> &packets, const std::vector<int64_t> &granules,
+               const std::vector<PageRun> &runs, int serial) {
+    Bytes out;
+    uint32_t sequence = 0;
+    size_t next = 0;
+    for (const PageRun &run : runs) {
+        // The run's lacing values, each with the packet it belongs to and whether it ends it.
+        struct Lace {
+            uint8_t value;
+            size_t packet;
+            bool ends;
+        };
+        std::vector<Lace> laces;
+        const size_t end = std::min(packets.size(), next + run.packets);
+        for (size_t i = next; i < end; ++i) {
+            size_t left = packets[i].size();
+            for (; left >= 255; left -= 255) laces.push_back({255, i, false});
+            laces.push_back({uint8_t(left), i, true});
+        }
+        size_t offset = 0; // into the packet that the page's first lacing value belongs to
+        for (size_t first = 0; first < laces.size();) {
+            const size_t count = std::min(laces.size() - first, size_t(run.maxSegments));
+            Bytes header(27 + count, 0);
+            memcpy(header.data(), "OggS", 4);
+            const bool continued = first > 0 && !laces[first - 1].ends;
+            header[5] = uint8_t((continued ? 1 : 0) | (sequence == 0 ? 2 : 0) |
+                                (end == packets.size() && first + count == laces.size() ? 4 : 0));
+            int64_t granule = -1;
+            Bytes body;
+            for (size_t k = first; k < first + count; ++k) {
+                const Bytes &data = packets[laces[k].packet];
+                body.insert(body.end(), data.begin() + long(offset), data.begin() + long(offset + laces[k].value));
+                offset += laces[k].value;
+                header[27 + k - first] = laces[k].value;
+                if (laces[k].ends) {
+                    granule = granules[laces[k].packet];
+                    offset = 0;
+                }
+            }
+            for (int b = 0; b < 8; ++b) header[6 + b] = uint8_t(uint64_t(granule) >> (8 * b));
+            for (int b = 0; b < 4; ++b) header[14 + b] = uint8_t(uint32_t(serial) >> (8 * b));
+            for (int b = 0; b < 4; ++b) header[18 + b] = uint8_t(sequence >> (8 * b));
+            header[26] = uint8_t(count);
+            ogg_page page{header.data(), long(header.size()), body.data(), long(body.size())};
+            ogg_page_checksum_set(&page);
+            appendPage(out, page);
+            ++sequence;
+            first += count;
+        }
+        next = end;
+    }
     return out;
 }

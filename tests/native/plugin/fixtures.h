@@ -20,8 +20,9 @@ struct FixtureSpec {
 
 std::string describe(const FixtureSpec &spec);
 
-// An Ogg Vorbis file of the given shape (quality 0.4, one logical stream, serial 1234).
-Bytes encodeOgg(const FixtureSpec &spec);
+// An Ogg Vorbis file of the given shape (one logical stream, serial 1234), at a quality from
+// -0.1 to 1.0. Empty when libvorbisenc has no mode for the shape.
+Bytes encodeOgg(const FixtureSpec &spec, float quality = 0.4f);
 
 // Interleaved 16-bit little-endian PCM of the first logical stream, converted by the rule:
 // x 32767, truncated toward zero, clipped; NaN is 0.
@@ -43,3 +44,25 @@ std::vector<Bytes> packetsOf(const Bytes &ogg);
 // An Ogg file of one logical stream holding the given packets, one page each, the first with
 // the start flag and the last with the end flag.
 Bytes oggOfPackets(const std::vector<Bytes> &packets, int serial);
+
+// The first logical stream packet by packet: each audio packet's block size (0 for the three
+// headers) and its granule position as counted from the block sizes, beside the one that its
+// page gives the last packet ending on it (-1 for the others).
+struct StreamPacket {
+    Bytes data;
+    long blockSize = 0;
+    int64_t countedGranule = 0;
+    int64_t pageGranule = -1;
+};
+std::vector<StreamPacket> vorbisPacketsOf(const Bytes &ogg);
+
+// Packets laid on pages by hand, in runs: each run starts on a fresh page and ends its last
+// page, and a page holds at most maxSegments lacing values of 255 bytes or fewer, so a longer
+// packet spans pages. A page carries the granule position of the last packet ending on it, or
+// -1 when none ends there; the first page is flagged the start, the last the end.
+struct PageRun {
+    size_t packets;
+    int maxSegments;
+};
+Bytes paginate(const std::vector<Bytes> &packets, const std::vector<int64_t> &granules,
+               const std::vector<PageRun> &runs, int serial);

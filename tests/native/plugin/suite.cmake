@@ -13,8 +13,14 @@ if(NOT TARGET plugin_suite)
     ${CMAKE_CURRENT_LIST_DIR}/decode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/builtin_files_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/builtin_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/stream_shapes_test.cpp)
   target_include_directories(plugin_suite INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+  # The committed fixtures, read where they lie: under Wine the Linux root is drive Z.
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    set(fixture_root "Z:")
+  endif()
+  target_compile_definitions(plugin_suite INTERFACE PLUGIN_FIXTURE_DIR="${fixture_root}${CMAKE_CURRENT_LIST_DIR}/fixtures")
   # The built-in file functions are compiled in as well: the exports never reach seek.
   target_link_libraries(plugin_suite INTERFACE oxvorbis_pcm oxvorbis_files_sources vesk_vorbisenc)
 endif()

@@ -34,8 +34,8 @@ bool documentsFolder(char *out) {
 }
 } // namespace
 
-void fixSaveFolder() {
-    saveFolder[0] = 0;
+void findSaveFolder(char (&out)[kPathCapacity], bool create) {
+    out[0] = 0;
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (!GetVersionExA(&version)) return;
@@ -57,13 +57,19 @@ void fixSaveFolder() {
     // A folder without room for the longest save name would lose those saves: the program
     // folder then, as without a documents folder, and no folder is made.
     if (!saveFolderFits(strlen(path))) return;
-    path[maker] = 0;
-    CreateDirectoryA(path, nullptr);
-    path[maker] = '\\';
-    path[title] = 0;
-    CreateDirectoryA(path, nullptr);
-    path[title] = '\\';
-    memcpy(saveFolder, path, sizeof saveFolder);
+    if (create) {
+        path[maker] = 0;
+        CreateDirectoryA(path, nullptr);
+        path[maker] = '\\';
+        path[title] = 0;
+        CreateDirectoryA(path, nullptr);
+        path[title] = '\\';
+    }
+    memcpy(out, path, sizeof path);
+}
+
+void fixSaveFolder() {
+    findSaveFolder(saveFolder, true);
 }
 
 PathText savePath(const char *name) {

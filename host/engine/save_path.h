@@ -13,8 +13,11 @@ extern char saveFolder[kPathCapacity];
 // Empty again, as a fresh process has it, for tests.
 void resetSaveFolder();
 
-// Decides saveFolder from the Windows version (and creates its folders). A documents folder
-// without room for the longest save name leaves saveFolder empty: the program folder.
+// The save folder by the Windows version: empty (the program folder) before Vista, where the
+// shell gives no documents folder, or where the documents folder leaves no room for the longest
+// save name; else "Documents\メーカー名\タイトル名\", whose two folders are made with create.
+void findSaveFolder(char (&out)[kPathCapacity], bool create);
+// Decides saveFolder (and creates its folders).
 void fixSaveFolder();
 
 // One joined name; empty when it would not fit in 259 characters.

@@ -30,7 +30,7 @@ void resetStartProgress() {
 }
 
 namespace {
-constexpr char kClassName[] = "ZOVA";
+constexpr const char *kClassName = kInstanceName;
 constexpr char kTitle[] = "Zovanna!";
 constexpr int kMainMenuId = 101;
 constexpr char kMarkerName[] = "VESK04.ID";

@@ -1,0 +1,216 @@
+// vesk-saves.exe on a save folder that VESK.exe wrote with the stand-in engine: what it lists,
+// shows and checks, its backup and restore, its refusal while the game runs, and the folder it
+// finds by the game's rule without --folder.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_test.h"
+#include "tests/harness/temp_folder.h"
+
+namespace {
+
+struct ToolRun {
+    DWORD exitCode = 0;
+    std::string out, err; // as the tool wrote them into files: UTF-8
+};
+
+std::string readWhole(const std::string &path) {
+    std::string bytes;
+    if (FILE *file = fopen(path.c_str(), "rb")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+        fclose(file);
+    }
+    return bytes;
+}
+
+HANDLE inheritableFile(const std::string &path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+}
+
+// Runs program (a path) with the arguments, its output redirected into files.
+ToolRun runTool(const std::string &program, const std::string &arguments, const std::string &scratch) {
+    ToolRun run;
+    const std::string outPath = scratch + "\\out.txt", errPath = scratch + "\\err.txt";
+    HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdOutput = out;
+    start.hStdError = err;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::string line = "\"" + program + "\" " + arguments;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
+        ADD_FAILURE() << "cannot start " << program;
+        run.exitCode = 255;
+    } else {
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "vesk-saves did not end";
+            TerminateProcess(process.hProcess, 255);
+        }
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    run.out = readWhole(outPath);
+    run.err = readWhole(errPath);
+    return run;
+}
+
+std::string toolPath() {
+    const char *bin = getenv("VESK_BIN_DIR");
+    return std::string(bin ? bin : ".") + "\\vesk-saves.exe";
+}
+
+std::string utf8(const char8_t *text) {
+    return reinterpret_cast<const char *>(text);
+}
+
+// The label the game gives a slot file, from the file's own time as the game converts it.
+std::string labelOf(const std::string &path, char mark) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    FILETIME local;
+    SYSTEMTIME parts;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &parts))
+        return "?";
+    char label[64];
+    snprintf(label, sizeof label, "%c %02d/%02d/%02d %02d:%02d", mark, parts.wYear, parts.wMonth, parts.wDay,
+             parts.wHour, parts.wMinute);
+    return label;
+}
+
+// A script that saves slot 3 and the next automatic slot, then ends the game (and so writes
+// the system saves).
+const char kSavingScript[] = "set v5 77\n"
+                             "set v4352 150\n"
+                             "set v4353 -7\n"
+                             "set v4354 \"セーブ\"\n"
+                             "call 10 3 -> v10000\n"
+                             "set v4352 12\n"
+                             "call 10 -1 -> v10001\n"
+                             "trace saved v10000 v10001\n"
+                             "call 2\n"
+                             "end\n";
+
+class SavesTool : public GameTest {
+  protected:
+    void writeSaves() {
+        writeGameFile(folder, "SYSTEM.OXM", kSavingScript);
+        const GameRun run = runGame(folder);
+        ASSERT_EQ(run.exitCode, 0u);
+        ASSERT_TRUE(gameFileExists(folder, "VESK0003.SAV"));
+        ASSERT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
+        ASSERT_TRUE(gameFileExists(folder, "VESKSYS.SAV"));
+    }
+    ToolRun tool(const std::string &arguments) { return runTool(toolPath(), arguments, scratch.path()); }
+    std::string folderArgument() const { return "--folder \"" + folder.path + "\""; }
+    TempFolder scratch{"tool-out"};
+};
+
+TEST_F(SavesTool, ListsShowsAndChecksWhatTheGameWrote) {
+    writeSaves();
+    const ToolRun list = tool(folderArgument() + " list");
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    // Slot 3 with the mark of a first value above 100, dated as the game dates it.
+    const std::string slot3 = labelOf(folder.path + "\\VESK0003.SAV", '*');
+    EXPECT_NE(list.out.find("  3     " + slot3 + "          150          -7"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("thumbnail"), std::string::npos);
+    EXPECT_NE(list.out.find("  1000  " + labelOf(folder.path + "\\VESK1000.SAV", ' ') + "           12          -7"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos);
+    EXPECT_NE(list.out.find("VESKSYS.SAV       1288 bytes  trailer - checksum 0"), std::string::npos) << list.out;
+
+    const ToolRun show = tool(folderArgument() + " show 3 --json");
+    EXPECT_EQ(show.exitCode, 0u) << show.err;
+    const nlohmann::json document = nlohmann::json::parse(show.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << show.out;
+    EXPECT_EQ(document["file"], "VESK0003.SAV");
+    EXPECT_EQ(document["complete"], true);
+    ASSERT_GE(document["variables"].size(), 3u);
+    EXPECT_EQ(document["variables"][0]["number"], 4352);
+    EXPECT_EQ(document["variables"][0]["value"], 150);
+    EXPECT_EQ(document["variables"][1]["value"], -7);
+    EXPECT_EQ(document["variables"][2]["kind"], "string");
+    EXPECT_EQ(document["variables"][2]["value"], utf8(u8"セーブ"));
+
+    const ToolRun verify = tool(folderArgument() + " verify");
+    EXPECT_EQ(verify.exitCode, 0u) << verify.out;
+    EXPECT_NE(verify.out.find("no problems found"), std::string::npos) << verify.out;
+}
+
+TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
+    writeSaves();
+    const std::string backup = scratch.path() + "\\backup";
+    const ToolRun saved = tool(folderArgument() + " backup \"" + backup + "\"");
+    EXPECT_EQ(saved.exitCode, 0u) << saved.err;
+    const char *names[] = {"VESK0003.SAV", "VESK0003.BMP", "VESK1000.SAV", "VESKSYS.SAV", "VESKSUB.SAV", "VESK.ID"};
+    for (const char *name : names) {
+        EXPECT_EQ(readWhole(backup + "\\" + name), readGameFile(folder, name)) << name;
+        EXPECT_FALSE(readWhole(backup + "\\" + name).empty()) << name;
+    }
+    const std::string before = readGameFile(folder, "VESK0003.SAV");
+    writeGameFile(folder, "VESK0003.SAV", "spoilt");
+    const ToolRun restored = tool(folderArgument() + " restore \"" + backup + "\"");
+    EXPECT_EQ(restored.exitCode, 0u) << restored.err;
+    EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
+    for (const char *name : names) EXPECT_EQ(readGameFile(folder, name), readWhole(backup + "\\" + name)) << name;
+    EXPECT_FALSE(gameFileExists(folder, "VESK0003.SA~")) << "the replacing write left its temporary file";
+}
+
+TEST_F(SavesTool, RestoreIsRefusedWhileTheGameRuns) {
+    writeSaves();
+    const std::string backup = scratch.path() + "\\backup";
+    ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
+    writeGameFile(folder, "SYSTEM.OXM", "wait 60000\nend\n");
+    GameProcess game = startGame(folder);
+    ASSERT_NE(findMainWindow(game.processId, 20000), nullptr);
+    writeGameFile(folder, "VESK0003.SAV", "spoilt");
+    const ToolRun refused = tool(folderArgument() + " restore \"" + backup + "\"");
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_NE(refused.err.find("VESK.exe is running"), std::string::npos) << refused.err;
+    EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), "spoilt") << "written while the game ran";
+    TerminateProcess(game.process, 0);
+    waitGame(game, 20000);
+}
+
+TEST_F(SavesTool, WithoutAFolderItUsesTheGamesOwnAndMakesNone) {
+    writeSaves();
+    // As XP, the game keeps its saves in its program folder: the tool beside VESK.exe finds them.
+    ASSERT_TRUE(CopyFileA(toolPath().c_str(), (folder.path + "\\vesk-saves.exe").c_str(), FALSE));
+    const ToolRun list = runTool(folder.path + "\\vesk-saves.exe", "list", scratch.path());
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
+}
+
+TEST_F(SavesTool, InputItCannotUseEndsWithTwo) {
+    struct Case {
+        std::string arguments;
+        const char *says;
+    };
+    const Case cases[] = {
+        {folderArgument() + " show 12", "no slot 12"},
+        {folderArgument() + " show 4", "slot 4 holds no save"},
+        {"--folder \"" + folder.path + "\\missing\" list", "no folder"},
+        {folderArgument() + " frobnicate", "unknown command frobnicate"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = tool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2u) << c.arguments;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+    }
+}
+
+} // namespace

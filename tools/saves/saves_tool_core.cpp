@@ -1,0 +1,441 @@
+#include "tools/saves/saves_tool_core.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "host/engine/paths.h"
+#include "host/engine/value_blocks_core.h"
+#include "host/saves/slot_save_core.h"
+#include "host/saves/system_save_core.h"
+#include "host/saves/thumbnail_core.h"
+#include "host/settings/settings_core.h"
+#include "host/window/name_entry_core.h"
+
+namespace {
+constexpr char kSettingsFileName[] = "VESK.ID";
+constexpr uint64_t kTicksPerDay = 864000000000ull;
+
+std::string slotName(int32_t slot) {
+    char name[16];
+    slotFileName(slot, name, sizeof name);
+    return name;
+}
+
+std::string pictureName(int32_t slot) {
+    char name[kThumbnailNameCapacity];
+    thumbnailFileName(slot, name);
+    return name;
+}
+
+std::string format(const char *pattern, ...) __attribute__((format(gnu_printf, 1, 2)));
+std::string format(const char *pattern, ...) {
+    char line[512];
+    va_list arguments;
+    va_start(arguments, pattern);
+    vsnprintf(line, sizeof line, pattern, arguments);
+    va_end(arguments);
+    return line;
+}
+
+std::vector<int32_t> allSlots() {
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < kManualSlots; ++i) slots.push_back(i);
+    for (int32_t i = 0; i < kAutoSlots; ++i) slots.push_back(kFirstAutoSlot + i);
+    return slots;
+}
+
+const char *verdictText(ImageVerdict verdict) {
+    switch (verdict) {
+    case ImageVerdict::accepted:
+        return "accepted";
+    case ImageVerdict::tooShort:
+        return "too short";
+    case ImageVerdict::tooLong:
+        return "longer than any save";
+    case ImageVerdict::notVariables:
+        return "its variables do not start with an integer";
+    }
+    return "?";
+}
+
+// The catalogue's findings for one slot file, as the game's scan makes them.
+SlotProbe probeOf(const FolderFile *file) {
+    SlotProbe probe{};
+    if (!file || !file->timeRead) return probe;
+    probe.timeRead = true;
+    probe.writeTime = file->writeTime;
+    probe.localTime = file->localTime;
+    probe.civil = file->civil;
+    probe.headerBytes = file->bytes.size() < kSlotHeaderSize ? file->bytes.size() : kSlotHeaderSize;
+    if (probe.headerBytes) memcpy(probe.header, file->bytes.data(), probe.headerBytes);
+    return probe;
+}
+
+// The two values of a stored header, unscrambled.
+void headerValues(const FolderFile &file, int32_t values[2]) {
+    uint8_t header[kSlotHeaderSize];
+    memcpy(header, file.bytes.data(), kSlotHeaderSize);
+    applySlotStream(header, nullptr, 0);
+    values[0] = int32_t(loadU32(header + 8));
+    values[1] = int32_t(loadU32(header + 12));
+}
+
+std::string slotLine(int32_t slot, const SlotEntry &entry, const FolderImage &folder) {
+    const FolderFile *file = findFile(folder, slotName(slot));
+    if (!file) return format("  %-4d  (empty)\n", int(slot));
+    if (!entry.inUse)
+        return format("  %-4d  (no save: %zu bytes, less than a header)\n", int(slot), file->bytes.size());
+    int32_t values[2];
+    headerValues(*file, values);
+    return format("  %-4d  %-18s  %11d %11d  %9zu bytes  %s\n", int(slot), entry.label, int(values[0]), int(values[1]),
+                  file->bytes.size(), findFile(folder, pictureName(slot)) ? "thumbnail" : "no thumbnail");
+}
+
+std::string systemLine(const FolderImage &folder, const char *name, bool withTrailer) {
+    const FolderFile *file = findFile(folder, name);
+    if (!file) return format("  %-12s (missing)\n", name);
+    std::vector<uint8_t> image = file->bytes;
+    const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
+    std::string line = format("  %-12s %9zu bytes", name, file->bytes.size());
+    if (decoded.verdict != ImageVerdict::accepted) return line + "  not loaded: " + verdictText(decoded.verdict) + "\n";
+    if (withTrailer) {
+        const int32_t difference = int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum);
+        line += format("  trailer - checksum %d", int(difference));
+    }
+    return line + "\n";
+}
+
+bool isSlot(int32_t slot) {
+    return isManualSlot(slot) || isAutoSlot(slot);
+}
+} // namespace
+
+std::vector<std::string> saveSetNames() {
+    std::vector<std::string> names = {kSystemFileName, kSubFileName};
+    for (int32_t slot : allSlots()) names.push_back(slotName(slot));
+    for (int32_t slot : allSlots()) names.push_back(pictureName(slot));
+    names.push_back(kSettingsFileName);
+    return names;
+}
+
+std::vector<std::string> leftoverNames() {
+    std::vector<std::string> names;
+    for (const std::string &name : saveSetNames()) {
+        char temporary[kPathCapacity];
+        if (temporaryPath(name.c_str(), temporary, sizeof temporary)) names.push_back(temporary);
+        names.push_back(name + ".tmp");
+    }
+    return names;
+}
+
+const FolderFile *findFile(const FolderImage &folder, const std::string &name) {
+    for (const FolderFile &file : folder.files)
+        if (file.name == name) return &file;
+    return nullptr;
+}
+
+std::string utf8OfCp932(const std::string &text, Cp932Character convert) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = isCp932LeadByte(uint8_t(text[at])) ? 2 : 1;
+        std::string character;
+        if (at + length <= text.size() && convert(text.data() + at, length, &character)) out += character;
+        else out += "\xEF\xBF\xBD"; // U+FFFD
+        at += at + length <= text.size() ? length : 1;
+    }
+    return out;
+}
+
+CivilTime civilOfFileTime(uint64_t fileTime) {
+    // Days from 1601-01-01, then the civil date from days as proleptic Gregorian.
+    const int64_t days = int64_t(fileTime / kTicksPerDay);
+    const uint64_t minutes = (fileTime % kTicksPerDay) / 600000000ull;
+    const int64_t z = days - 134774 + 719468; // from 1970-01-01, shifted to 0000-03-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const int32_t day = int32_t(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int32_t month = int32_t(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const int32_t year = int32_t(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day, int32_t(minutes / 60), int32_t(minutes % 60)};
+}
+
+VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNumber, int32_t count) {
+    VariableListing listing;
+    size_t at = 0;
+    for (int32_t n = 0; at < size; ++n) {
+        auto stop = [&](std::string reason) {
+            listing.complete = false;
+            listing.stopOffset = at;
+            listing.stopReason = std::move(reason);
+        };
+        if (n == count) {
+            stop(format("%zu bytes past the last of the %d variables", size - at, int(count)));
+            break;
+        }
+        Variable variable{firstNumber + n, block[at], 0, {}};
+        if (variable.kind == kIntKind) {
+            if (size - at < 5) {
+                stop(format("variable %d: an integer cut short", int(variable.number)));
+                break;
+            }
+            variable.integer = int32_t(loadU32(block + at + 1));
+            at += 5;
+        } else if (variable.kind == kStringKind) {
+            const size_t length = size - at >= 3 ? size_t(block[at + 1]) | size_t(block[at + 2]) << 8 : 0;
+            if (size - at < 3 || size - at - 3 < length) {
+                stop(format("variable %d: a text cut short", int(variable.number)));
+                break;
+            }
+            variable.text.assign(reinterpret_cast<const char *>(block + at + 3), length);
+            at += 3 + length;
+        } else {
+            stop(format("variable %d: unknown kind %u", int(variable.number), unsigned(variable.kind)));
+            break;
+        }
+        listing.variables.push_back(std::move(variable));
+    }
+    return listing;
+}
+
+ToolCommand parseArguments(const std::vector<std::string> &arguments) {
+    ToolCommand command;
+    std::vector<std::string> words;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &word = arguments[i];
+        if (word == "--folder") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                command.error = "--folder needs a folder";
+                return command;
+            }
+            command.folder = arguments[++i];
+        } else if (word == "--json") {
+            command.json = true;
+        } else if (word == "--help" || word == "-h") {
+            command.kind = CommandKind::help;
+            return command;
+        } else if (word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9')) {
+            command.error = "unknown option " + word;
+            return command;
+        } else {
+            words.push_back(word);
+        }
+    }
+    if (words.empty()) {
+        command.error = "no command given";
+        return command;
+    }
+    const std::string &verb = words[0];
+    const size_t wanted = verb == "show" || verb == "backup" || verb == "restore" ? 2 : 1;
+    const bool named =
+        verb == "list" || verb == "show" || verb == "verify" || verb == "backup" || verb == "restore" || verb == "help";
+    if (!named) {
+        command.error = "unknown command " + verb;
+        return command;
+    }
+    if (words.size() != wanted && verb != "help") {
+        command.error = words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
+                                              : "too many arguments for " + verb;
+        return command;
+    }
+    if (command.json && verb != "show") {
+        command.error = "--json goes with show only";
+        return command;
+    }
+    if (verb == "list") command.kind = CommandKind::list;
+    if (verb == "verify") command.kind = CommandKind::verify;
+    if (verb == "help") command.kind = CommandKind::help;
+    if (verb == "backup" || verb == "restore") {
+        command.kind = verb == "backup" ? CommandKind::backup : CommandKind::restore;
+        command.dir = words[1];
+    }
+    if (verb == "show") {
+        command.kind = CommandKind::show;
+        const std::string &slot = words[1];
+        char *end = nullptr;
+        const long value = slot.empty() ? -1 : strtol(slot.c_str(), &end, 10);
+        if (slot.empty() || *end != 0 || !isSlot(int32_t(value)) || value != long(int32_t(value))) {
+            command.error = "no slot " + slot + " (slots are 0 to 9 and 1000 to 1009)";
+            return command;
+        }
+        command.slot = int32_t(value);
+    }
+    return command;
+}
+
+std::string usageText() {
+    return "vesk-saves: the saved games of VESK\n"
+           "  vesk-saves [--folder DIR] list             the slots, their labels and the system saves\n"
+           "  vesk-saves [--folder DIR] show SLOT [--json]  the variables of a slot (0-9, 1000-1009)\n"
+           "  vesk-saves [--folder DIR] verify           checks every save file\n"
+           "  vesk-saves [--folder DIR] backup DIR       copies all save files and the settings to DIR\n"
+           "  vesk-saves [--folder DIR] restore DIR      writes them back (not while VESK.exe runs)\n"
+           "Without --folder: the save folder that VESK.exe uses (Windows only).\n"
+           "Exit codes: 0 all well, 1 verify found something, 2 input that cannot be used.\n";
+}
+
+Report listReport(const FolderImage &folder) {
+    SlotProbe manual[kManualSlots], automatic[kAutoSlots];
+    for (int32_t i = 0; i < kManualSlots; ++i) manual[i] = probeOf(findFile(folder, slotName(i)));
+    for (int32_t i = 0; i < kAutoSlots; ++i) automatic[i] = probeOf(findFile(folder, slotName(kFirstAutoSlot + i)));
+    SlotCatalogue catalogue{};
+    buildManualTable(manual, catalogue);
+    buildAutoTable(automatic, catalogue);
+
+    Report report;
+    report.out += format("Manual slots%s\n", catalogue.newestManual >= 0 ? "" : " (none saved)");
+    const std::string columns =
+        format("  %-4s  %-18s  %11s %11s  %15s  %s\n", "slot", "label", "4352", "4353", "size", "picture");
+    report.out += columns;
+    for (int32_t i = 0; i < kManualSlots; ++i) report.out += slotLine(i, catalogue.manualSlots[i], folder);
+    if (catalogue.newestManual >= 0) report.out += format("  newest: slot %d\n", int(catalogue.newestManual));
+    report.out += "Automatic slots, oldest first\n" + columns;
+    for (int32_t k = 0; k < kAutoSlots; ++k)
+        report.out += slotLine(catalogue.autoSlots[k].slotNumber, catalogue.autoSlots[k], folder);
+    const int32_t next = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
+    report.out += format("  the next automatic save goes to slot %d\n", int(next));
+    report.out += "System saves\n";
+    report.out += systemLine(folder, kSystemFileName, true);
+    report.out += systemLine(folder, kSubFileName, false);
+    if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
+        const uint8_t *bytes = settings->bytes.data();
+        const size_t size = settings->bytes.size();
+        report.out +=
+            format("Settings\n  %-12s %9zu bytes  screen %d, music %d, voice %d, depth %d\n", kSettingsFileName, size,
+                   int(storedSetting(bytes, size, 0)), int(storedSetting(bytes, size, 1)),
+                   int(storedSetting(bytes, size, 2)), int(storedSetting(bytes, size, 3)));
+    }
+    return report;
+}
+
+Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Character convert) {
+    Report report;
+    const std::string name = slotName(slot);
+    const FolderFile *file = findFile(folder, name);
+    if (!file) {
+        report.err = format("vesk-saves: slot %d holds no save (%s is not there)\n", int(slot), name.c_str());
+        report.exitCode = 2;
+        return report;
+    }
+    std::vector<uint8_t> image = file->bytes;
+    const SlotImage decoded = decodeSlotImage(image.data(), image.size());
+    if (decoded.verdict != ImageVerdict::accepted) {
+        report.err = format("vesk-saves: %s cannot be read: %s (%zu bytes)\n", name.c_str(),
+                            verdictText(decoded.verdict), file->bytes.size());
+        report.exitCode = 2;
+        return report;
+    }
+    const VariableListing listing =
+        listVariables(image.data() + kSlotHeaderSize, decoded.blockSize, kSlotFirst, kSlotCount);
+    const int32_t values[2] = {int32_t(loadU32(image.data() + 8)), int32_t(loadU32(image.data() + 12))};
+    if (json) {
+        nlohmann::ordered_json document;
+        document["slot"] = slot;
+        document["file"] = name;
+        document["bytes"] = file->bytes.size();
+        document["header"] = {values[0], values[1]};
+        nlohmann::ordered_json variables = nlohmann::ordered_json::array();
+        for (const Variable &variable : listing.variables) {
+            nlohmann::ordered_json entry;
+            entry["number"] = variable.number;
+            if (variable.kind == kIntKind) {
+                entry["kind"] = "integer";
+                entry["value"] = variable.integer;
+            } else {
+                entry["kind"] = "string";
+                entry["value"] = utf8OfCp932(variable.text, convert);
+            }
+            variables.push_back(std::move(entry));
+        }
+        document["variables"] = std::move(variables);
+        document["complete"] = listing.complete;
+        if (!listing.complete)
+            document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
+        report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    } else {
+        report.out = format("%s: %zu variables, header values %d and %d\n", name.c_str(), listing.variables.size(),
+                            int(values[0]), int(values[1]));
+        for (const Variable &variable : listing.variables) {
+            if (variable.kind == kIntKind)
+                report.out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
+            else
+                report.out +=
+                    format("  %-5d string   \"", int(variable.number)) + utf8OfCp932(variable.text, convert) + "\"\n";
+        }
+    }
+    if (!listing.complete) {
+        report.err = format("vesk-saves: %s: the listing stops at byte %zu: %s\n", name.c_str(),
+                            kSlotHeaderSize + listing.stopOffset, listing.stopReason.c_str());
+        report.exitCode = 2;
+    }
+    return report;
+}
+
+Report verifyReport(const FolderImage &folder) {
+    Report report;
+    int problems = 0;
+    auto problem = [&](const std::string &line) {
+        report.out += "problem: " + line + "\n";
+        ++problems;
+    };
+    for (bool withTrailer : {true, false}) {
+        const char *name = withTrailer ? kSystemFileName : kSubFileName;
+        const FolderFile *file = findFile(folder, name);
+        if (!file) continue;
+        std::vector<uint8_t> image = file->bytes;
+        const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
+        if (decoded.verdict != ImageVerdict::accepted) {
+            problem(format("%s (%zu bytes) is not loaded by the game: %s", name, file->bytes.size(),
+                           verdictText(decoded.verdict)));
+        } else if (withTrailer && decoded.memory.loadedTrailer != decoded.memory.loadedChecksum) {
+            // Carried on purpose from one write to the next: not a fault.
+            report.out +=
+                format("note: %s: its trailer differs from its checksum by %d, which every write carries on\n", name,
+                       int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum)));
+        }
+    }
+    for (int32_t slot : allSlots()) {
+        const std::string name = slotName(slot);
+        if (const FolderFile *file = findFile(folder, name)) {
+            std::vector<uint8_t> image = file->bytes;
+            const SlotImage decoded = decodeSlotImage(image.data(), image.size());
+            if (decoded.verdict != ImageVerdict::accepted) {
+                problem(format("%s (%zu bytes) holds no game: %s", name.c_str(), file->bytes.size(),
+                               verdictText(decoded.verdict)));
+            } else {
+                const VariableListing listing =
+                    listVariables(image.data() + kSlotHeaderSize, decoded.blockSize, kSlotFirst, kSlotCount);
+                if (!listing.complete)
+                    problem(format("%s cannot be decoded at byte %zu: %s", name.c_str(),
+                                   kSlotHeaderSize + listing.stopOffset, listing.stopReason.c_str()));
+            }
+        }
+        const std::string picture = pictureName(slot);
+        if (const FolderFile *file = findFile(folder, picture)) {
+            const uint8_t *bytes = file->bytes.data();
+            if (file->bytes.size() != kThumbnailFileSize)
+                problem(format("%s is %zu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
+                               file->bytes.size(), kThumbnailFileSize));
+            else if (int32_t(loadU32(bytes + 18)) != kThumbnailWidth ||
+                     int32_t(loadU32(bytes + 22)) != kThumbnailHeight)
+                problem(format("%s is %d x %d, not 100 x 75", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
+                               int(int32_t(loadU32(bytes + 22)))));
+        }
+    }
+    if (const FolderFile *settings = findFile(folder, kSettingsFileName))
+        if (settings->bytes.size() != kSettingsFileSize)
+            problem(format("%s is %zu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
+                           settings->bytes.size(), kSettingsFileSize));
+    for (const std::string &name : leftoverNames())
+        if (findFile(folder, name))
+            problem(format("%s is left over from a write that did not finish (the game never reads it)", name.c_str()));
+    report.out += problems ? format("%d problem%s found\n", problems, problems == 1 ? "" : "s") : "no problems found\n";
+    report.exitCode = problems ? 1 : 0;
+    return report;
+}

@@ -1,0 +1,81 @@
+// vesk-saves, the save manager: what it makes of a save folder, on the formats of the host's
+// own cores. Pure: no windows.h; the platform layers read the folder, convert texts and write.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/saves/catalogue_core.h"
+
+// One file of the save folder as the platform layer read it.
+struct FolderFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool timeRead = false;
+    uint64_t writeTime = 0; // last write, UTC, in 100 ns steps from 1601 (as Windows stores it)
+    uint64_t localTime = 0; // the same converted as the game converts it: today's offset from UTC
+    CivilTime civil{};      // localTime split into its parts
+};
+
+// The files of the save folder that the tool knows: the game's and leftovers of its writes.
+struct FolderImage {
+    std::vector<FolderFile> files;
+};
+
+// Every name the tool looks for in a save folder: the set that a backup copies (system saves,
+// the twenty slot files and their thumbnails, the settings file), then the leftovers of
+// interrupted writes (each name with its last character '~', and the earlier "NAME.tmp").
+std::vector<std::string> saveSetNames();
+std::vector<std::string> leftoverNames();
+
+// The file of that name, or null.
+const FolderFile *findFile(const FolderImage &folder, const std::string &name);
+
+// One character of code page 932 (one or two bytes) as UTF-8, or false when it has no form.
+using Cp932Character = bool (*)(const char *bytes, size_t length, std::string *utf8);
+// A code page 932 text as UTF-8, character by character; a byte sequence without a form (a
+// lead byte without its trail, an unassigned code) becomes U+FFFD.
+std::string utf8OfCp932(const std::string &text, Cp932Character convert);
+
+// "Y/M/D h:m" parts of a FILETIME value, as FileTimeToSystemTime splits it.
+CivilTime civilOfFileTime(uint64_t fileTime);
+
+// The variables of a slot's block, as far as they can be read.
+struct Variable {
+    int32_t number;
+    uint8_t kind;     // 1 integer, 2 string
+    int32_t integer;  // kind 1
+    std::string text; // kind 2, code page 932 as stored
+};
+struct VariableListing {
+    std::vector<Variable> variables;
+    bool complete = true;  // every byte of the block belongs to a variable read
+    size_t stopOffset = 0; // where reading stopped, when not complete
+    std::string stopReason;
+};
+VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNumber, int32_t count);
+
+// The command line, its arguments as UTF-8.
+enum class CommandKind { list, show, verify, backup, restore, help };
+struct ToolCommand {
+    CommandKind kind = CommandKind::help;
+    std::string folder; // --folder, empty for the game's own
+    int32_t slot = -1;  // show
+    bool json = false;  // show --json
+    std::string dir;    // backup, restore
+    std::string error;  // non-empty: the arguments cannot be used
+};
+ToolCommand parseArguments(const std::vector<std::string> &arguments);
+
+// What a command printed and how it ends: 0 all well, 1 verify found something, 2 input the
+// tool cannot use.
+struct Report {
+    std::string out;
+    std::string err;
+    int exitCode = 0;
+};
+std::string usageText();
+Report listReport(const FolderImage &folder);
+Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Character convert);
+Report verifyReport(const FolderImage &folder);

@@ -22,7 +22,7 @@ std::string joined(const std::vector<std::string> &names) {
 
 // Copies every file of the set that from holds into to, each with the replacing write, and says
 // which went; stops at the first that cannot be written.
-int copySet(const FolderImage &from, const std::string &to, const char *verb) {
+int copySet(const FolderImage &from, const std::string &to, const char *command, const char *done) {
     std::vector<std::string> written, left;
     for (const FolderFile &file : from.files) {
         if (!left.empty() || !writeReplacing(to, file.name, file.bytes)) {
@@ -32,12 +32,12 @@ int copySet(const FolderImage &from, const std::string &to, const char *verb) {
         written.push_back(file.name);
     }
     if (!left.empty()) {
-        writeText(std::string("vesk-saves: ") + verb + " stopped: " + left.front() + " could not be written into " +
+        writeText(std::string("vesk-saves: ") + command + " stopped: " + left.front() + " could not be written into " +
                       to + "\n  written: " + joined(written) + "\n  not written: " + joined(left) + "\n",
                   true);
         return 2;
     }
-    writeText(std::string(verb) + " " + std::to_string(written.size()) + " files into " + to + ": " + joined(written) +
+    writeText(std::string(done) + " " + std::to_string(written.size()) + " files into " + to + ": " + joined(written) +
                   "\n",
               false);
     return 0;
@@ -72,14 +72,14 @@ int runTool(const std::vector<std::string> &arguments) {
     case CommandKind::backup:
         if (image.files.empty()) return fail(folder + " holds no save files");
         if (!makeFolder(command.dir)) return fail("cannot make the folder " + command.dir);
-        return copySet(image, command.dir, "backed up");
+        return copySet(image, command.dir, "backup", "backed up");
     case CommandKind::restore: {
         if (gameRunning()) return fail("VESK.exe is running: close it first, then restore");
         if (!folderExists(command.dir)) return fail("no folder " + command.dir);
         FolderImage backup;
         if (!readFiles(command.dir, saveSetNames(), &backup, &unreadable)) return fail("cannot read " + unreadable);
         if (backup.files.empty()) return fail(command.dir + " holds no save files");
-        const int result = copySet(backup, folder, "restored");
+        const int result = copySet(backup, folder, "restore", "restored");
         // Files the backup does not have are never deleted: say which stay as they were.
         std::vector<std::string> kept;
         for (const FolderFile &file : image.files)

@@ -1,0 +1,300 @@
+// vesk-saves' pure part: file times, the variables of a block, texts, arguments, and what list,
+// show and verify make of folders built from the saves' fixed file images.
+#include "tools/saves/saves_tool_core.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/engine/value_blocks_core.h"
+#include "host/saves/slot_save_core.h"
+#include "tools/saves/tool_platform.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes fixture(const char *name) {
+    std::ifstream in(std::string(VESK_SAVE_IMAGES) + "/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string utf8(const char8_t *text) {
+    return reinterpret_cast<const char *>(text);
+}
+
+TEST(FileTimes, SplitAsWindowsSplitsThem) {
+    struct Case {
+        uint64_t time;
+        CivilTime civil;
+    };
+    const Case cases[] = {
+        {0, {1601, 1, 1, 0, 0}},
+        {116444736000000000ull, {1970, 1, 1, 0, 0}},
+        {125963012960000000ull, {2000, 2, 29, 12, 34}},
+        {134426055590000000ull, {2026, 12, 24, 17, 5}},
+        {157520160000000000ull, {2100, 3, 1, 0, 0}},
+        {157520160000000000ull - 1, {2100, 2, 28, 23, 59}},
+        {2650467743990000000ull, {9999, 12, 31, 23, 59}},
+    };
+    for (const Case &c : cases) {
+        const CivilTime t = civilOfFileTime(c.time);
+        EXPECT_EQ((std::vector<int32_t>{t.year, t.month, t.day, t.hour, t.minute}),
+                  (std::vector<int32_t>{c.civil.year, c.civil.month, c.civil.day, c.civil.hour, c.civil.minute}))
+            << c.time;
+    }
+}
+
+TEST(Variables, ReadInOrderUntilTheBlockEndsOrCannotBeRead) {
+    struct Case {
+        Bytes block;
+        int32_t count;
+        size_t variables;
+        bool complete;
+        size_t stopOffset;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {{}, 5, 0, true, 0, ""},
+        {{1, 0x96, 0, 0, 0, 2, 2, 0, 'h', 'i', 1, 0xFF, 0xFF, 0xFF, 0xFF}, 5, 3, true, 0, ""},
+        {{2, 0, 0}, 5, 1, true, 0, ""},
+        {{1, 1, 0, 0, 0, 7, 0}, 5, 1, false, 5, "variable 4353: unknown kind 7"},
+        {{1, 1, 0, 0}, 5, 0, false, 0, "variable 4352: an integer cut short"},
+        {{2, 5, 0, 'a', 'b'}, 5, 0, false, 0, "variable 4352: a text cut short"},
+        {{2, 1}, 5, 0, false, 0, "variable 4352: a text cut short"},
+        {{1, 1, 0, 0, 0, 1, 2, 0, 0, 0, 9}, 2, 2, false, 10, "1 bytes past the last of the 2 variables"},
+    };
+    for (const Case &c : cases) {
+        const VariableListing listing = listVariables(c.block.data(), c.block.size(), 4352, c.count);
+        EXPECT_EQ(listing.variables.size(), c.variables) << c.reason;
+        EXPECT_EQ(listing.complete, c.complete) << c.reason;
+        if (!c.complete) {
+            EXPECT_EQ(listing.stopOffset, c.stopOffset) << c.reason;
+            EXPECT_EQ(listing.stopReason, c.reason);
+        }
+    }
+    const Bytes mixed{1, 0x96, 0, 0, 0, 2, 2, 0, 'h', 'i', 1, 0xFF, 0xFF, 0xFF, 0xFF};
+    const VariableListing listing = listVariables(mixed.data(), mixed.size(), 4352, 5);
+    ASSERT_EQ(listing.variables.size(), 3u);
+    EXPECT_EQ(listing.variables[0].integer, 150);
+    EXPECT_EQ(listing.variables[1].number, 4353);
+    EXPECT_EQ(listing.variables[1].text, "hi");
+    EXPECT_EQ(listing.variables[2].integer, -1);
+}
+
+// Through the Linux program's converter (iconv's CP932), as the Windows one converts.
+TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
+    struct Case {
+        std::string cp932;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"\x5c~", "\\~"}, // ASCII, not the yen sign or overline
+        {"\x8e\x52\x93\x63", utf8(u8"山田")},
+        {"\xb1\xdd", utf8(u8"ｱﾝ")},         // half-width kana
+        {"\x87\x54\xfa\x4a", utf8(u8"ⅠⅠ")}, // NEC and IBM forms of one character
+        {"\xed\x40\xfa\x5c", utf8(u8"纊纊")},
+        {"\x81\x60", utf8(u8"～")}, // the wave dash as code page 932 has it
+        {"a\x82", "a\xEF\xBF\xBD"}, // a lead byte without its trail
+        {"\x85\x40z", "\xEF\xBF\xBD"
+                      "z"}, // an unassigned code
+    };
+    for (const Case &c : cases) EXPECT_EQ(utf8OfCp932(c.cp932, cp932Character), c.utf8) << c.cp932;
+}
+
+TEST(Arguments, CommandsTheirArgumentsAndErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        CommandKind kind;
+        const char *error; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"list"}, CommandKind::list, ""},
+        {{"--folder", "/x", "list"}, CommandKind::list, ""},
+        {{"list", "--folder", "/x"}, CommandKind::list, ""},
+        {{"show", "3", "--json"}, CommandKind::show, ""},
+        {{"show", "1009"}, CommandKind::show, ""},
+        {{"verify"}, CommandKind::verify, ""},
+        {{"backup", "/b"}, CommandKind::backup, ""},
+        {{"restore", "/b"}, CommandKind::restore, ""},
+        {{"--help"}, CommandKind::help, ""},
+        {{}, CommandKind::help, "no command given"},
+        {{"show"}, CommandKind::show, "show needs a slot"},
+        {{"show", "10"}, CommandKind::show, "no slot 10 (slots are 0 to 9 and 1000 to 1009)"},
+        {{"show", "-1"}, CommandKind::show, "no slot -1 (slots are 0 to 9 and 1000 to 1009)"},
+        {{"show", "3x"}, CommandKind::show, "no slot 3x (slots are 0 to 9 and 1000 to 1009)"},
+        {{"show", "4294967299"}, CommandKind::show, "no slot 4294967299 (slots are 0 to 9 and 1000 to 1009)"},
+        {{"list", "extra"}, CommandKind::list, "too many arguments for list"},
+        {{"list", "--json"}, CommandKind::list, "--json goes with show only"},
+        {{"backup"}, CommandKind::backup, "backup needs a folder"},
+        {{"list", "--folder"}, CommandKind::list, "--folder needs a folder"},
+        {{"list", "--fast"}, CommandKind::list, "unknown option --fast"},
+        {{"import", "x"}, CommandKind::list, "unknown command import"},
+    };
+    for (const Case &c : cases) {
+        const ToolCommand command = parseArguments(c.words);
+        EXPECT_EQ(command.error, c.error) << (c.words.empty() ? "" : c.words[0]);
+        if (!*c.error) {
+            EXPECT_EQ(command.kind, c.kind) << c.words[0];
+        }
+    }
+    const ToolCommand show = parseArguments({"--folder", "/saves", "show", "1003", "--json"});
+    EXPECT_EQ(show.folder, "/saves");
+    EXPECT_EQ(show.slot, 1003);
+    EXPECT_TRUE(show.json);
+}
+
+FolderFile file(const char *name, Bytes bytes, CivilTime civil, uint64_t time) {
+    FolderFile f;
+    f.name = name;
+    f.bytes = std::move(bytes);
+    f.timeRead = true;
+    f.writeTime = time;
+    f.localTime = time + 9 * 36000000000ull;
+    f.civil = civil;
+    return f;
+}
+
+// A slot file of these variables, as the game writes it under the seed.
+Bytes slotFile(const Bytes &block, uint32_t seed) {
+    Bytes image(kSlotHeaderSize);
+    makeSlotHeader(seed, block.data(), block.size(), image.data());
+    image.insert(image.end(), block.begin(), block.end());
+    applySlotStream(image.data(), image.data() + kSlotHeaderSize, block.size());
+    return image;
+}
+
+TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
+    FolderImage folder;
+    folder.files.push_back(file("VESK0000.SAV", fixture("slot.sav"), {2026, 12, 24, 17, 5}, 5000));
+    folder.files.push_back(file("VESK0000.BMP", fixture("thumbnail.bmp"), {2026, 12, 24, 17, 5}, 5000));
+    folder.files.push_back(file("VESK0004.SAV", {1, 2, 3}, {2026, 12, 25, 9, 0}, 7000));
+    folder.files.push_back(file("VESK1002.SAV", slotFile({1, 5, 0, 0, 0, 1, 6, 0, 0, 0}, 77), {2026, 1, 2, 3, 4}, 100));
+    folder.files.push_back(file("VESK1007.SAV", slotFile({1, 101, 0, 0, 0}, 78), {2025, 6, 7, 8, 9}, 50));
+    folder.files.push_back(file("VESKSYS.SAV", fixture("system.sav"), {2026, 12, 24, 17, 6}, 6000));
+    const Report report = listReport(folder);
+    EXPECT_EQ(report.exitCode, 0);
+    const char *lines[] = {
+        "  0     * 2026/12/24 17:05          150          -9         66 bytes  thumbnail\n",
+        "  4     (no save: 3 bytes, less than a header)\n",
+        "  newest: slot 4\n", // the latest write, even without a whole header
+        "Automatic slots, oldest first\n",
+        "  1007  * 2025/06/07 08:09          101           0         21 bytes  no thumbnail\n"
+        "  1002    2026/01/02 03:04            5           6         26 bytes  no thumbnail\n"
+        "  1009  (empty)\n",
+        "  the next automatic save goes to slot 1000\n",
+        "  VESKSYS.SAV       1288 bytes  trailer - checksum 0\n",
+        "  VESKSUB.SAV  (missing)\n",
+    };
+    for (const char *line : lines)
+        EXPECT_NE(report.out.find(line), std::string::npos) << line << "\nin\n" << report.out;
+}
+
+TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
+    FolderImage folder;
+    const Bytes block{1, 150, 0, 0, 0, 2, 4, 0, 0x8e, 0x52, 0x93, 0x63, 1, 0xF9, 0xFF, 0xFF, 0xFF};
+    folder.files.push_back(file("VESK0003.SAV", slotFile(block, 99), {2026, 12, 24, 17, 5}, 5000));
+    const Report text = showReport(folder, 3, false, cp932Character);
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "VESK0003.SAV: 3 variables, header values 150 and 1385037828\n"
+                        "  4352  integer  150\n" +
+                            utf8(u8"  4353  string   \"山田\"\n") + "  4354  integer  -7\n");
+    const Report json = showReport(folder, 3, true, cp932Character);
+    EXPECT_EQ(json.out, utf8(u8R"({
+  "slot": 3,
+  "file": "VESK0003.SAV",
+  "bytes": 33,
+  "header": [
+    150,
+    1385037828
+  ],
+  "variables": [
+    {
+      "number": 4352,
+      "kind": "integer",
+      "value": 150
+    },
+    {
+      "number": 4353,
+      "kind": "string",
+      "value": "山田"
+    },
+    {
+      "number": 4354,
+      "kind": "integer",
+      "value": -7
+    }
+  ],
+  "complete": true
+}
+)"));
+}
+
+TEST(Reports, ShowStopsAtAKindItDoesNotKnow) {
+    FolderImage folder;
+    folder.files.push_back(file("VESK0001.SAV", slotFile({1, 9, 0, 0, 0, 3, 1, 2}, 5), {}, 1));
+    const Report text = showReport(folder, 1, false, cp932Character);
+    EXPECT_EQ(text.exitCode, 2);
+    EXPECT_EQ(text.out, "VESK0001.SAV: 1 variables, header values 9 and 513\n  4352  integer  9\n");
+    EXPECT_EQ(text.err, "vesk-saves: VESK0001.SAV: the listing stops at byte 21: variable 4353: unknown kind 3\n");
+    const Report json = showReport(folder, 1, true, cp932Character);
+    EXPECT_NE(json.out.find("\"complete\": false,\n  \"stopped\": {\n    \"byte\": 21,\n    \"reason\": "
+                            "\"variable 4353: unknown kind 3\"\n  }"),
+              std::string::npos)
+        << json.out;
+    // No file, and a file with no game in it.
+    EXPECT_EQ(showReport(folder, 2, false, cp932Character).exitCode, 2);
+    folder.files.push_back(file("VESK0002.SAV", Bytes(16, 0), {}, 1));
+    const Report empty = showReport(folder, 2, false, cp932Character);
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_EQ(empty.err, "vesk-saves: VESK0002.SAV cannot be read: too short (16 bytes)\n");
+}
+
+TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
+    FolderImage clean;
+    clean.files.push_back(file("VESK0000.SAV", fixture("slot.sav"), {}, 1));
+    clean.files.push_back(file("VESK0000.BMP", fixture("thumbnail.bmp"), {}, 1));
+    Bytes carried = fixture("system.sav");
+    storeU32(carried.data() + carried.size() - 4, loadU32(carried.data() + carried.size() - 4) + 5);
+    clean.files.push_back(file("VESKSYS.SAV", carried, {}, 1));
+    Bytes settings(16, 0);
+    clean.files.push_back(file("VESK.ID", settings, {}, 1));
+    const Report fine = verifyReport(clean);
+    EXPECT_EQ(fine.exitCode, 0) << fine.out;
+    EXPECT_EQ(fine.out, "note: VESKSYS.SAV: its trailer differs from its checksum by 5, which every write carries on\n"
+                        "no problems found\n");
+
+    FolderImage damaged = clean;
+    Bytes unknownKind = slotFile({1, 1, 0, 0, 0, 9}, 3);
+    Bytes narrowPicture = fixture("thumbnail.bmp");
+    storeU32(narrowPicture.data() + 18, 99);
+    damaged.files.push_back(file("VESK0001.SAV", Bytes(10, 1), {}, 1));
+    damaged.files.push_back(file("VESK0002.SAV", unknownKind, {}, 1));
+    damaged.files.push_back(file("VESK0002.BMP", Bytes(100, 0), {}, 1));
+    damaged.files.push_back(file("VESK0003.BMP", narrowPicture, {}, 1));
+    damaged.files.push_back(file("VESKSUB.SAV", Bytes(100, 0), {}, 1));
+    damaged.files.push_back(file("VESK0005.SA~", Bytes(3, 0), {}, 1));
+    damaged.files.push_back(file("VESK.ID.tmp", Bytes(3, 0), {}, 1));
+    damaged.files[3].bytes.resize(8); // VESK.ID
+    const Report found = verifyReport(damaged);
+    EXPECT_EQ(found.exitCode, 1);
+    const char *problems[] = {
+        "problem: VESKSUB.SAV (100 bytes) is not loaded by the game: too short\n",
+        "problem: VESK0001.SAV (10 bytes) holds no game: too short\n",
+        "problem: VESK0002.SAV cannot be decoded at byte 21: variable 4353: unknown kind 9\n",
+        "problem: VESK0002.BMP is 100 bytes, not the 22554 of a 100 x 75 picture\n",
+        "problem: VESK0003.BMP is 99 x 75, not 100 x 75\n",
+        "problem: VESK.ID is 8 bytes, not 16: the game reads what is missing as unset\n",
+        "problem: VESK0005.SA~ is left over from a write that did not finish (the game never reads it)\n",
+        "problem: VESK.ID.tmp is left over from a write that did not finish (the game never reads it)\n",
+        "8 problems found\n",
+    };
+    for (const char *line : problems)
+        EXPECT_NE(found.out.find(line), std::string::npos) << line << "\nin\n" << found.out;
+}
+
+} // namespace

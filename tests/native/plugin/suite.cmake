@@ -12,6 +12,8 @@ if(NOT TARGET plugin_suite)
     ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/builtin_files_test.cpp)
   target_include_directories(plugin_suite INTERFACE ${CMAKE_CURRENT_LIST_DIR})
-  # The built-in file functions are compiled in as well: the exports never reach seek.
-  target_link_libraries(plugin_suite INTERFACE oxvorbis_pcm oxvorbis_files_sources vesk_vorbisenc)
+  # The built-in file functions are compiled in as well: the exports never reach seek. So is
+  # the processor check, which tells whether the SSE2 conversion can be run here.
+  target_link_libraries(plugin_suite INTERFACE oxvorbis_pcm oxvorbis_files_sources oxvorbis_processor_sources
+    vesk_vorbisenc)
 endif()

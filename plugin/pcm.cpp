@@ -14,21 +14,18 @@ inline void storeSample(uint8_t *out, size_t index, int16_t value) {
     out[2 * index + 1] = uint8_t(uint16_t(value) >> 8);
 }
 
-} // namespace
-
-namespace {
-
 // The rule on a float's bits. Read as an integer, a float never passes through the x87 unit,
 // which would quieten a signalling NaN and take its precision and rounding modes from the host.
 inline int16_t ruleOfBits(uint32_t bits) {
     const uint32_t sign = bits >> 31;
     const uint32_t exponent = (bits >> 23) & 0xFF;
     const uint32_t fraction = bits & 0x7FFFFF;
-    // |sample| x 32767 truncated, for |sample| < 2, in 32-bit arithmetic: the product of the
-    // 24-bit mantissa and 32767, 2^(exponent - 150) times, is truncated by shifting, and the
-    // mantissa is split so that the product divided by 2^8 fits 32 bits, still exactly
-    // truncated (floor((256 x + y) / 2^8) = x + floor(y / 2^8)). Below 2^-15, denormals
-    // included, the shift leaves 0.
+    // |sample| x 32767 is mantissa x 32767 x 2^(exponent - 150), truncated by a right shift
+    // of 150 - exponent, for 2^-15 <= |sample| < 2 (exponents 112 to 127). The first 8 bits
+    // of the shift are taken before the product leaves 32 bits: mantissa x 32767 / 2^8 is
+    // (mantissa >> 8) x 32767 + (mantissa & 0xFF) x 32767 / 2^8, and truncating the second
+    // term first changes nothing, the first being whole. Smaller exponents, denormals
+    // included, shift everything out.
     const uint32_t mantissa = fraction | 0x800000;
     const uint32_t scaled = (mantissa >> 8) * 32767u + (((mantissa & 0xFF) * 32767u) >> 8);
     uint32_t magnitude = scaled >> std::min(142u - std::min(exponent, 127u), 31u);
@@ -55,15 +52,15 @@ int16_t convertSampleBits(float sample) {
     return ruleOfBits(bits);
 }
 
-void convertBlockScalar(const float *const *pcm, int32_t channels, int32_t samples, uint8_t *out) {
+void convertBlockScalar(const float *const *pcm, int32_t channels, int32_t first, int32_t samples, uint8_t *out) {
     if (channels == 1) {
-        const float *left = pcm[0];
+        const float *left = pcm[0] + first;
         for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i), ruleAt(left, i));
         return;
     }
     if (channels == 2) {
-        const float *left = pcm[0];
-        const float *right = pcm[1];
+        const float *left = pcm[0] + first;
+        const float *right = pcm[1] + first;
         for (int32_t i = 0; i < samples; ++i) {
             storeSample(out, 2 * size_t(i), ruleAt(left, i));
             storeSample(out, 2 * size_t(i) + 1, ruleAt(right, i));
@@ -71,7 +68,7 @@ void convertBlockScalar(const float *const *pcm, int32_t channels, int32_t sampl
         return;
     }
     for (int32_t c = 0; c < channels; ++c) {
-        const float *in = pcm[c];
+        const float *in = pcm[c] + first;
         for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i) * size_t(channels) + size_t(c), ruleAt(in, i));
     }
 }
@@ -124,17 +121,17 @@ SSE2_INLINE void storeEight(uint8_t *out, __m128i values) {
 } // namespace
 
 __attribute__((target("sse2"), force_align_arg_pointer)) void
-convertBlockSse2(const float *const *pcm, int32_t channels, int32_t samples, uint8_t *out) {
+convertBlockSse2(const float *const *pcm, int32_t channels, int32_t first, int32_t samples, uint8_t *out) {
     int32_t i = 0;
     if (channels == 1) {
-        const float *left = pcm[0];
+        const float *left = pcm[0] + first;
         for (; i + 8 <= samples; i += 8) storeEight(out + 2 * size_t(i), convertEight(left + i));
         for (; i < samples; ++i) storeSample(out, size_t(i), convertOne(left + i));
         return;
     }
     if (channels == 2) {
-        const float *left = pcm[0];
-        const float *right = pcm[1];
+        const float *left = pcm[0] + first;
+        const float *right = pcm[1] + first;
         for (; i + 8 <= samples; i += 8) {
             const __m128i l = convertEight(left + i);
             const __m128i r = convertEight(right + i);
@@ -149,7 +146,7 @@ convertBlockSse2(const float *const *pcm, int32_t channels, int32_t samples, uin
     }
     // More channels: converted eight at a time, placed one by one.
     for (int32_t c = 0; c < channels; ++c) {
-        const float *in = pcm[c];
+        const float *in = pcm[c] + first;
         int32_t k = 0;
         for (; k + 8 <= samples; k += 8) {
             int16_t eight[8];
@@ -185,19 +182,20 @@ int32_t takeCarry(ReadTarget &target, const int16_t *carryBuffer, int32_t &carry
     return taken;
 }
 
-bool convertIntoRead(ReadTarget &target, BlockConversion convert, const float *const *pcm, int32_t channels,
-                     int32_t samples, int16_t *carryBuffer, int32_t &carryOffset, int32_t &carryCount) {
-    const int32_t bytes = samples * channels * int32_t(sizeof(int16_t));
-    if (bytes <= target.count) {
-        convert(pcm, channels, samples, target.destination);
-        target.destination += bytes;
-        target.count -= bytes;
-        target.delivered += bytes;
-        return target.count == 0;
+Placed convertIntoRead(ReadTarget &target, BlockConversion convert, const float *const *pcm, int32_t channels,
+                       int32_t samples, int16_t *carryBuffer, int32_t &carryOffset, int32_t &carryCount) {
+    const int32_t frameBytes = channels * int32_t(sizeof(int16_t));
+    const int32_t fitting = std::min(samples, target.count / frameBytes);
+    if (fitting > 0) {
+        convert(pcm, channels, 0, fitting, target.destination);
+        target.destination += fitting * frameBytes;
+        target.count -= fitting * frameBytes;
+        target.delivered += fitting * frameBytes;
     }
-    convert(pcm, channels, samples, reinterpret_cast<uint8_t *>(carryBuffer));
+    if (fitting == samples || target.count == 0) return {fitting, target.count == 0};
+    convert(pcm, channels, fitting, samples - fitting, reinterpret_cast<uint8_t *>(carryBuffer));
     carryOffset = 0;
-    carryCount = bytes;
+    carryCount = (samples - fitting) * frameBytes;
     takeCarry(target, carryBuffer, carryOffset, carryCount);
-    return true;
+    return {samples, true};
 }

@@ -87,7 +87,7 @@ void makeFreeSlot(StreamSlot &slot) {
 int32_t openStream(StreamSlot &slot, const char *name) {
     if (!initialised || slot.isOpen) return -1;
 
-    // One block, a whole one when it does not fit into the read.
+    // The carry: the rest of a block, when a read ends inside a frame.
     slot.carryBuffer = static_cast<int16_t *>(malloc(size_t(bufferSize) * sizeof(int16_t)));
     slot.carryOffset = 0;
     slot.carryCount = 0;
@@ -138,8 +138,8 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
     takeCarry(target, slot.carryBuffer, slot.carryOffset, slot.carryCount);
     if (slot.carryCount > 0) return target.delivered;
 
-    // Even a read that the carry filled exactly goes on: it converts one block ahead into the
-    // carry, or finds the end of the stream.
+    // Even a read that the carry filled exactly goes on: it decodes until samples wait for the
+    // next read, or finds the end of the stream.
     enum class Step { page, packet, samples, more, end };
     Step step = slot.resumePcm ? Step::samples : Step::page;
     for (;;) {
@@ -176,12 +176,13 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
             int available;
             while ((available = vorbis_synthesis_pcmout(&slot.dspState, &pcm)) > 0) {
                 const int32_t samples = std::min<int32_t>(available, slot.blockSamples);
-                // Straight into the read when the block fits, else into the carry.
-                const bool full = convertIntoRead(target, blockConversion, pcm, slot.channels, samples,
-                                                  slot.carryBuffer, slot.carryOffset, slot.carryCount);
+                // Whole frames straight into the read; when it wants part of a frame, the
+                // rest of the block goes to the carry.
+                const Placed placed = convertIntoRead(target, blockConversion, pcm, slot.channels, samples,
+                                                      slot.carryBuffer, slot.carryOffset, slot.carryCount);
                 // Consumed, whether their bytes went to the read or to the carry.
-                vorbis_synthesis_read(&slot.dspState, samples);
-                if (full) {
+                vorbis_synthesis_read(&slot.dspState, placed.samples);
+                if (placed.full) {
                     slot.resumePcm = 1;
                     return target.delivered;
                 }

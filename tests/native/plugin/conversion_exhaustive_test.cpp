@@ -35,7 +35,7 @@ TEST(BlockConversions, FollowTheRuleOnEveryFloatThatIsNeitherZeroNorClipped) {
                 }
                 for (BlockConversion convert : conversions) {
                     uint8_t *at = out.data() + (high & 1);
-                    convert(pcm, 1, int32_t(chunk), at);
+                    convert(pcm, 1, 0, int32_t(chunk), at);
                     for (uint32_t i = 0; i < chunk; ++i) {
                         const int16_t got = int16_t(uint16_t(at[2 * i] | at[2 * i + 1] << 8));
                         if (got != expected[i] && differing++ < 10)

@@ -159,6 +159,8 @@ TEST(BlockConversions, FollowTheRuleBitForBitAtAnyAlignment) {
         std::vector<std::vector<float>> planes(static_cast<size_t>(channels));
         for (size_t c = 0; c < size_t(channels); ++c)
             for (size_t i = 0; i < samples; ++i) planes[c].push_back(values[i * size_t(channels) + c]);
+        std::vector<const float *> pcm;
+        for (const auto &plane : planes) pcm.push_back(plane.data());
         const size_t bytes = samples * size_t(channels) * 2;
         std::vector<std::vector<uint8_t>> outputs;
         for (const NamedConversion &conversion : conversions)
@@ -166,10 +168,8 @@ TEST(BlockConversions, FollowTheRuleBitForBitAtAnyAlignment) {
                 for (size_t offset : {0, 1}) {
                     std::vector<uint8_t> out(bytes + 4, 0xA5);
                     for (size_t first = 0; first < samples; first += block) {
-                        std::vector<const float *> pcm;
-                        for (const auto &plane : planes) pcm.push_back(plane.data() + first);
                         const size_t length = std::min(block, samples - first);
-                        conversion.convert(pcm.data(), channels, int32_t(length),
+                        conversion.convert(pcm.data(), channels, int32_t(first), int32_t(length),
                                            out.data() + 1 + offset + first * size_t(channels) * 2);
                     }
                     const std::string how = std::string(conversion.name) + ", " + std::to_string(channels) +
@@ -221,7 +221,7 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
             const unsigned savedPrecision = _controlfp(0, 0) & _MCW_PC;
             if (mode.singlePrecision) _controlfp(_PC_24, _MCW_PC);
 #endif
-            conversion.convert(pcm, 1, int32_t(values.size()), out.data());
+            conversion.convert(pcm, 1, 0, int32_t(values.size()), out.data());
 #if defined(_WIN32) && defined(__i386__)
             _controlfp(savedPrecision, _MCW_PC);
 #endif
@@ -248,7 +248,7 @@ TEST(BlockConversions, InterleaveEveryChannelCountAndLength) {
                 }
                 // One sentinel past the block shows that nothing beyond it is written.
                 std::vector<uint8_t> out(size_t(channels * samples) * 2 + 2, 0x5A);
-                conversion.convert(pcm.data(), channels, samples, out.data());
+                conversion.convert(pcm.data(), channels, 0, samples, out.data());
                 for (int i = 0; i < samples; ++i)
                     for (int c = 0; c < channels; ++c) {
                         const double product = double(planes[size_t(c)][size_t(i)]) * 32767.0;
@@ -296,107 +296,134 @@ TEST(TakeCarry, HandsOverWhatIsAskedForAndResetsTheOffsetWhenEmptied) {
     }
 }
 
-// Stereo planes of `samples` frames and their conversion by the rule, as bytes.
-struct StereoBlock {
-    std::vector<float> left, right;
+// Planes of random samples, as libvorbis hands them out, and their conversion by the rule, as
+// interleaved bytes.
+struct Planes {
+    int32_t channels;
+    std::vector<std::vector<float>> planes;
     std::vector<uint8_t> converted;
-    const float *pcm[2];
-};
-StereoBlock stereoBlock(int32_t samples, std::mt19937 &random) {
-    StereoBlock block;
-    std::uniform_real_distribution<float> value(-1.2f, 1.2f);
-    for (int32_t i = 0; i < samples; ++i) {
-        block.left.push_back(value(random));
-        block.right.push_back(value(random));
-        for (float f : {block.left.back(), block.right.back()}) {
-            const uint16_t s = uint16_t(convertSample(f));
-            block.converted.push_back(uint8_t(s));
-            block.converted.push_back(uint8_t(s >> 8));
-        }
+    // The pointers that pcmout would give with `first` samples per channel already consumed.
+    std::vector<const float *> from(int32_t first) const {
+        std::vector<const float *> pcm;
+        for (const auto &plane : planes) pcm.push_back(plane.data() + first);
+        return pcm;
     }
-    block.pcm[0] = block.left.data();
-    block.pcm[1] = block.right.data();
-    return block;
+};
+Planes randomPlanes(int32_t channels, int32_t samples, std::mt19937 &random) {
+    Planes p{channels, std::vector<std::vector<float>>(size_t(channels)), {}};
+    std::uniform_real_distribution<float> value(-1.2f, 1.2f);
+    for (int32_t i = 0; i < samples; ++i)
+        for (auto &plane : p.planes) {
+            plane.push_back(value(random));
+            const uint16_t s = uint16_t(convertSample(plane.back()));
+            p.converted.push_back(uint8_t(s));
+            p.converted.push_back(uint8_t(s >> 8));
+        }
+    return p;
 }
 
-// A block that fits goes straight into the read and leaves the carry alone; one that does not
-// fills the read and leaves the rest in the carry.
-TEST(ConvertIntoRead, FillsTheReadStraightOrThroughTheCarry) {
+// Whole frames go straight into the read; a read that wants part of a frame gets it from the
+// carry, which holds the rest of the block; frames beyond a read that ends on a frame's end are
+// not consumed.
+TEST(ConvertIntoRead, FillsTheReadStraightAndCarriesOnlyForAPartFrame) {
     const struct {
-        int32_t samples, count;
+        int32_t channels, samples, count;
+        int32_t consumed;
         bool full;
         int32_t placed, carried;
     } cases[] = {
-        {25, 200, false, 100, 0}, {25, 100, true, 100, 0}, {25, 30, true, 30, 70}, {25, 0, true, 0, 100},
-        {0, 10, false, 0, 0},     {25, 99, true, 99, 1},   {25, 1, true, 1, 99},   {1, 3, true, 3, 1},
-        {1, 4, true, 4, 0},       {1, 5, false, 4, 0},
+        {2, 25, 200, 25, false, 100, 0}, {2, 25, 100, 25, true, 100, 0}, {2, 25, 30, 25, true, 30, 70},
+        {2, 25, 28, 7, true, 28, 0},     {2, 25, 0, 0, true, 0, 0},      {2, 0, 10, 0, false, 0, 0},
+        {2, 25, 99, 25, true, 99, 1},    {2, 25, 1, 25, true, 1, 99},    {2, 1, 3, 1, true, 3, 1},
+        {2, 1, 4, 1, true, 4, 0},        {2, 1, 5, 1, false, 4, 0},      {1, 9, 7, 9, true, 7, 11},
+        {1, 9, 6, 3, true, 6, 0},        {3, 10, 13, 10, true, 13, 47},  {3, 10, 12, 2, true, 12, 0},
+        {6, 4, 100, 4, false, 48, 0},
     };
     std::mt19937 random(5);
     for (const NamedConversion &conversion : runnableConversions())
         for (const auto &c : cases) {
-            const StereoBlock block = stereoBlock(c.samples, random);
-            const int32_t bytes = int32_t(block.converted.size());
-            const int32_t placed = c.placed;
+            const Planes block = randomPlanes(c.channels, c.samples, random);
+            const auto pcm = block.from(0);
             // An odd start, as after a carry of an odd count.
             std::vector<uint8_t> destination(256, 0xEE);
             std::vector<int16_t> carry(64, 0x7777);
             ReadTarget target{destination.data() + 1, c.count, 5};
             int32_t offset = 9, count = 0;
-            EXPECT_EQ(convertIntoRead(target, conversion.convert, block.pcm, 2, c.samples, carry.data(), offset, count),
-                      c.full)
-                << conversion.name << " " << c.samples << " " << c.count;
-            EXPECT_EQ(target.delivered, 5 + placed);
-            EXPECT_EQ(target.count, c.count - placed);
-            EXPECT_EQ(target.destination, destination.data() + 1 + placed);
-            EXPECT_EQ(destination[0], 0xEE);
-            EXPECT_TRUE(std::equal(block.converted.begin(), block.converted.begin() + placed, destination.begin() + 1))
-                << conversion.name;
-            EXPECT_EQ(destination[size_t(1 + placed)], 0xEE);
-            EXPECT_EQ(count, c.carried);
-            if (bytes <= c.count) {
-                EXPECT_EQ(offset, 9); // never touched
-                EXPECT_EQ(carry[0], 0x7777);
+            const Placed placed = convertIntoRead(target, conversion.convert, pcm.data(), c.channels, c.samples,
+                                                  carry.data(), offset, count);
+            const std::string how = std::string(conversion.name) + ", " + std::to_string(c.channels) + " channels, " +
+                                    std::to_string(c.samples) + " samples, count " + std::to_string(c.count);
+            EXPECT_EQ(placed.samples, c.consumed) << how;
+            EXPECT_EQ(placed.full, c.full) << how;
+            EXPECT_EQ(target.delivered, 5 + c.placed) << how;
+            EXPECT_EQ(target.count, c.count - c.placed) << how;
+            EXPECT_EQ(target.destination, destination.data() + 1 + c.placed) << how;
+            EXPECT_EQ(destination[0], 0xEE) << how;
+            EXPECT_TRUE(
+                std::equal(block.converted.begin(), block.converted.begin() + c.placed, destination.begin() + 1))
+                << how;
+            EXPECT_EQ(destination[size_t(1 + c.placed)], 0xEE) << how;
+            EXPECT_EQ(count, c.carried) << how;
+            if (c.carried == 0) {
+                EXPECT_EQ(carry[0], 0x7777) << how; // never touched
             } else {
-                EXPECT_EQ(offset, placed);
-                EXPECT_TRUE(std::equal(block.converted.begin() + placed, block.converted.end(),
-                                       reinterpret_cast<const uint8_t *>(carry.data()) + offset))
-                    << conversion.name;
+                // The carry holds the rest of the block, what the read took included.
+                const auto *carryBytes = reinterpret_cast<const uint8_t *>(carry.data());
+                EXPECT_EQ(offset + count, (c.samples - c.placed / (2 * c.channels)) * 2 * c.channels) << how;
+                EXPECT_TRUE(std::equal(block.converted.begin() + c.placed, block.converted.end(), carryBytes + offset))
+                    << how;
             }
+            EXPECT_EQ(placed.samples * 2 * c.channels, c.placed + c.carried) << how;
         }
 }
 
-// Blocks of many sizes handed to reads of many sizes, the way a read drives the two steps:
+// Samples handed out as libvorbis does (packets of any length, offered up to a block at a time,
+// each taken up in part or whole) to reads of many sizes, the way a read drives the steps:
 // every byte arrives once and in order, the rule's bytes, by either conversion.
 TEST(CarryBetweenReads, LosesAndRepeatsNothingWhateverTheSizes) {
     std::mt19937 random(11);
-    std::vector<StereoBlock> blocks;
-    std::vector<uint8_t> stream;
-    for (int i = 0; i < 400; ++i) {
-        blocks.push_back(stereoBlock(std::uniform_int_distribution<int32_t>(0, 32)(random), random));
-        stream.insert(stream.end(), blocks.back().converted.begin(), blocks.back().converted.end());
-    }
-    for (const NamedConversion &conversion : runnableConversions())
-        for (int32_t largest : {1, 3, 64, 1000, 100000}) {
-            std::vector<int16_t> carry(64);
-            int32_t carryOffset = 0, carryCount = 0;
-            size_t nextBlock = 0;
-            std::vector<uint8_t> out;
-            for (;;) {
-                const int32_t count = std::uniform_int_distribution<int32_t>(1, largest)(random);
-                std::vector<uint8_t> destination(static_cast<size_t>(count));
-                ReadTarget target{destination.data(), count, 0};
-                takeCarry(target, carry.data(), carryOffset, carryCount);
-                bool full = carryCount > 0;
-                while (!full && nextBlock < blocks.size()) {
-                    const StereoBlock &block = blocks[nextBlock++];
-                    full = convertIntoRead(target, conversion.convert, block.pcm, 2, int32_t(block.left.size()),
-                                           carry.data(), carryOffset, carryCount);
+    for (const int32_t channels : {1, 2, 3})
+        for (const NamedConversion &conversion : runnableConversions())
+            for (int32_t largest : {1, 3, 64, 1000, 100000}) {
+                std::vector<Planes> packets;
+                std::vector<uint8_t> stream;
+                for (int i = 0; i < 200; ++i) {
+                    packets.push_back(
+                        randomPlanes(channels, std::uniform_int_distribution<int32_t>(0, 40)(random), random));
+                    stream.insert(stream.end(), packets.back().converted.begin(), packets.back().converted.end());
                 }
-                out.insert(out.end(), destination.begin(), destination.begin() + target.delivered);
-                if (target.delivered < count) break;
+                constexpr int32_t blockSamples = 16;
+                std::vector<int16_t> carry(size_t(blockSamples * channels));
+                int32_t carryOffset = 0, carryCount = 0;
+                size_t packet = 0;
+                int32_t consumed = 0; // of the packet's samples
+                std::vector<uint8_t> out;
+                for (;;) {
+                    const int32_t count = std::uniform_int_distribution<int32_t>(1, largest)(random);
+                    std::vector<uint8_t> destination(static_cast<size_t>(count));
+                    ReadTarget target{destination.data(), count, 0};
+                    takeCarry(target, carry.data(), carryOffset, carryCount);
+                    bool full = carryCount > 0;
+                    while (!full && packet < packets.size()) {
+                        const int32_t available = int32_t(packets[packet].planes[0].size()) - consumed;
+                        if (available == 0) {
+                            ++packet;
+                            consumed = 0;
+                            continue;
+                        }
+                        const auto pcm = packets[packet].from(consumed);
+                        const Placed placed =
+                            convertIntoRead(target, conversion.convert, pcm.data(), channels,
+                                            std::min(available, blockSamples), carry.data(), carryOffset, carryCount);
+                        consumed += placed.samples;
+                        full = placed.full;
+                    }
+                    out.insert(out.end(), destination.begin(), destination.begin() + target.delivered);
+                    if (target.delivered < count) break;
+                }
+                EXPECT_TRUE(out == stream)
+                    << conversion.name << ", " << channels << " channels, reads of up to " << largest << " bytes";
             }
-            EXPECT_TRUE(out == stream) << conversion.name << ", reads of up to " << largest << " bytes";
-        }
 }
 
 }  // namespace

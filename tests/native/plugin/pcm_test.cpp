@@ -14,6 +14,9 @@
 #if defined(_WIN32)
 #include <float.h>
 #endif
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "plugin/processor.h"
 #include "support.h"
@@ -40,10 +43,11 @@ TEST(ConvertSample, ScalesBy32767TruncatesTowardZeroAndClips) {
     }
 }
 
-float floatOfBits(uint32_t bits) {
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    return f;
+// Stored bit for bit: a float returned by value on i686 passes through the x87 unit, which
+// would quieten a signalling NaN.
+void addBits(std::vector<float> &values, uint32_t bits) {
+    values.emplace_back();
+    memcpy(&values.back(), &bits, sizeof bits);
 }
 
 // The inputs where a conversion can go wrong: NaNs of every kind, infinities, zeros,
@@ -54,13 +58,13 @@ std::vector<float> interestingFloats() {
     for (uint32_t bits : {0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0xFF800001u, 0x7FBFFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu,
                           0x7F800000u, 0xFF800000u, 0x00000000u, 0x80000000u, 0x00000001u, 0x80000001u, 0x007FFFFFu,
                           0x807FFFFFu, 0x00400000u, 0x80400000u})
-        values.push_back(floatOfBits(bits));
+        addBits(values, bits);
     std::mt19937 random(7);
     for (uint32_t sign : {0u, 0x80000000u})
         for (uint32_t exponent = 0; exponent < 256; ++exponent)
             for (uint32_t fraction : {0u, 1u, 2u, 0x7FFFFFu, 0x7FFFFEu, 0x400000u, 0x2AAAAAu,
                                       uint32_t(random()) & 0x7FFFFFu, uint32_t(random()) & 0x7FFFFFu})
-                values.push_back(floatOfBits(sign | exponent << 23 | fraction));
+                addBits(values, sign | exponent << 23 | fraction);
     auto addNeighbours = [&](double edge) {
         for (double signedEdge : {edge, -edge}) {
             float f = float(signedEdge), up = f, down = f;
@@ -77,7 +81,7 @@ std::vector<float> interestingFloats() {
                         double(std::numeric_limits<float>::max())})
         addNeighbours(edge);
     for (int k = 0; k <= 32768; k += k < 64 || k > 32700 ? 1 : 97) addNeighbours(k / 32767.0);
-    for (int i = 0; i < 20000; ++i) values.push_back(floatOfBits(uint32_t(random())));
+    for (int i = 0; i < 20000; ++i) addBits(values, uint32_t(random()));
     std::uniform_real_distribution<float> near(-1.1f, 1.1f);
     for (int i = 0; i < 20000; ++i) values.push_back(near(random));
     return values;
@@ -193,9 +197,10 @@ TEST(BlockConversions, FollowTheRuleBitForBitAtAnyAlignment) {
     }
 }
 
-// The host may leave the floating-point unit in any mode: a rounding mode of its choice, or
-// (on i686, as Direct3D does by default) x87 precision cut to 24 bits, under which a product
-// computed on the x87 unit would no longer be exact. The conversions use neither.
+// The host may leave the floating-point unit in any mode: a rounding mode of its choice,
+// denormals read and written as zero, or (on i686, as Direct3D does by default) x87 precision
+// cut to 24 bits, under which a product computed on the x87 unit would no longer be exact.
+// The conversions depend on none of them.
 TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
     const std::vector<float> values = interestingFloats();
     const float *pcm[1] = {values.data()};
@@ -205,12 +210,17 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
         const char *name;
         int rounding;
         bool singlePrecision;
+        bool denormalsAsZero;
     };
-    std::vector<Mode> modes = {
-        {"upward", FE_UPWARD, false}, {"downward", FE_DOWNWARD, false}, {"toward zero", FE_TOWARDZERO, false}};
+    std::vector<Mode> modes = {{"upward", FE_UPWARD, false, false},
+                               {"downward", FE_DOWNWARD, false, false},
+                               {"toward zero", FE_TOWARDZERO, false, false}};
 #if defined(_WIN32) && defined(__i386__)
-    modes.push_back({"x87 single precision", FE_TONEAREST, true});
-    modes.push_back({"x87 single precision, upward", FE_UPWARD, true});
+    modes.push_back({"x87 single precision", FE_TONEAREST, true, false});
+    modes.push_back({"x87 single precision, upward", FE_UPWARD, true, false});
+#endif
+#if defined(__x86_64__)
+    modes.push_back({"SSE denormals as zero", FE_TONEAREST, false, true});
 #endif
     const int savedRounding = fegetround();
     for (const NamedConversion &conversion : runnableConversions())
@@ -221,7 +231,14 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
             const unsigned savedPrecision = _controlfp(0, 0) & _MCW_PC;
             if (mode.singlePrecision) _controlfp(_PC_24, _MCW_PC);
 #endif
+#if defined(__x86_64__)
+            const unsigned savedCsr = _mm_getcsr();
+            if (mode.denormalsAsZero) _mm_setcsr(savedCsr | 0x8040); // flush to zero, denormals are zero
+#endif
             conversion.convert(pcm, 1, 0, int32_t(values.size()), out.data());
+#if defined(__x86_64__)
+            _mm_setcsr(savedCsr);
+#endif
 #if defined(_WIN32) && defined(__i386__)
             _controlfp(savedPrecision, _MCW_PC);
 #endif

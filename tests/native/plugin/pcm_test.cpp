@@ -200,7 +200,16 @@ TEST(BlockConversions, FollowTheRuleBitForBitAtAnyAlignment) {
 // The host may leave the floating-point unit in any mode: a rounding mode of its choice,
 // denormals read and written as zero, or (on i686, as Direct3D does by default) x87 precision
 // cut to 24 bits, under which a product computed on the x87 unit would no longer be exact.
-// The conversions depend on none of them.
+// The conversions depend on none of them; the rule as written, compiled here, shows that
+// single precision does bite.
+void ruleAsWritten(const float *const *pcm, int32_t, int32_t first, int32_t samples, uint8_t *out) {
+    for (int32_t i = 0; i < samples; ++i) {
+        const uint16_t s = uint16_t(convertSample(pcm[0][first + i]));
+        out[2 * i] = uint8_t(s);
+        out[2 * i + 1] = uint8_t(s >> 8);
+    }
+}
+
 TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
     const std::vector<float> values = interestingFloats();
     const float *pcm[1] = {values.data()};
@@ -222,8 +231,10 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
 #if defined(__x86_64__)
     modes.push_back({"SSE denormals as zero", FE_TONEAREST, false, true});
 #endif
+    std::vector<NamedConversion> conversions = runnableConversions();
+    conversions.push_back({"the rule as written", ruleAsWritten});
     const int savedRounding = fegetround();
-    for (const NamedConversion &conversion : runnableConversions())
+    for (const NamedConversion &conversion : conversions)
         for (const Mode &mode : modes) {
             std::vector<uint8_t> out(values.size() * 2);
             ASSERT_EQ(fesetround(mode.rounding), 0);
@@ -245,7 +256,11 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
             fesetround(savedRounding);
             size_t differing = 0;
             for (size_t i = 0; i < values.size(); ++i) differing += sampleAt(out, 2 * i) != expected[i];
-            EXPECT_EQ(differing, 0u) << conversion.name << ", " << mode.name;
+            if (conversion.convert == ruleAsWritten && mode.singlePrecision) {
+                EXPECT_GT(differing, 0u) << "single precision changed nothing: the mode was not in force";
+            } else {
+                EXPECT_EQ(differing, 0u) << conversion.name << ", " << mode.name;
+            }
         }
 }
 

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "plugin/builtin_files.h"
+#include "plugin/processor.h"
 
 bool initialised = false;
 int32_t streamCount = 0;
 int32_t bufferSize = 0;
 StreamTable streams = nullptr;
 FileFunctions fileFunctions = builtinFileFunctions;
+BlockConversion blockConversion = convertBlockScalar;
 
 namespace {
 
@@ -62,6 +64,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Initialize(int32_t count, int32_t size) {
     streamCount = count;
     bufferSize = size;
     fileFunctions = builtinFileFunctions;
+    blockConversion = chooseBlockConversion(processorHasSse2(), scalarConversionForced());
     initialised = true;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plugin/oxvorbis.h"
+#include "plugin/pcm.h"
 #include "plugin/stream.h"
 
 using StreamTable = StreamSlot *;
@@ -13,3 +14,4 @@ extern int32_t streamCount;
 extern int32_t bufferSize;  // bytes per file read; samples per sample buffer; a multiple of 4
 extern StreamTable streams;
 extern FileFunctions fileFunctions;
+extern BlockConversion blockConversion; // chosen at Initialize

@@ -42,9 +42,7 @@ int32_t failOpen(StreamSlot &slot, OpenStage stage) {
         vorbis_info_clear(&slot.vorbisInfo);
     }
     if (stage >= OpenStage::sync) ogg_sync_clear(&slot.oggSync);
-    free(slot.convBuffer);
     free(slot.carryBuffer);
-    slot.convBuffer = nullptr;
     slot.carryBuffer = nullptr;
     if (slot.file >= 0) fileFunctions.close(slot.file);
     slot.file = -1;
@@ -89,14 +87,12 @@ void makeFreeSlot(StreamSlot &slot) {
 int32_t openStream(StreamSlot &slot, const char *name) {
     if (!initialised || slot.isOpen) return -1;
 
-    const size_t bufferBytes = size_t(bufferSize) * sizeof(int16_t);
-    slot.convBuffer = static_cast<int16_t *>(malloc(bufferBytes));
-    slot.carryBuffer = static_cast<int16_t *>(malloc(bufferBytes));
+    // The carry: the rest of a block, when a read ends inside a frame.
+    slot.carryBuffer = static_cast<int16_t *>(malloc(size_t(bufferSize) * sizeof(int16_t)));
     slot.carryOffset = 0;
     slot.carryCount = 0;
     slot.file = -1;
-    if (slot.convBuffer == nullptr || slot.carryBuffer == nullptr)
-        return failOpen(slot, OpenStage::buffers);
+    if (slot.carryBuffer == nullptr) return failOpen(slot, OpenStage::buffers);
 
     const int32_t file = fileFunctions.open(name, 0);
     if (file < 0) return failOpen(slot, OpenStage::buffers);
@@ -142,8 +138,8 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
     takeCarry(target, slot.carryBuffer, slot.carryOffset, slot.carryCount);
     if (slot.carryCount > 0) return target.delivered;
 
-    // Even a read that the carry filled exactly goes on: it converts one block ahead into the
-    // carry, or finds the end of the stream.
+    // Even a read that the carry filled exactly goes on: it decodes until samples wait for the
+    // next read, or finds the end of the stream.
     enum class Step { page, packet, samples, more, end };
     Step step = slot.resumePcm ? Step::samples : Step::page;
     for (;;) {
@@ -191,13 +187,13 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
             int available;
             while ((available = vorbis_synthesis_pcmout(&slot.dspState, &pcm)) > 0) {
                 const int32_t samples = std::min<int32_t>(available, slot.blockSamples);
-                convertBlock(pcm, slot.channels, samples, slot.convBuffer);
-                const int32_t bytes = samples * slot.channels * int32_t(sizeof(int16_t));
-                const bool full = placeBlock(target, slot.convBuffer, bytes, slot.carryBuffer,
-                                             slot.carryOffset, slot.carryCount);
+                // Whole frames straight into the read; when it wants part of a frame, the
+                // rest of the block goes to the carry.
+                const Placed placed = convertIntoRead(target, blockConversion, pcm, slot.channels, samples,
+                                                      slot.carryBuffer, slot.carryOffset, slot.carryCount);
                 // Consumed, whether their bytes went to the read or to the carry.
-                vorbis_synthesis_read(&slot.dspState, samples);
-                if (full) {
+                vorbis_synthesis_read(&slot.dspState, placed.samples);
+                if (placed.full) {
                     slot.resumePcm = 1;
                     return target.delivered;
                 }
@@ -228,9 +224,7 @@ int32_t closeStream(StreamSlot &slot) {
         slot.ended = 1;
     }
     ogg_sync_clear(&slot.oggSync);
-    free(slot.convBuffer);
     free(slot.carryBuffer);
-    slot.convBuffer = nullptr;
     slot.carryBuffer = nullptr;
     fileFunctions.close(slot.file);
     slot.file = -1;

@@ -15,7 +15,6 @@ struct StreamSlot {
     vorbis_info vorbisInfo;
     vorbis_comment vorbisComment;  // filled, never examined
     ogg_sync_state oggSync;
-    int16_t *convBuffer;   // bufferSize samples: the block being converted
     int32_t blockSamples;  // bufferSize / channels: samples per channel in one conversion step
     int16_t *carryBuffer;  // bufferSize samples: converted bytes not yet delivered
     int32_t carryOffset;

@@ -1,10 +1,15 @@
 // Decodes one generated 60-second stereo 44.1 kHz file, in one run, several ways: through the
-// plug-in's exports in 4096-byte and 1-byte reads, through libvorbisfile's ov_read (16-bit
-// signed little-endian), and as a bare synthesis loop without conversion (the floor). Prints
-// the median of each over the rounds, the ratios, and the allocations that reads make.
-#include <fcntl.h>
+// plug-in's exports in 4096-byte and 1-byte reads (and with the scalar conversion forced),
+// through libvorbisfile's ov_read (16-bit signed little-endian, 4096 bytes) and as a bare
+// synthesis loop without conversion (the floor). Prints the median of each over the rounds
+// and the ratios. Natively the plug-in's sources are compiled in and the allocations of its
+// reads are counted; in the win32 tree the shipped oxvorbis.dll is loaded and run under Wine,
+// beside libvorbisfile and libvorbis cross-built with the same compiler.
+//
+// Before timing, the plug-in's bytes are checked against the same synthesis output converted
+// by the rule (fixtures.cpp), for both conversions and several read sizes; the program exits
+// with 1 when they differ, or when the plug-in allocates in a read.
 #include <ogg/ogg.h>
-#include <unistd.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
@@ -13,12 +18,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "bench/plugin/counting_malloc.h"
 #include "fixtures.h"
 #include "plugin/oxvorbis.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bench/plugin/counting_malloc.h"
+#endif
 
 namespace {
 
@@ -27,6 +42,118 @@ constexpr int channels = 2;
 constexpr double seconds = 60.0;
 
 using Clock = std::chrono::steady_clock;
+
+// --- What differs between the two builds ------------------------------------------------------
+
+struct Exports {
+    WaveInitializeFn initialize;
+    WaveFinalizeFn finalize;
+    WaveOpenFn open;
+    WaveReadFn read;
+    WaveCloseFn close;
+};
+
+#if defined(_WIN32)
+
+Exports loadExports(const char *path) {
+    HMODULE module = LoadLibraryA(path);
+    if (module == nullptr) {
+        fprintf(stderr, "cannot load %s (error %lu)\n", path, GetLastError());
+        exit(2);
+    }
+    auto bind = [&](auto &fn, const char *name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+            reinterpret_cast<void *>(GetProcAddress(module, name)));
+        if (fn == nullptr) {
+            fprintf(stderr, "%s does not export %s\n", path, name);
+            exit(2);
+        }
+    };
+    Exports e{};
+    bind(e.initialize, "OXMPLUGIN_wave_Initialize");
+    bind(e.finalize, "OXMPLUGIN_wave_Finalize");
+    bind(e.open, "OXMPLUGIN_wave_Open");
+    bind(e.read, "OXMPLUGIN_wave_Read");
+    bind(e.close, "OXMPLUGIN_wave_Close");
+    return e;
+}
+
+void forceScalarConversion(bool forced) {
+    SetEnvironmentVariableA("VESK_OXVORBIS_SCALAR", forced ? "1" : nullptr);
+}
+
+std::string makeFolder() {
+    char base[MAX_PATH];
+    if (GetTempPathA(sizeof base, base) == 0) abort();
+    std::random_device entropy;
+    for (;;) {
+        const std::string folder = std::string(base) + "oxvorbis-bench-" + std::to_string(entropy());
+        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) abort();
+    }
+}
+void removeFolder(const std::string &folder) {
+    RemoveDirectoryA(folder.c_str());
+}
+
+// The floor reads the file as the plug-in's built-in file functions do.
+struct RawFile {
+    HANDLE handle;
+};
+RawFile openRaw(const std::string &path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) abort();
+    return {h};
+}
+long readRaw(RawFile file, char *area, long count) {
+    DWORD got = 0;
+    if (!ReadFile(file.handle, area, DWORD(count), &got, nullptr)) return -1;
+    return long(got);
+}
+void closeRaw(RawFile file) {
+    CloseHandle(file.handle);
+}
+
+#else
+
+Exports loadExports(const char *) {
+    return {OXMPLUGIN_wave_Initialize, OXMPLUGIN_wave_Finalize, OXMPLUGIN_wave_Open, OXMPLUGIN_wave_Read,
+            OXMPLUGIN_wave_Close};
+}
+
+void forceScalarConversion(bool forced) {
+    if (forced) setenv("VESK_OXVORBIS_SCALAR", "1", 1);
+    else unsetenv("VESK_OXVORBIS_SCALAR");
+}
+
+std::string makeFolder() {
+    char folder[] = "/tmp/oxvorbis-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) abort();
+    return folder;
+}
+void removeFolder(const std::string &folder) {
+    rmdir(folder.c_str());
+}
+
+struct RawFile {
+    int descriptor;
+};
+RawFile openRaw(const std::string &path) {
+    const int file = open(path.c_str(), O_RDONLY);
+    if (file < 0) abort();
+    return {file};
+}
+long readRaw(RawFile file, char *area, long count) {
+    return long(read(file.descriptor, area, size_t(count)));
+}
+void closeRaw(RawFile file) {
+    close(file.descriptor);
+}
+
+#endif
+
+// --- The ways of decoding ----------------------------------------------------------------------
 
 struct Run {
     double seconds;
@@ -37,40 +164,59 @@ struct Run {
 // Keeps each read's bytes observed at no real cost, so that the timings are the decoders'.
 uint64_t touch(const uint8_t *p, size_t n, uint64_t sum) { return n > 0 ? sum + p[n - 1] : sum; }
 
+#if defined(_WIN32)
+struct PluginAllocations {};
+#else
 struct PluginAllocations {
     AllocationCounts open, reads, readsAfterFirstSecond, close;
 };
+#endif
 
-Run throughPlugin(const std::string &path, int32_t readSize, PluginAllocations *allocations,
-                  std::vector<uint8_t> *output) {
+// The conversion is chosen at Initialize, so the variable is set before it.
+Run throughPlugin(const Exports &plugin, const std::string &path, int32_t readSize, bool scalar,
+                  std::vector<uint8_t> *output, PluginAllocations *allocations = nullptr) {
+    forceScalarConversion(scalar);
     std::vector<uint8_t> buffer(static_cast<size_t>(readSize));
     const auto start = Clock::now();
+#if !defined(_WIN32)
     const AllocationCounts beforeOpen = allocationCounts;
-    if (OXMPLUGIN_wave_Initialize(1, 0) != 0) abort();
-    const int32_t handle = OXMPLUGIN_wave_Open(path.c_str(), 0);
+#endif
+    if (plugin.initialize(1, 0) != 0) abort();
+    const int32_t handle = plugin.open(path.c_str(), 0);
     if (handle != 0) abort();
+#if !defined(_WIN32)
     const AllocationCounts beforeReads = allocationCounts;
     AllocationCounts afterFirstSecond{};
     bool firstSecondDone = false;
+#endif
     Run run{0, 0, 0};
     for (;;) {
-        const int32_t got = OXMPLUGIN_wave_Read(handle, buffer.data(), readSize);
+        const int32_t got = plugin.read(handle, buffer.data(), readSize);
         run.checksum = touch(buffer.data(), size_t(got), run.checksum);
         if (output) output->insert(output->end(), buffer.begin(), buffer.begin() + got);
         run.bytes += uint64_t(got);
+#if !defined(_WIN32)
         if (!firstSecondDone && run.bytes >= uint64_t(rate) * channels * 2) {
             afterFirstSecond = allocationCounts;
             firstSecondDone = true;
         }
+#endif
         if (got < readSize) break;
     }
+#if !defined(_WIN32)
     const AllocationCounts afterReads = allocationCounts;
-    OXMPLUGIN_wave_Close(handle);
-    OXMPLUGIN_wave_Finalize();
+#endif
+    plugin.close(handle);
+    plugin.finalize();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+#if !defined(_WIN32)
     if (allocations)
         *allocations = {beforeReads - beforeOpen, afterReads - beforeReads, afterReads - afterFirstSecond,
                         allocationCounts - afterReads};
+#else
+    (void)allocations;
+#endif
+    forceScalarConversion(false);
     return run;
 }
 
@@ -96,8 +242,7 @@ Run throughVorbisfile(const std::string &path, std::vector<uint8_t> *output) {
 // libogg and libvorbis driven bare: samples taken, never converted.
 Run bareSynthesis(const std::string &path) {
     const auto start = Clock::now();
-    const int file = open(path.c_str(), O_RDONLY);
-    if (file < 0) abort();
+    const RawFile file = openRaw(path);
     ogg_sync_state oy;
     ogg_stream_state os;
     vorbis_info vi;
@@ -112,7 +257,7 @@ Run bareSynthesis(const std::string &path) {
     Run run{0, 0, 0};
     while (!ended) {
         char *area = ogg_sync_buffer(&oy, 4096);
-        const ssize_t got = read(file, area, 4096);
+        const long got = readRaw(file, area, 4096);
         if (got <= 0) break;
         ogg_sync_wrote(&oy, got);
         ogg_page page;
@@ -150,7 +295,7 @@ Run bareSynthesis(const std::string &path) {
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     ogg_sync_clear(&oy);
-    close(file);
+    closeRaw(file);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return run;
 }
@@ -161,59 +306,89 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-}  // namespace
+// The plug-in's bytes against the rule's, for both conversions and reads that start blocks at
+// even and odd bytes of the caller's buffer. Returns whether all agree.
+bool checkBits(const Exports &plugin, const std::string &path, const std::vector<uint8_t> &expected) {
+    bool same = true;
+    for (const bool scalar : {false, true})
+        for (const int32_t readSize : {4096, 4095, 1}) {
+            std::vector<uint8_t> got;
+            throughPlugin(plugin, path, readSize, scalar, &got);
+            size_t differing = 0;
+            for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) differing += got[i] != expected[i];
+            const bool ok = differing == 0 && got.size() == expected.size();
+            printf("bits, %s conversion, %4d-byte reads: %zu bytes, %zu differ from the rule's%s\n",
+                   scalar ? "scalar " : "default", readSize, got.size(), differing, ok ? "" : "  NOT THE RULE'S BYTES");
+            same = same && ok;
+        }
+    return same;
+}
 
-int main(int argc, char **argv) {
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
-    char folder[] = "/tmp/oxvorbis-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) abort();
-    const std::string path = std::string(folder) + "/BENCH.OGG";
-    {
-        const auto start = Clock::now();
-        const Bytes file = encodeOgg({channels, rate, seconds, Signal::music});
-        if (file.empty()) abort();
-        FILE *out = fopen(path.c_str(), "wb");
-        if (out == nullptr || fwrite(file.data(), 1, file.size(), out) != file.size()) abort();
-        fclose(out);
-        printf("file: %.0f s stereo 44100 Hz, %zu bytes (%.0f kbit/s), encoded in %.1f s\n", seconds,
-               file.size(), file.size() * 8 / seconds / 1000,
-               std::chrono::duration<double>(Clock::now() - start).count());
-    }
-
-    // Once outside the timing: the outputs compared, the allocations counted (in runs that
-    // keep no output, whose growing vector would be counted too).
-    findAllocatingCode();
-    std::vector<uint8_t> pluginPcm, vorbisfilePcm;
-    throughPlugin(path, 4096, nullptr, &pluginPcm);
-    throughVorbisfile(path, &vorbisfilePcm);
-    PluginAllocations big{}, small{};
-    throughPlugin(path, 4096, &big, nullptr);
-    throughPlugin(path, 1, &small, nullptr);
+// ov_read scales by 32768 and rounds; the rule scales by 32767 and truncates, which moves a
+// sample by at most 2. Not a bit reference, but a check that the same stream was decoded.
+bool closeToVorbisfile(const std::vector<uint8_t> &ours, const std::vector<uint8_t> &vorbisfile) {
     size_t differing = 0;
     int largest = 0;
-    const size_t common = std::min(pluginPcm.size(), vorbisfilePcm.size()) / 2;
+    const size_t common = std::min(ours.size(), vorbisfile.size()) / 2;
     for (size_t i = 0; i < common; ++i) {
         int16_t a, b;
-        memcpy(&a, &pluginPcm[2 * i], 2);
-        memcpy(&b, &vorbisfilePcm[2 * i], 2);
+        memcpy(&a, &ours[2 * i], 2);
+        memcpy(&b, &vorbisfile[2 * i], 2);
         if (a != b) {
             ++differing;
             largest = std::max(largest, std::abs(a - b));
         }
     }
-    // ov_read scales by 32768 and rounds; the plug-in scales by 32767 and truncates, which
-    // moves a sample by at most 2.
-    printf("pcm: plug-in %zu bytes, ov_read %zu bytes; %zu of %zu samples differ, by at most %d\n",
-           pluginPcm.size(), vorbisfilePcm.size(), differing, common, largest);
-    const bool samePcm = pluginPcm.size() == vorbisfilePcm.size() && largest <= 2;
-    if (!samePcm) printf("  THE PLUG-IN'S PCM IS NOT THAT OF ov_read\n");
+    printf("ov_read: %zu bytes; %zu of %zu samples differ from the rule's, by at most %d\n", vorbisfile.size(),
+           differing, common, largest);
+    const bool close = ours.size() == vorbisfile.size() && largest <= 2;
+    if (!close) printf("  ov_read DECODED SOMETHING ELSE\n");
+    return close;
+}
 
+}  // namespace
+
+int main(int argc, char **argv) {
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+#if defined(_WIN32)
+    const char *library = argc > 2 ? argv[2] : OXVORBIS_LIBRARY;
+    printf("plug-in: %s\n", library);
+#else
+    const char *library = "compiled in";
+#endif
+    const Exports plugin = loadExports(library);
+    const std::string folder = makeFolder();
+    const std::string path = folder + "/BENCH.OGG";
+    Bytes file;
+    {
+        const auto start = Clock::now();
+        file = encodeOgg({channels, rate, seconds, Signal::music});
+        if (file.empty()) abort();
+        FILE *out = fopen(path.c_str(), "wb");
+        if (out == nullptr || fwrite(file.data(), 1, file.size(), out) != file.size()) abort();
+        fclose(out);
+        printf("file: %.0f s stereo 44100 Hz, %zu bytes (%.0f kbit/s), encoded in %.1f s\n", seconds, file.size(),
+               file.size() * 8 / seconds / 1000, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+
+    // Once outside the timing: the outputs checked, the allocations counted (in runs that keep
+    // no output, whose growing vector would be counted too).
+    const Decoded rule = referenceDecode(file);
+    const bool sameBits = checkBits(plugin, path, rule.pcm);
+    std::vector<uint8_t> vorbisfilePcm;
+    throughVorbisfile(path, &vorbisfilePcm);
+    const bool sameStream = closeToVorbisfile(rule.pcm, vorbisfilePcm);
+
+#if !defined(_WIN32)
+    findAllocatingCode();
+    PluginAllocations big{}, small{};
+    throughPlugin(plugin, path, 4096, false, nullptr, &big);
+    throughPlugin(plugin, path, 1, false, nullptr, &small);
     auto printAllocations = [](const char *what, const PluginAllocations &a) {
-        printf("allocations, %s: open %llu (plug-in %llu); reads %llu (plug-in %llu, libogg and libvorbis %llu, other %llu), "
-               "of them after the first second %llu; close %llu\n",
+        printf("allocations, %s: open %llu (plug-in %llu); reads %llu (plug-in %llu, libogg and libvorbis %llu, other "
+               "%llu), of them after the first second %llu; close %llu\n",
                what, (unsigned long long)a.open.all, (unsigned long long)a.open.program,
-               (unsigned long long)a.reads.all,
-               (unsigned long long)a.reads.program, (unsigned long long)a.reads.codec,
+               (unsigned long long)a.reads.all, (unsigned long long)a.reads.program, (unsigned long long)a.reads.codec,
                (unsigned long long)a.reads.other, (unsigned long long)a.readsAfterFirstSecond.all,
                (unsigned long long)a.close.all);
     };
@@ -221,42 +396,59 @@ int main(int argc, char **argv) {
     printAllocations("1-byte reads   ", small);
     const bool readsAllocateNothing = big.reads.program == 0 && small.reads.program == 0;
     if (!readsAllocateNothing) printf("  THE PLUG-IN ALLOCATES IN ITS READS\n");
+#else
+    printf("allocations: counted by the native build of this benchmark\n");
+    const bool readsAllocateNothing = true;
+#endif
 
-    std::vector<double> plugin4096, plugin1, vorbisfile, floor;
+    std::vector<double> plugin4096, plugin1, scalar4096, vorbisfile, floor;
     double decodedSeconds = 0;
     for (int round = 0; round < rounds; ++round) {
         // The order turns from round to round so that no way always goes first.
-        for (int k = 0; k < 4; ++k) {
-            switch ((round + k) % 4) {
+        for (int k = 0; k < 5; ++k) {
+            switch ((round + k) % 5) {
             case 0: {
-                const Run r = throughPlugin(path, 4096, nullptr, nullptr);
+                const Run r = throughPlugin(plugin, path, 4096, false, nullptr);
                 plugin4096.push_back(r.seconds);
                 decodedSeconds = double(r.bytes) / (rate * channels * 2);
                 break;
             }
             case 1:
-                plugin1.push_back(throughPlugin(path, 1, nullptr, nullptr).seconds);
+                plugin1.push_back(throughPlugin(plugin, path, 1, false, nullptr).seconds);
                 break;
             case 2:
-                vorbisfile.push_back(throughVorbisfile(path, nullptr).seconds);
+                scalar4096.push_back(throughPlugin(plugin, path, 4096, true, nullptr).seconds);
                 break;
             case 3:
+                vorbisfile.push_back(throughVorbisfile(path, nullptr).seconds);
+                break;
+            case 4:
                 floor.push_back(bareSynthesis(path).seconds);
                 break;
             }
         }
     }
-    const double p4096 = median(plugin4096), p1 = median(plugin1), ov = median(vorbisfile), fl = median(floor);
+    const double p4096 = median(plugin4096), p1 = median(plugin1), s4096 = median(scalar4096), ov = median(vorbisfile),
+                 fl = median(floor);
+    // The fastest run beside the median: on a busy machine it shows how much of a median is
+    // other programs' load.
+    auto line = [&](const char *what, const std::vector<double> &times) {
+        const double m = median(times);
+        printf("  %-26s %8.1f ms  (fastest %.1f ms; %.2f ms per decoded second)\n", what, m * 1000,
+               *std::min_element(times.begin(), times.end()) * 1000, m * 1000 / decodedSeconds);
+    };
     printf("medians of %d rounds, %.2f s of audio decoded each time:\n", rounds, decodedSeconds);
-    printf("  plug-in, 4096-byte reads   %8.1f ms  (%.2f ms per decoded second)\n", p4096 * 1000, p4096 * 1000 / decodedSeconds);
-    printf("  plug-in, 1-byte reads      %8.1f ms  (%.2f ms per decoded second)\n", p1 * 1000, p1 * 1000 / decodedSeconds);
-    printf("  ov_read, 4096 bytes        %8.1f ms\n", ov * 1000);
-    printf("  bare synthesis (floor)     %8.1f ms\n", fl * 1000);
+    line("plug-in, 4096-byte reads", plugin4096);
+    line("plug-in, 1-byte reads", plugin1);
+    line("plug-in, scalar forced", scalar4096);
+    line("ov_read, 4096 bytes", vorbisfile);
+    line("bare synthesis (floor)", floor);
     printf("ratios:\n");
-    printf("  plug-in / ov_read          %6.3f   (goal <= 1.00)\n", p4096 / ov);
-    printf("  plug-in / floor            %6.3f   (goal <= 1.10)\n", p4096 / fl);
+    printf("  plug-in / ov_read          %6.3f   (goal <= 0.95)\n", p4096 / ov);
+    printf("  plug-in / floor            %6.3f   (goal <= 1.05)\n", p4096 / fl);
     printf("  1-byte / 4096-byte reads   %6.3f   (goal <= 3.00)\n", p1 / p4096);
+    printf("  scalar forced / floor      %6.3f\n", s4096 / fl);
     remove(path.c_str());
-    rmdir(folder);
-    return samePcm && readsAllocateNothing ? 0 : 1;
+    removeFolder(folder);
+    return sameBits && sameStream && readsAllocateNothing ? 0 : 1;
 }

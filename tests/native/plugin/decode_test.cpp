@@ -40,11 +40,12 @@ TEST_P(Decoding, FixtureAndReferenceAreWhatTheyClaim) {
     }
 }
 
+// Both conversions (the SSE2 one, where the processor has it, and the scalar one, forced),
+// whether blocks go straight into the read or through the carry at any byte offset.
 TEST_P(Decoding, AnyReadSizesGiveTheReferenceBytes) {
     const FixtureSpec spec = GetParam();
     const Bytes &expected = reference(spec).pcm;
     addMemoryFile("a.ogg", fixture(spec));
-    initializeWithMemoryFiles(1, 0);
     std::mt19937 random(uint32_t(spec.rate + spec.channels));
     const struct {
         const char *name;
@@ -56,13 +57,19 @@ TEST_P(Decoding, AnyReadSizesGiveTheReferenceBytes) {
         {"small random sizes", [&] { return std::uniform_int_distribution<int32_t>(1, 7)(random); }},
         {"one byte at a time", [] { return 1; }},
     };
-    for (const auto &mode : modes) {
-        const int32_t handle = p.open("a.ogg", 0);
-        ASSERT_EQ(handle, 0) << mode.name;
-        const Bytes got = readToEnd(handle, mode.sizeOf);
-        EXPECT_EQ(got.size(), expected.size()) << mode.name;
-        EXPECT_TRUE(got == expected) << mode.name;
-        EXPECT_EQ(p.close(handle), 0);
+    for (const bool scalar : {false, true}) {
+        const char *conversion = scalar ? "scalar conversion" : "default conversion";
+        forceScalarConversion(scalar);
+        initializeWithMemoryFiles(1, 0);
+        for (const auto &mode : modes) {
+            const int32_t handle = p.open("a.ogg", 0);
+            ASSERT_EQ(handle, 0) << mode.name;
+            const Bytes got = readToEnd(handle, mode.sizeOf);
+            EXPECT_EQ(got.size(), expected.size()) << mode.name << ", " << conversion;
+            EXPECT_TRUE(got == expected) << mode.name << ", " << conversion;
+            EXPECT_EQ(p.close(handle), 0);
+        }
+        p.finalize();
     }
 }
 

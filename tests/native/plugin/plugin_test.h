@@ -18,6 +18,7 @@ class PluginTest : public ::testing::Test {
         p.finalize();
         p.setFileFunctions(nullptr);
         clearMemoryFiles();
+        forceScalarConversion(false);
     }
 
     // Initialises with the given counts and the memory file functions in place.

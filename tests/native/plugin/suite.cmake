@@ -21,6 +21,8 @@ if(NOT TARGET plugin_suite)
     set(fixture_root "Z:")
   endif()
   target_compile_definitions(plugin_suite INTERFACE PLUGIN_FIXTURE_DIR="${fixture_root}${CMAKE_CURRENT_LIST_DIR}/fixtures")
-  # The built-in file functions are compiled in as well: the exports never reach seek.
-  target_link_libraries(plugin_suite INTERFACE oxvorbis_pcm oxvorbis_files_sources vesk_vorbisenc)
+  # The built-in file functions are compiled in as well: the exports never reach seek. So is
+  # the processor check, which tells whether the SSE2 conversion can be run here.
+  target_link_libraries(plugin_suite INTERFACE oxvorbis_pcm oxvorbis_files_sources oxvorbis_processor_sources
+    vesk_vorbisenc)
 endif()

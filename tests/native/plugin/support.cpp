@@ -204,6 +204,10 @@ int openHandleCount() {
     return open;
 }
 
+void setScalarConversionVariable(const char *value) {
+    SetEnvironmentVariableA("VESK_OXVORBIS_SCALAR", value);
+}
+
 int32_t FILE_CALL platformRead(int32_t handle, void *destination, int32_t count) {
     DWORD got = 0;
     if (!ReadFile(reinterpret_cast<HANDLE>(intptr_t(handle)), destination, DWORD(count), &got, nullptr))
@@ -220,6 +224,11 @@ int openHandleCount() {
     while (dirent *entry = readdir(dir)) open += entry->d_name[0] != '.';
     closedir(dir);
     return open - 1;  // the listing's own descriptor
+}
+
+void setScalarConversionVariable(const char *value) {
+    if (value != nullptr) setenv("VESK_OXVORBIS_SCALAR", value, 1);
+    else unsetenv("VESK_OXVORBIS_SCALAR");
 }
 
 int32_t FILE_CALL platformRead(int32_t handle, void *destination, int32_t count) {

@@ -35,6 +35,13 @@ int exportedNameCount();
 int64_t liveAllocations();
 bool allocationsCounted();  // false in a native build without AddressSanitizer
 
+// Sets VESK_OXVORBIS_SCALAR, which the plug-in reads at Initialize ("1" forces the scalar
+// conversion); null removes it.
+void setScalarConversionVariable(const char *value);
+inline void forceScalarConversion(bool forced) {
+    setScalarConversionVariable(forced ? "1" : nullptr);
+}
+
 // Open file handles (descriptors) of the process.
 int openHandleCount();
 

@@ -70,6 +70,15 @@ int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style
     return answer;
 }
 
+int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT style,
+                       void (*onAnswer)(int answer, void *context), void *context) {
+    if (!enterModalLoop()) return 0;
+    const int answer = showTextBox(owner, text, caption, style);
+    onAnswer(answer, context);
+    leaveModalLoop();
+    return answer;
+}
+
 bool admitHostCall() {
     return changeGate(gateAdmitCall).allowed;
 }
@@ -97,6 +106,10 @@ void endStop() {
 
 bool stopUnderWay() {
     return gateStopping(gateNow());
+}
+
+bool hostCallsUnderWay() {
+    return gateCalls(gateNow()) != 0;
 }
 
 void waitForHostCalls() {

@@ -26,11 +26,19 @@ void leaveModalLoop();
 bool modalLoopOpen();
 // A message box as a host-owned modal loop; 0 when it could not be shown during a stop.
 int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style);
+// The same, and onAnswer(answer, context) runs before the loop closes, so that a command held
+// while the box was open cannot come between the answer and what it decides (a save the player
+// agreed to claims the engine there, before a held restart could). 0 when the box could not be
+// shown during a stop, and onAnswer does not run.
+int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT style,
+                       void (*onAnswer)(int answer, void *context), void *context);
 
 // A host call that acts on the script begins; false during a stop: answer at once without
 // touching anything.
 bool admitHostCall();
 void endHostCall();
+// Whether admitted host calls are under way (a script's save among them may hold the engine).
+bool hostCallsUnderWay();
 
 // Window's thread only.
 StopStart beginStop();

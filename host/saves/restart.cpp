@@ -7,19 +7,21 @@
 #include "host/saves/saves.h"
 
 Restart restartScript(int32_t slot) {
-    if (engineState.engineReady != 1) return Restart::notReady;
+    // A script's save that the player agreed to holds the engine while it writes; it is an
+    // admitted host call, which the stop waits for below: the restart follows it.
+    if (engineState.engineReady != 1 && !hostCallsUnderWay()) return Restart::notReady;
     switch (beginStop()) {
     case StopStart::held: return Restart::held;
     case StopStart::refused: return Restart::refused;
     case StopStart::begun: break;
     }
+    // The old script's host calls end first (such a save, and those that would wait for this
+    // thread answer at once), so that the engine's stop never waits for a script blocked in one.
+    waitForHostCalls();
     if (!claimEngine()) {
         endStop();
         return Restart::notReady;
     }
-    // The old script's host calls end first (those that would wait for this thread answer at
-    // once), so that the engine's stop never waits for a script blocked in one.
-    waitForHostCalls();
     writeSystemSaves();
     engine.stopScript();
     advanceScriptRun();

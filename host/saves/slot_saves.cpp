@@ -39,14 +39,10 @@ bool manualSlotInUse(int32_t slot) {
     return inUse;
 }
 
-bool saveAgreed(int32_t slot, HWND owner) {
-    switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
-    case SaveStep::Skip: return false;
-    case SaveStep::Save: return true;
-    case SaveStep::Ask: break;
-    }
-    // A modal loop of the host's: no restart runs while the player is asked.
-    return hostMessageBox(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+// The player's OK claims the engine while the question is still open: a restart held
+// meanwhile (the title, a load, a close) then runs after this save, not instead of it.
+void claimIfAgreed(int answer, void *claimed) {
+    *static_cast<bool *>(claimed) = answer == IDOK && claimEngine();
 }
 
 // The slot file, its thumbnail and the rescan; the engine is suspended. Nothing at all when
@@ -80,25 +76,34 @@ void writeSlot(int32_t slot, int32_t engineFlag) {
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
     if (engineState.engineReady == 0) return;
     takeSlotSaveLock();
-    bool claimed = false, resume = true;
-    // The question is asked while the engine still runs.
-    if (saveAgreed(slot, owner)) {
+    bool agreed = false, claimed = false;
+    switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
+    case SaveStep::Skip:
+        break;
+    case SaveStep::Save:
+        agreed = true;
         claimed = claimEngine();
-        if (claimed) {
-            engine.suspend();
-            writeSlot(slot, engineFlag);
-        } else {
-            // A restart took the engine while the player was asked: it is not ours to resume.
-            resume = false;
-        }
+        break;
+    case SaveStep::Ask:
+        // The question is asked while the engine still runs, as a modal loop of the host's: no
+        // restart runs while the player is asked.
+        agreed = hostMessageBoxThen(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION,
+                                    claimIfAgreed, &claimed) == IDOK;
+        break;
+    }
+    if (claimed) {
+        engine.suspend();
+        writeSlot(slot, engineFlag);
     }
     releaseFlag(&slotSaveState.slotSaveLock);
-    if (resume) engine.resume();
+    // An engine that a restart took before this save could claim it is not ours to resume.
+    if (!agreed || claimed) engine.resume();
     if (claimed) releaseEngine();
 }
 
 Restart restartIntoSlot(int32_t slot, bool byPosition) {
-    if (engineState.engineReady == 0) return Restart::notReady;
+    // As restartScript: a script's save in progress is waited for, not a reason to drop the load.
+    if (engineState.engineReady == 0 && !hostCallsUnderWay()) return Restart::notReady;
     acquireFlag(&catalogueState.catalogueLock);
     const int32_t target = restartTargetSlot(slot, byPosition, catalogueState.slotCatalogue);
     releaseFlag(&catalogueState.catalogueLock);

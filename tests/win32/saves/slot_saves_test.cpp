@@ -6,6 +6,7 @@
 #include <random>
 
 #include "host/engine/lifecycle.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_blocks_core.h"
@@ -270,6 +271,47 @@ TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
     EXPECT_EQ(callHost(slotStatus, makeIntBlock(1)), 3);
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), -1) << "taken once";
     EXPECT_EQ(fake.handed.size(), 1u);
+}
+
+// A script's save holds the engine while it writes (an admitted host call of the engine's
+// thread). A restart or a load that the window's thread carries out meanwhile, such as one held
+// while the player was asked and released when the question closed, waits for that save and
+// then runs: neither the save nor the restart is dropped.
+struct SaveInProgress {
+    HANDLE thread;
+    volatile LONG released;
+};
+DWORD WINAPI finishSaveLater(LPVOID parameter) {
+    auto *save = static_cast<SaveInProgress *>(parameter);
+    Sleep(300);
+    InterlockedExchange(&save->released, 1);
+    releaseEngine();
+    endHostCall();
+    return 0;
+}
+
+TEST_F(SlotSaves, ARestartWhileAScriptsSaveHoldsTheEngineWaitsForIt) {
+    saveSlot(3, window, 1);
+    for (bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "title");
+        resetScriptGate();
+        clearRecordedEngineCalls();
+        ASSERT_TRUE(admitHostCall());
+        ASSERT_TRUE(claimEngine());
+        SaveInProgress save{nullptr, 0};
+        save.thread = CreateThread(nullptr, 0, finishSaveLater, &save, 0, nullptr);
+        ASSERT_NE(save.thread, nullptr);
+        const Restart restart = load ? restartIntoSlot(3, false) : restartScript(-1);
+        const bool releasedFirst = save.released == 1;
+        WaitForSingleObject(save.thread, 10000);
+        CloseHandle(save.thread);
+        EXPECT_EQ(restart, Restart::done);
+        EXPECT_TRUE(releasedFirst) << "the restart ran while the save still held the engine";
+        EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_StopScript"), 1u);
+        EXPECT_EQ(slotSaveState.pendingSlot, load ? 3 : -1);
+        EXPECT_EQ(engineState.engineReady, 1);
+        slotSaveState.pendingSlot = -1;
+    }
 }
 
 TEST_F(SlotSaves, RestartsWithoutASaveOrAReadyEngineDoNothing) {

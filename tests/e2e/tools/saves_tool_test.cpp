@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,40 @@ TEST_F(SavesTool, WithoutAFolderItUsesTheGamesOwnAndMakesNone) {
     const ToolRun list = runTool(folder.path + "\\vesk-saves.exe", "list", scratch.path());
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
+}
+
+// As Windows 7 the game keeps its saves under Documents: the tool looks there, and never makes
+// the folder when it is missing.
+TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
+    const char *expected = getenv("VESK_EXPECT_SAVE_FOLDER");
+    if (!expected || std::string(expected) != "documents") GTEST_SKIP() << "a run as Windows 7 tells";
+    char documents[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE));
+    const std::string maker = std::string(documents) + "\\メーカー名", title = maker + "\\タイトル名";
+    // What other runs left there is moved aside for the test and put back after it.
+    const std::string aside = maker + "-aside";
+    const bool moved = GetFileAttributesA(maker.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (moved) ASSERT_TRUE(MoveFileA(maker.c_str(), aside.c_str()));
+
+    const ToolRun missing = tool("list");
+    EXPECT_EQ(missing.exitCode, 2u);
+    EXPECT_NE(missing.err.find(utf8(u8"no folder ")), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(utf8(u8"メーカー名\\タイトル名")), std::string::npos) << missing.err;
+    EXPECT_EQ(GetFileAttributesA(maker.c_str()), INVALID_FILE_ATTRIBUTES) << "the tool made the folder";
+
+    // The game makes the folder and saves there; the tool finds them.
+    writeGameFile(folder, "SYSTEM.OXM", kSavingScript);
+    ASSERT_EQ(runGame(folder).exitCode, 0u);
+    EXPECT_NE(GetFileAttributesA((title + "\\VESK0003.SAV").c_str()), INVALID_FILE_ATTRIBUTES) << "saved elsewhere";
+    const ToolRun list = tool("list");
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
+    for (const char *name :
+         {"VESK0003.SAV", "VESK0003.BMP", "VESK1000.SAV", "VESK1000.BMP", "VESKSYS.SAV", "VESKSUB.SAV", "VESK.ID"})
+        DeleteFileA((title + "\\" + name).c_str());
+    EXPECT_TRUE(RemoveDirectoryA(title.c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(maker.c_str()));
+    if (moved) EXPECT_TRUE(MoveFileA(aside.c_str(), maker.c_str()));
 }
 
 TEST_F(SavesTool, InputItCannotUseEndsWithTwo) {

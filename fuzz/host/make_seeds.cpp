@@ -15,6 +15,7 @@
 #include "host/saves/slot_save_core.h"
 #include "host/saves/system_save_core.h"
 #include "host/settings/settings_core.h"
+#include "tests/harness/slot_image.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -57,14 +58,6 @@ Bytes systemImage(Bytes block, uint32_t clock, bool withTrailer, TrailerMemory m
     appendU32(file, SaveScrambler::scramble(block.data(), block.size(), clock));
     file.insert(file.end(), block.begin(), block.end());
     if (withTrailer) appendU32(file, systemTrailer(file.data() + 4, block.size(), memory));
-    return file;
-}
-
-Bytes slotImage(Bytes block, uint32_t seed) {
-    Bytes file(kSlotHeaderSize);
-    makeSlotHeader(seed, block.data(), block.size(), file.data());
-    file.insert(file.end(), block.begin(), block.end());
-    applySlotStream(file.data(), file.data() + kSlotHeaderSize, block.size());
     return file;
 }
 
@@ -112,10 +105,10 @@ int main(int argc, char **argv) {
     put("system_save", "system_carried.sav", systemImage(variables(kSystemCount, 7, true), 99, true, {5, 9}));
     put("system_save", "sub.sav", systemImage(variables(kSubCount, 1, false), 0x5678, false, {0, 0}));
 
-    put("slot_file", "integers.sav", slotImage(variables(10, 150, false), drawSeed(42)));
-    put("slot_file", "texts.sav", slotImage(variables(30, -3, true), drawSeed(43)));
-    put("slot_file", "plain.sav", slotImage(variables(4, 101, false), 0));
-    put("slot_file", "one_byte.sav", slotImage({kIntKind}, drawSeed(44)));
+    put("slot_file", "integers.sav", slotImageOf(variables(10, 150, false), drawSeed(42)));
+    put("slot_file", "texts.sav", slotImageOf(variables(30, -3, true), drawSeed(43)));
+    put("slot_file", "plain.sav", slotImageOf(variables(4, 101, false), 0));
+    put("slot_file", "one_byte.sav", slotImageOf({kIntKind}, drawSeed(44)));
 
     put("catalogue", "half.bin", catalogueInput(1, 5));
     put("catalogue", "full.bin", catalogueInput(2, 10));

@@ -9,6 +9,7 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/scrambler.h"
 #include "tests/harness/random_bytes.h"
+#include "tests/harness/slot_image.h"
 
 namespace {
 
@@ -98,19 +99,10 @@ TEST(SlotStream, HeaderValueReadsThroughTheScrambling) {
     }
 }
 
-// A slot file as the writer lays it out.
-Bytes slotImage(const Bytes &block, uint32_t seed) {
-    Bytes file(kSlotHeaderSize);
-    makeSlotHeader(seed, block.data(), block.size(), file.data());
-    file.insert(file.end(), block.begin(), block.end());
-    applySlotStream(file.data(), file.data() + kSlotHeaderSize, block.size());
-    return file;
-}
-
 TEST(SlotImage, DecodesToThePlainHeaderAndBlock) {
     for (uint32_t seed : {0u, drawSeed(77)}) {
         const Bytes block = randomBytes(3000, 8);
-        Bytes image = slotImage(block, seed);
+        Bytes image = slotImageOf(block, seed);
         uint8_t plainHeader[kSlotHeaderSize];
         makeSlotHeader(seed, block.data(), block.size(), plainHeader);
         const SlotImage decoded = decodeSlotImage(image.data(), image.size());
@@ -139,7 +131,7 @@ TEST(SlotImage, RefusesFilesThatHoldNoGame) {
     // Past the longest save, the size alone refuses it, before any byte is touched.
     uint8_t none[1] = {0};
     EXPECT_EQ(decodeSlotImage(none, kSlotFileMaximum + 1).verdict, ImageVerdict::tooLong);
-    Bytes oneByte = slotImage({0x7E}, drawSeed(1));
+    Bytes oneByte = slotImageOf({0x7E}, drawSeed(1));
     const SlotImage decoded = decodeSlotImage(oneByte.data(), oneByte.size());
     EXPECT_EQ(decoded.blockSize, 1u);
     EXPECT_EQ(oneByte[16], 0x7E);

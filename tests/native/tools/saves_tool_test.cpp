@@ -11,6 +11,7 @@
 
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/slot_save_core.h"
+#include "tests/harness/slot_image.h"
 #include "tools/saves/tool_platform.h"
 
 namespace {
@@ -159,22 +160,14 @@ FolderFile file(const char *name, Bytes bytes, CivilTime civil, uint64_t time) {
     return f;
 }
 
-// A slot file of these variables, as the game writes it under the seed.
-Bytes slotFile(const Bytes &block, uint32_t seed) {
-    Bytes image(kSlotHeaderSize);
-    makeSlotHeader(seed, block.data(), block.size(), image.data());
-    image.insert(image.end(), block.begin(), block.end());
-    applySlotStream(image.data(), image.data() + kSlotHeaderSize, block.size());
-    return image;
-}
-
 TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
     FolderImage folder;
     folder.files.push_back(file("VESK0000.SAV", fixture("slot.sav"), {2026, 12, 24, 17, 5}, 5000));
     folder.files.push_back(file("VESK0000.BMP", fixture("thumbnail.bmp"), {2026, 12, 24, 17, 5}, 5000));
     folder.files.push_back(file("VESK0004.SAV", {1, 2, 3}, {2026, 12, 25, 9, 0}, 7000));
-    folder.files.push_back(file("VESK1002.SAV", slotFile({1, 5, 0, 0, 0, 1, 6, 0, 0, 0}, 77), {2026, 1, 2, 3, 4}, 100));
-    folder.files.push_back(file("VESK1007.SAV", slotFile({1, 101, 0, 0, 0}, 78), {2025, 6, 7, 8, 9}, 50));
+    folder.files.push_back(
+        file("VESK1002.SAV", slotImageOf({1, 5, 0, 0, 0, 1, 6, 0, 0, 0}, 77), {2026, 1, 2, 3, 4}, 100));
+    folder.files.push_back(file("VESK1007.SAV", slotImageOf({1, 101, 0, 0, 0}, 78), {2025, 6, 7, 8, 9}, 50));
     folder.files.push_back(file("VESKSYS.SAV", fixture("system.sav"), {2026, 12, 24, 17, 6}, 6000));
     const Report report = listReport(folder);
     EXPECT_EQ(report.exitCode, 0);
@@ -197,7 +190,7 @@ TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
 TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
     FolderImage folder;
     const Bytes block{1, 150, 0, 0, 0, 2, 4, 0, 0x8e, 0x52, 0x93, 0x63, 1, 0xF9, 0xFF, 0xFF, 0xFF};
-    folder.files.push_back(file("VESK0003.SAV", slotFile(block, 99), {2026, 12, 24, 17, 5}, 5000));
+    folder.files.push_back(file("VESK0003.SAV", slotImageOf(block, 99), {2026, 12, 24, 17, 5}, 5000));
     const Report text = showReport(folder, 3, false, cp932Character);
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out, "VESK0003.SAV: 3 variables, header values 150 and 1385037828\n"
@@ -236,7 +229,7 @@ TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
 
 TEST(Reports, ShowStopsAtAKindItDoesNotKnow) {
     FolderImage folder;
-    folder.files.push_back(file("VESK0001.SAV", slotFile({1, 9, 0, 0, 0, 3, 1, 2}, 5), {}, 1));
+    folder.files.push_back(file("VESK0001.SAV", slotImageOf({1, 9, 0, 0, 0, 3, 1, 2}, 5), {}, 1));
     const Report text = showReport(folder, 1, false, cp932Character);
     EXPECT_EQ(text.exitCode, 2);
     EXPECT_EQ(text.out, "VESK0001.SAV: 1 variables, header values 9 and 513\n  4352  integer  9\n");
@@ -269,7 +262,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
                         "no problems found\n");
 
     FolderImage damaged = clean;
-    Bytes unknownKind = slotFile({1, 1, 0, 0, 0, 9}, 3);
+    Bytes unknownKind = slotImageOf({1, 1, 0, 0, 0, 9}, 3);
     Bytes narrowPicture = fixture("thumbnail.bmp");
     storeU32(narrowPicture.data() + 18, 99);
     damaged.files.push_back(file("VESK0001.SAV", Bytes(10, 1), {}, 1));

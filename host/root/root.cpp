@@ -9,6 +9,7 @@
 #include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/spin_flags.h"
@@ -188,9 +189,11 @@ int hostMain(HINSTANCE instance, int showCommand) {
     MSG message;
     BOOL got;
     while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
-        if (got == -1) return -1;
+        if (got == -1) break;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return int(message.wParam);
+    // The teardown's system saves, and anything that failed too late to be told in the window.
+    showSaveFailuresAtExit();
+    return got == -1 ? -1 : int(message.wParam);
 }

@@ -22,24 +22,45 @@ uint64_t fileTimeValue(const FILETIME &time) {
     return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
+bool takeTime(const FILETIME &written, SlotProbe &probe) {
+    FILETIME local;
+    SYSTEMTIME parts;
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &parts)) return false;
+    probe.timeRead = true;
+    probe.writeTime = fileTimeValue(written);
+    probe.localTime = fileTimeValue(local);
+    probe.civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
+    return true;
+}
+
+// A file another program holds cannot be opened, but its attributes still give its time.
+SlotProbe probeHeldFile(const char *path) {
+    SlotProbe probe{};
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return probe;
+    probe.held = takeTime(data.ftLastWriteTime, probe);
+    return probe;
+}
+} // namespace
+
 SlotProbe probeSlotFile(int32_t slot) {
     SlotProbe probe{};
     char name[16];
     slotFileName(slot, name, sizeof name);
-    const OwnedHandle file(openSaveFile(savePath(name).text));
-    if (!file.valid()) return probe;
-    FILETIME written, local;
-    SYSTEMTIME parts;
-    if (GetFileTime(file.handle, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
-        FileTimeToSystemTime(&local, &parts)) {
-        probe.timeRead = true;
-        probe.writeTime = fileTimeValue(written);
-        probe.localTime = fileTimeValue(local);
-        probe.civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
-        probe.headerBytes = readSaveBytes(file.handle, probe.header, sizeof probe.header);
+    const PathText path = savePath(name);
+    const OwnedHandle file(openSaveFile(path.text));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? probe : probeHeldFile(path.text);
     }
+    FILETIME written;
+    if (GetFileTime(file.handle, nullptr, nullptr, &written) && takeTime(written, probe))
+        probe.headerBytes = readSaveBytes(file.handle, probe.header, sizeof probe.header);
     return probe;
 }
+
+namespace {
 
 
 // Copies out what the catalogue answers for the host functions, under the lock.

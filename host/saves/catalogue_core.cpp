@@ -17,11 +17,15 @@ void fillEntry(SlotEntry &entry, const SlotProbe &probe) {
     entry.fileTime = probe.localTime;
     // A file shorter than its header keeps its time but holds no save.
     const SlotHeaderReading header = readSlotHeader(probe.header, probe.headerBytes);
-    if (!header.holdsSave) return;
-    formatSlotLabel(header.mark, probe.civil, entry.label);
+    if (!probeHoldsSave(probe)) return;
+    formatSlotLabel(probe.held ? ' ' : header.mark, probe.civil, entry.label);
     entry.inUse = 1;
 }
 } // namespace
+
+bool probeHoldsSave(const SlotProbe &probe) {
+    return probe.timeRead && (probe.held || readSlotHeader(probe.header, probe.headerBytes).holdsSave);
+}
 
 char slotMark(int32_t headerValue) {
     return headerValue > 100 ? '*' : ' ';

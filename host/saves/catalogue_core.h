@@ -37,7 +37,12 @@ struct SlotProbe {
     CivilTime civil;     // localTime split into its parts
     size_t headerBytes;  // bytes of the header that could be read, at most 16
     uint8_t header[kSlotHeaderSize];
+    // The file is there but another program holds it: its times come from its attributes and
+    // its header is unread. It holds a save all the same (its mark waits for a later scan).
+    bool held;
 };
+// Whether the probed file counts as a save: a whole header, or held by another program.
+bool probeHoldsSave(const SlotProbe &probe);
 
 // '*' for a header value above 100, else ' '.
 char slotMark(int32_t headerValue);

@@ -2,6 +2,7 @@
 // system saves before the old script stops.
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/saves/saves.h"
@@ -26,6 +27,8 @@ Restart restartScript(int32_t slot) {
     engine.stopScript();
     advanceScriptRun();
     endStop();
+    // A system save that failed inside the stop is told now that a box may open.
+    postSaveFailures();
     registerArchives();
     InterlockedExchange(&slotSaveState.pendingSlot, slot);
     engine.startScript(startupState.scriptName);

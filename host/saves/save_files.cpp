@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/engine/held_files.h"
 #include "host/engine/scoped.h"
 
 HANDLE openSaveFile(const char *path) {
@@ -11,13 +12,13 @@ HANDLE openSaveFile(const char *path) {
 }
 
 namespace {
-// The file's size; false when it cannot be told or exceeds 4 GB.
+// The file's size; false when it cannot be told.
 bool saveFileSize(HANDLE file, size_t *size) {
     DWORD high = 0;
     const DWORD low = GetFileSize(file, &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
-    if (high != 0) return false;
-    *size = low;
+    // Beyond 4 GB: longer than any save.
+    *size = high != 0 ? SIZE_MAX : low;
     return true;
 }
 } // namespace
@@ -34,18 +35,23 @@ size_t readSaveBytes(HANDLE file, void *out, size_t size) {
     return done;
 }
 
-HLOCAL readWholeSaveFile(const char *path, size_t maximum, size_t *size) {
-    const OwnedHandle file(openSaveFile(path));
-    if (!file.valid()) return nullptr;
+SaveFileImage readWholeSaveFile(const char *path, size_t maximum) {
+    const ReadingFile opened = openReadingWaiting(path);
+    const OwnedHandle file(opened.handle);
+    if (opened.outcome == FileReading::absent) return {nullptr, 0, SaveRead::absent, 0};
+    if (opened.outcome != FileReading::opened) return {nullptr, 0, SaveRead::unreadable, opened.error};
     size_t length = 0;
-    if (!saveFileSize(file.handle, &length) || length == 0 || length > maximum) return nullptr;
+    if (!saveFileSize(file.handle, &length)) return {nullptr, 0, SaveRead::unreadable, GetLastError()};
+    if (length == 0 || length > maximum) return {nullptr, 0, SaveRead::outOfSize, 0};
     OwnedBlock block(LocalAlloc(LMEM_MOVEABLE, length));
+    if (!block.block) return {nullptr, 0, SaveRead::noMemory, ERROR_NOT_ENOUGH_MEMORY};
     {
         LockedBlock locked(block.block);
-        if (!locked.bytes || readSaveBytes(file.handle, locked.bytes, length) != length) return nullptr;
+        if (!locked.bytes) return {nullptr, 0, SaveRead::noMemory, ERROR_NOT_ENOUGH_MEMORY};
+        if (readSaveBytes(file.handle, locked.bytes, length) != length)
+            return {nullptr, 0, SaveRead::unreadable, GetLastError()};
     }
-    *size = length;
-    return block.release();
+    return {block.release(), length, SaveRead::read, 0};
 }
 
 size_t engineBlockLength(HLOCAL block, int32_t statedLength) {

@@ -11,10 +11,23 @@ HANDLE openSaveFile(const char *path);
 // Reads up to size bytes; returns how many arrived.
 size_t readSaveBytes(HANDLE file, void *out, size_t size);
 
-// The whole file at path as a new movable block (unlocked), when it holds between 1 and maximum
-// bytes and every byte could be read; null otherwise. *size gets its length. What the bytes
-// mean is the decoders' business (host/saves/*_core.h).
-HLOCAL readWholeSaveFile(const char *path, size_t maximum, size_t *size);
+enum class SaveRead {
+    read,       // block holds the whole file
+    absent,     // no such file
+    unreadable, // there, but it could not be opened (after the wait for a hold) or read whole
+    outOfSize,  // empty, or longer than maximum: no save of its kind
+    noMemory,   // says nothing about the file
+};
+struct SaveFileImage {
+    HLOCAL block; // read: the file's bytes in a new movable block (unlocked), the caller's
+    size_t size;
+    SaveRead outcome;
+    DWORD error; // unreadable: the system's reason
+};
+// The whole file at path, when it holds between 1 and maximum bytes and every byte could be
+// read; a file another program holds is waited for a moment (host/engine/held_files.h). What
+// the bytes mean is the decoders' business (host/saves/*_core.h).
+SaveFileImage readWholeSaveFile(const char *path, size_t maximum);
 
 // The variables an engine block holds: its stated length, cut to what the block really holds.
 size_t engineBlockLength(HLOCAL block, int32_t statedLength);

@@ -19,6 +19,10 @@ struct SystemSaveState {
     // host function 0 (engine's thread), read by every write (restarts, the teardown).
     uint32_t loadedTrailer;
     uint32_t loadedChecksum;
+    // Whether this run may replace "VESKSYS.SAV" and "VESKSUB.SAV" (system_save_core.h): set by
+    // host function 0, read by every write; under systemSaveLock.
+    SystemFileState systemFile;
+    SystemFileState subFile;
 };
 extern SystemSaveState systemSaveState;
 void resetSystemSaveState();
@@ -71,6 +75,8 @@ void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
 Restart restartIntoSlot(int32_t slot, bool byPosition);
 // table 0: manual slots, 1: automatic slots; called as a pair under catalogueState.catalogueLock.
 void scanSlotCatalogue(int32_t table);
+// What the slot's file is now: missing, held by another program, short, or with a header.
+SlotProbe probeSlotFile(int32_t slot);
 // Posted to the main window after a script's save changed the catalogue: the window's thread
 // relabels the slots' menu items (the player may be tracking the menu meanwhile).
 inline constexpr UINT kRelabelSlotsMessage = WM_APP + 2;

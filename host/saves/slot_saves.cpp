@@ -2,6 +2,7 @@
 // script into a slot, and host function 1, which hands the slot's variables to the new script.
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
 #include "host/engine/script_gate.h"
@@ -32,11 +33,10 @@ void takeSlotSaveLock() {
     }
 }
 
+// Asked of the file as it is now, not of the last scan: another program may have held it then,
+// or put a save there since.
 bool manualSlotInUse(int32_t slot) {
-    acquireFlag(&catalogueState.catalogueLock);
-    const bool inUse = catalogueState.slotCatalogue.manualSlots[slot].inUse == 1;
-    releaseFlag(&catalogueState.catalogueLock);
-    return inUse;
+    return probeHoldsSave(probeSlotFile(slot));
 }
 
 // The player's OK claims the engine while the question is still open: a restart held
@@ -46,25 +46,29 @@ void claimIfAgreed(int answer, void *claimed) {
 }
 
 // The slot file, its thumbnail and the rescan; the engine is suspended. Nothing at all when
-// the engine gives no variables.
+// the engine gives no variables; a file that cannot be written is reported.
 void writeSlot(int32_t slot, int32_t engineFlag) {
     int32_t stated = 0;
     const OwnedBlock block(engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, engineFlag));
     if (!block.block) return;
     char name[16];
     slotFileName(slot, name, sizeof name);
+    bool written = false;
     if (const LockedBlock locked(block.block); locked.bytes) {
         const size_t size = engineBlockLength(block.block, stated);
         uint8_t header[kSlotHeaderSize];
         makeSlotHeader(drawSeed(saveClock()), locked.bytes, size, header);
         applySlotStream(header, locked.bytes, size);
         const ByteSpan parts[] = {{header, sizeof header}, {locked.bytes, size}};
-        writeFileReplacing(savePath(name).text, parts, 2);
+        written = writeSaveFile(name, parts, 2);
     }
 
-    char picture[kThumbnailNameCapacity];
-    thumbnailFileName(slot, picture);
-    writeThumbnail(engineFlag, picture);
+    // The picture follows its slot file: a failed save keeps the picture of the game it kept.
+    if (written) {
+        char picture[kThumbnailNameCapacity];
+        thumbnailFileName(slot, picture);
+        writeThumbnail(engineFlag, picture);
+    }
 
     acquireFlag(&catalogueState.catalogueLock);
     scanSlotCatalogue(0);
@@ -120,9 +124,10 @@ HLOCAL __cdecl loadPendingSlot(HLOCAL argument) {
 
     char name[16];
     slotFileName(slot, name, sizeof name);
-    size_t size = 0;
-    OwnedBlock block(readWholeSaveFile(savePath(name).text, kSlotFileMaximum, &size));
-    if (!block.block) return makeIntBlock(-1);
+    const SaveFileImage file = readWholeSaveFile(savePath(name).text, kSlotFileMaximum);
+    OwnedBlock block(file.block);
+    if (file.outcome != SaveRead::read) return makeIntBlock(-1);
+    size_t size = file.size;
     {
         const LockedBlock locked(block.block);
         if (!locked.bytes) return makeIntBlock(-1);

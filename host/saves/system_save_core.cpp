@@ -26,3 +26,26 @@ SystemImage decodeSystemImage(uint8_t *image, size_t size, bool withTrailer) {
     decoded.plainSize = size - frame;
     return decoded;
 }
+
+bool mustSetAside(SystemFileState before, LoadFinding finding) {
+    return finding == LoadFinding::unusable && before != SystemFileState::ours;
+}
+
+SystemFileState stateAfterLoad(SystemFileState before, LoadFinding finding, bool setAside) {
+    switch (finding) {
+    case LoadFinding::loaded:
+    case LoadFinding::absent: return SystemFileState::ours;
+    case LoadFinding::unusable:
+        if (before == SystemFileState::ours) return before;
+        return setAside ? SystemFileState::ours : SystemFileState::kept;
+    case LoadFinding::undecided: break;
+    }
+    return before;
+}
+
+LoadFinding subFindingUnloaded(SystemFileState systemAfter, bool subPresent) {
+    if (!subPresent) return LoadFinding::absent;
+    // The first file is left alone: so is the second, as the pair it was.
+    if (systemAfter != SystemFileState::ours) return LoadFinding::undecided;
+    return LoadFinding::unusable;
+}

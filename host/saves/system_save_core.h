@@ -56,3 +56,28 @@ TrailerMemory readTrailer(const uint8_t *file, size_t size);
 // The trailer to write behind size scrambled bytes: their CRC-32 plus the carried difference,
 // modulo 2^32.
 uint32_t systemTrailer(const uint8_t *scrambled, size_t size, TrailerMemory memory);
+
+// Whether this program run may replace a system file. The engine keeps its variables across
+// every start of the script, so what one load handed it stays there for the whole run, and so
+// does the right to write it back.
+enum class SystemFileState {
+    unread, // no load has looked at the file yet: never written
+    ours,   // loaded, found missing, or moved aside by a load: written from the engine's values
+    kept,   // there but unusable, and it could not be moved aside: left alone
+};
+// What a load found for one file.
+enum class LoadFinding {
+    loaded,
+    absent,
+    unusable,  // it stayed unreadable, did not decode, or was not looked at while there
+    undecided, // nothing learnt (no memory to read it; the second file of a pair left alone)
+};
+// Whether the load must move the file aside before anything may be written over it: an
+// unusable file that this run does not already own.
+bool mustSetAside(SystemFileState before, LoadFinding finding);
+// The state after a load's finding (and, where mustSetAside, whether the move worked).
+SystemFileState stateAfterLoad(SystemFileState before, LoadFinding finding, bool setAside);
+// "VESKSUB.SAV" is looked at only when "VESKSYS.SAV" loaded. When it did not, the second file
+// still must not outlive a fresh first one unread: it is treated as unusable, unless the
+// first file is itself left alone (then so is the second).
+LoadFinding subFindingUnloaded(SystemFileState systemAfter, bool subPresent);

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "host/engine/oxm_api.h"
-#include "host/engine/save_path.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/scoped.h"
 #include "host/saves/saves.h"
 
@@ -19,7 +19,7 @@ int32_t writeThumbnail(int32_t engineFlag, const char *name) {
         uint8_t header[kBitmapHeaderSize];
         makeThumbnailHeader(image.bytes, header);
         const ByteSpan parts[] = {{header, sizeof header}, {pixels, kThumbnailPixelBytes}};
-        if (writeFileReplacing(savePath(name).text, parts, 2)) result = 0;
+        if (writeSaveFile(name, parts, 2)) result = 0;
     }
     free(pixels);
     return result;

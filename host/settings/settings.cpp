@@ -1,7 +1,9 @@
 #include "host/settings/settings.h"
 
+#include "host/engine/held_files.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
 #include "host/engine/startup.h"
@@ -30,9 +32,11 @@ int32_t readShared(const int32_t &value) {
 }
 
 // The first bytes of the settings file, up to its four options; 0 when it cannot be read.
-size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize]) {
-    const OwnedHandle file(CreateFileA(savePath(kFileName).text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// *unreadable: the file is there, but stayed held by another program or could not be opened.
+size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize], bool *unreadable = nullptr) {
+    const ReadingFile opened = openReadingWaiting(savePath(kFileName).text);
+    const OwnedHandle file(opened.handle);
+    if (unreadable) *unreadable = opened.outcome == FileReading::unreadable;
     if (!file.valid()) return 0;
     size_t done = 0;
     while (done < sizeof image) {
@@ -58,12 +62,13 @@ bool WriteSetting(const char *key, int32_t value, bool store) {
     uint8_t bytes[kSettingsFileSize];
     encodeSettings(settingsState.SettingsTable, bytes);
     const ByteSpan part{bytes, sizeof bytes};
-    return writeFileReplacing(savePath(kFileName).text, &part, 1);
+    return writeSaveFile(kFileName, &part, 1);
 }
 
 void LoadSettings() {
     uint8_t image[kSettingsFileSize];
-    const Options options = decodeSettingsImage(image, readSettingsImage(image));
+    bool unreadable = false;
+    const Options options = decodeSettingsImage(image, readSettingsImage(image, &unreadable));
     settingsState.screenMode = options.screenMode;
     settingsState.bgmMode = options.bgmMode;
     settingsState.voiceMode = options.voiceMode;
@@ -72,7 +77,9 @@ void LoadSettings() {
     WriteSetting("ScreenMode", settingsState.screenMode, false);
     WriteSetting("BGM", settingsState.bgmMode, false);
     WriteSetting("Voice", settingsState.voiceMode, false);
-    WriteSetting("BytesPerPixel", settingsState.colorDepth, true);
+    // A file another program keeps from us is not replaced by the defaults: the player's options
+    // come back at the next start (a changed option is still written, whole).
+    WriteSetting("BytesPerPixel", settingsState.colorDepth, !unreadable);
 }
 
 void screenRequestHandled() {

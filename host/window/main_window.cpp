@@ -3,6 +3,7 @@
 #include <imm.h>
 
 #include "host/engine/lifecycle.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/saves/saves.h"
@@ -119,6 +120,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return onWheelMessage(window, wParam, lParam);
     if (message == kReleaseHeldMessage) {
         releaseHeldCommands(window);
+        // Failed saves that waited for the loop to close.
+        showSaveFailures(window);
+        return 0;
+    }
+    if (message == kShowSaveFailuresMessage) {
+        showSaveFailures(window);
         return 0;
     }
     if (message == kRelabelSlotsMessage) {

@@ -52,9 +52,10 @@ TEST_F(Functions, EveryHostFunctionReleasesItsArgument) {
 
 TEST_F(Functions, PresenceAnswersHoldAcrossARestart) {
     writeGameFile(folder, "WAVE\\WAVE2.OXK", "archive");
-    // Variables outlive a restart of the script: v5000 counts the runs.
+    // Variables outlive a restart of the script: v5000 counts the runs. The system saves are
+    // loaded first (there are none), so that each restart writes them.
     writeGameFile(folder, "SYSTEM.OXM",
-                  "add v5000 1\n"
+                  "call 0\nadd v5000 1\n"
                   "call 7 0 -> v1\ncall 7 1 -> v2\ncall 7 2 -> v3\ncall 7 -4 -> v4\ncall 7 -> v6\n"
                   "trace run v5000 presence v1 v2 v3 v4 v6\n"
                   "if v5000 == 2 goto done\n"
@@ -69,10 +70,12 @@ TEST_F(Functions, PresenceAnswersHoldAcrossARestart) {
     EXPECT_EQ(traceCount(run.trace, "trace run 1 presence 1 0 1 0 1"), 1u);
     EXPECT_EQ(traceCount(run.trace, "trace run 2 presence 1 0 0 0 1"), 1u);
 
-    // The restart: system saves read, the script stopped, the archives again, the script anew.
-    const std::vector<TraceEntry> restart =
-        traceTable({kSystemSavesThenStop, kArchiveRegistrations, {{"OXM_StartScript \"SYSTEM.OXM\""}},
-                    kSystemSavesThenStop, {{"OXM_Finalize"}}});
+    // The restart: system saves read, the script stopped, the archives again, the script anew,
+    // which loads what the restart wrote.
+    const std::vector<TraceEntry> restart = traceTable(
+        {kSystemSavesThenStop, kArchiveRegistrations, {{"OXM_StartScript \"SYSTEM.OXM\""}},
+         {{"OXM_SetExternalVariables 0 256 * 0 -> *"}, {"OXM_SetExternalVariables 256 4096 * 0 -> *"}},
+         kSystemSavesThenStop, {{"OXM_Finalize"}}});
     const auto afterFirstStart = traceFrom(traceWhere(run.trace, "OXM_"), "OXM_StartScript *");
     CHECK_TRACE(std::vector<std::string>(afterFirstStart.begin() + 1, afterFirstStart.end()), restart);
 }

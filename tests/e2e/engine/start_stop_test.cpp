@@ -10,7 +10,8 @@
 
 namespace {
 
-const char kQuitAtOnce[] = "call 2\nwait 5000\n";
+// The system saves loaded (none here), as a game does first, then the quit.
+const char kQuitAtOnce[] = "call 0\ncall 2\nwait 5000\n";
 
 // Everything the host asks of the engine from the window's creation to the running script.
 const std::vector<TraceEntry> kStart = traceTable({

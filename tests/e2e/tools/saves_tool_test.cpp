@@ -94,7 +94,8 @@ std::string labelOf(const std::string &path, char mark) {
 
 // A script that saves slot 3 and the next automatic slot, then ends the game (and so writes
 // the system saves).
-const char kSavingScript[] = "set v5 77\n"
+const char kSavingScript[] = "call 0\n"
+                             "set v5 77\n"
                              "set v4352 150\n"
                              "set v4353 -7\n"
                              "set v4354 \"セーブ\"\n"

@@ -15,9 +15,11 @@
 
 namespace {
 
-// Counts its runs in a variable that neither system saves nor slots hold, reports the pending
-// slot, draws a picture and runs on.
-const char kGame[] = "add v10000 1\n"
+// Loads the system saves (so that restarts and the exit write them), counts its runs in a
+// variable that neither system saves nor slots hold, reports the pending slot, draws a picture
+// and runs on.
+const char kGame[] = "call 0\n"
+                     "add v10000 1\n"
                      "trace run v10000\n"
                      "call 1 -> v10\n"
                      "trace pending v10\n"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/engine/oxm_api.h"
+#include "host/engine/save_failures.h"
+#include "host/engine/value_blocks.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/root/root.h"
@@ -65,6 +67,8 @@ class Lifecycle : public ::testing::Test {
         resetEngineState(); // not ready, as the entry leaves it
         resetScriptGate();
         resetStartProgress();
+        resetSystemSaveState();
+        resetSaveFailures();
         // An empty folder of its own: the start reads and writes its files there.
         folder = makeTempFolder("lifecycle");
         GetCurrentDirectoryA(sizeof previous, previous);
@@ -126,7 +130,19 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     EXPECT_EQ(engineState.engineReady, 1);
     EXPECT_EQ(engineState.firstQueryPending, 1);
 
-    // A restart stops and starts the script with the archives again, the system saves first.
+    // A restart stops and starts the script with the archives again; before the script has
+    // loaded the system saves, they are left alone.
+    clearRecordedEngineCalls();
+    restartScript(-1);
+    const TraceEntry restartUnloaded[] = {
+        {"OXM_StopScript"},
+        {"OXM_RegisterArchive \"DATA9.OXK\""}, {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
+        {"OXM_RegisterArchive \"DATA.OXK\""},  {"OXM_StartScript \"SYSTEM.OXM\""},
+    };
+    CHECK_TRACE(recordedEngineCalls(), restartUnloaded);
+
+    // Once a load found them (none here), the system saves come first.
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
     clearRecordedEngineCalls();
     restartScript(-1);
     // The engine gives no system variables here, which ends the system saves' chain at once.

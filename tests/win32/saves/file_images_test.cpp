@@ -100,6 +100,7 @@ TEST_F(FileImages, TheDocumentedSlotFileLoads) {
 TEST_F(FileImages, TheSystemSavesWriteTheDocumentedFile) {
     fake.give(0, systemBlock());
     fake.give(256, integerVariables(4096, 0));
+    ASSERT_EQ(takeInt(loadSystemSaves(nullptr)), 3) << "no files yet, so they may be written";
     {
         FixedClock clock;
         writeSystemSaves();

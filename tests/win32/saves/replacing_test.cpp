@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/engine/lifecycle.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
@@ -58,6 +59,9 @@ class FullDisk : public ::testing::Test {
         strcpy(saveFolder, folder.c_str());
         installFakeEngine();
         resetSystemSaveState();
+        // No files yet: from now on this run writes the system saves.
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+        resetSaveFailures();
     }
     void TearDown() override {
         if (folder.empty()) return;
@@ -151,6 +155,7 @@ class HeldFile : public ::testing::Test {
     void SetUp() override {
         installFakeEngine();
         resetSystemSaveState();
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
     }
     SaveFolder folder;
 };
@@ -278,6 +283,8 @@ TEST(KilledSave, DISABLED_SavesForever) {
     installFakeEngine();
     fake.snapshot = plainSnapshot(3, 3, 3);
     engineState.engineReady = 1;
+    // What an earlier child left is loaded first, as the game does before it writes.
+    takeInt(loadSystemSaves(nullptr));
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, versionedGame(version));
         fake.give(0, integerVariables(256, version));
@@ -363,6 +370,7 @@ TEST(KilledSaves, DISABLED_SavesEverythingForever) {
     installFakeEngine();
     fake.snapshot = plainSnapshot(4, 5, 6);
     engineState.engineReady = 1;
+    takeInt(loadSystemSaves(nullptr));
     BoxWatcher watcher(answerOk);
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, uniformGame(version));

@@ -67,6 +67,22 @@ uint64_t fileTimeOf(int year, int month, int day, int hour, int minute);
 std::string localMinute(uint64_t time);
 
 
+// Another program's hold on a file: opened with no sharing at all on a thread of its own, from
+// construction until ms later (or the destruction, whichever comes last).
+class FileHolder {
+  public:
+    FileHolder(const std::string &path, DWORD ms);
+    ~FileHolder();
+    FileHolder(const FileHolder &) = delete;
+    FileHolder &operator=(const FileHolder &) = delete;
+    bool holding() const { return opened_; }
+
+  private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    bool opened_ = false;
+    std::thread closer_;
+};
+
 // Runs work on a thread of its own, as the engine calls host functions, while this thread keeps
 // handling the messages sent to its windows.
 void onEngineThread(void (*work)(void *), void *context);

@@ -10,6 +10,7 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_blocks_core.h"
+#include "host/engine/save_failures.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 #include "tests/harness/engine_recorder.h"
@@ -420,25 +421,45 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
     EXPECT_FALSE(fileExistsAt(temporary(slotPath(8))));
 }
 
-TEST_F(SlotSaves, ASlotFileThatCannotBeCreatedStillGetsItsPictureAndRescan) {
+// The picture follows its slot file: a save that could not be written keeps the picture of the
+// game it kept, and the player is told.
+TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     saveSlot(2, window, 1);
     const Bytes old = readFileBytes(slotPath(2));
-    // A folder where the temporary file would go: the slot file cannot be created.
+    // A folder holding a file where the temporary file would go: the slot file cannot be made.
     const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
     fake.snapshot = plainSnapshot(0, 0, 200);
     const Bytes picture = readFileBytes(picturePath(2));
     setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
+    resetSaveFailures();
     {
         BoxWatcher watcher(answersInTurn({IDOK}));
         saveSlot(2, window, 1);
     }
     EXPECT_EQ(readFileBytes(slotPath(2)), old);
-    EXPECT_NE(readFileBytes(picturePath(2)), picture);
+    EXPECT_EQ(readFileBytes(picturePath(2)), picture) << "the picture of the game the slot kept";
     EXPECT_EQ(std::string(catalogueState.slotCatalogue.manualSlots[2].label + 2),
               localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
         << "rescanned";
-    RemoveDirectoryA(blocked.c_str());
+    const SaveFailures failures = waitingSaveFailures();
+    ASSERT_EQ(failures.count, 1u);
+    EXPECT_STREQ(failures.entries[failures.first].name, "VESK0002.SAV");
+    EXPECT_NE(failures.entries[failures.first].error, 0u);
+    // An automatic slot without a file gets no picture either.
+    const std::string autoBlocked = slotPath(1000).substr(0, slotPath(1000).size() - 1) + "~";
+    ASSERT_TRUE(CreateDirectoryA(autoBlocked.c_str(), nullptr));
+    writeFileBytes(autoBlocked + "\\inside", Bytes(3, 1));
+    saveSlot(1000, window, 0);
+    EXPECT_FALSE(fileExistsAt(slotPath(1000)));
+    EXPECT_FALSE(fileExistsAt(picturePath(1000)));
+    EXPECT_EQ(waitingSaveFailures().count, 2u);
+    resetSaveFailures();
+    for (const std::string &folder : {blocked, autoBlocked}) {
+        DeleteFileA((folder + "\\inside").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
 }
 
 } // namespace

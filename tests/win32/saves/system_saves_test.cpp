@@ -19,6 +19,8 @@ class SystemSaves : public ::testing::Test {
         resetSystemSaveState();
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
+        // A load that finds no files: from then on this run writes both.
+        EXPECT_EQ(load(), 3);
     }
     int32_t load() { return takeInt(loadSystemSaves(makeIntBlock(77))); }
     std::string sys() const { return folder.path("VESKSYS.SAV"); }
@@ -272,14 +274,17 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
 TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
     writeSystemSaves();
     const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
-    // A folder where the temporary file would go: the new file cannot be created.
+    // A folder with a file in it where the temporary file would go: the new file cannot be
+    // created.
     const std::string blocked = sys().substr(0, sys().size() - 1) + "~";
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
     fake.give(0, mixedVariables(256, 1, 1, 31));
     fake.give(256, mixedVariables(4096, 1, 1, 32));
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(sys()), oldSys);
     EXPECT_NE(readFileBytes(sub()), oldSub) << "the second file is still written";
+    DeleteFileA((blocked + "\\inside").c_str());
     RemoveDirectoryA(blocked.c_str());
 }
 
@@ -300,6 +305,143 @@ TEST_F(SystemSaves, TheLockKeepsWritesAndLoadsApart) {
     EXPECT_EQ(systemSaveState.systemSaveLock, 0);
     EXPECT_EQ(load(), 0);
     EXPECT_EQ(systemSaveState.systemSaveLock, 0) << "the load gave the lock back";
+}
+
+// The system saves are replaced only by values that came from them: not before a load of this
+// run has read them (or found none), whatever the engine holds.
+TEST_F(SystemSaves, NothingIsWrittenBeforeALoadDecided) {
+    writeSystemSaves();
+    const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
+    ASSERT_FALSE(oldSys.empty());
+    resetSystemSaveState(); // a new program run
+    fake.give(0, mixedVariables(256, 1, 1, 61));
+    fake.give(256, mixedVariables(4096, 1, 1, 62));
+    clearRecordedEngineCalls();
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()), oldSys);
+    EXPECT_EQ(readFileBytes(sub()), oldSub);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables *"), 0u) << "the engine is not even asked";
+    // Once loaded, the run writes them, at every restart that follows.
+    EXPECT_EQ(load(), 0);
+    for (int round = 0; round < 2; ++round) {
+        const Bytes before = readFileBytes(sys());
+        writeSystemSaves();
+        EXPECT_NE(readFileBytes(sys()), before) << "round " << round;
+    }
+}
+
+// What a load does with a file that is there but cannot be used: it waits a moment for a hold to
+// pass, then moves the file aside under a name no reader opens, so that no later write can
+// replace it; the run then goes on as without the file. "VESKSUB.SAV" is replaced only by a run
+// that loaded it or moved it aside, also when the first file is what failed.
+TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
+    Bytes textFirst = scrambledFile([] {
+        Bytes b = integerVariables(300, 0);
+        b[0] = 2;
+        return b;
+    }(), true);
+    struct Case {
+        const char *what;
+        bool systemFolder;  // a folder named VESKSYS.SAV
+        bool systemDamaged; // a file that does not decode
+        bool subDamaged;
+        int32_t result;
+        bool systemAside, subAside;
+    };
+    const Case cases[] = {
+        {"first file damaged", false, true, false, 3, true, true},
+        {"a folder named like the first", true, false, false, 3, true, true},
+        {"second file damaged", false, false, true, 2, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(sys().c_str());
+        DeleteFileA(sub().c_str());
+        resetSystemSaveState();
+        EXPECT_EQ(load(), 3);
+        fake.give(0, systemBlock);
+        fake.give(256, subBlock);
+        writeSystemSaves();
+        const Bytes goodSys = readFileBytes(sys()), goodSub = readFileBytes(sub());
+        if (c.systemFolder) {
+            DeleteFileA(sys().c_str());
+            ASSERT_TRUE(CreateDirectoryA(sys().c_str(), nullptr));
+        }
+        if (c.systemDamaged) writeFileBytes(sys(), textFirst);
+        if (c.subDamaged) writeFileBytes(sub(), Bytes(100, 7));
+        const Bytes sysThere = readFileBytes(sys()), subThere = readFileBytes(sub());
+
+        resetSystemSaveState(); // the next program run
+        fake.handed.clear();
+        EXPECT_EQ(load(), c.result);
+        const std::string sysAside = folder.path("VESKSYS.BAD"), subAside = folder.path("VESKSUB.BAD");
+        EXPECT_EQ(GetFileAttributesA(sysAside.c_str()) != INVALID_FILE_ATTRIBUTES, c.systemAside);
+        EXPECT_EQ(fileExistsAt(subAside), c.subAside);
+        if (c.systemAside && !c.systemFolder) EXPECT_EQ(readFileBytes(sysAside), sysThere);
+        if (c.subAside) EXPECT_EQ(readFileBytes(subAside), subThere) << "moved whole, a good file included";
+        // The run writes afresh, and what was moved aside stays as it was.
+        fake.give(0, mixedVariables(256, 3, 3, 63));
+        fake.give(256, mixedVariables(4096, 3, 3, 64));
+        writeSystemSaves();
+        EXPECT_TRUE(fileExistsAt(sys()));
+        EXPECT_TRUE(fileExistsAt(sub()));
+        if (c.subAside) EXPECT_EQ(readFileBytes(subAside), subThere);
+        if (!c.systemAside) EXPECT_NE(readFileBytes(sys()), goodSys) << "loaded, so written";
+        (void)goodSub;
+        RemoveDirectoryA(sysAside.c_str());
+        DeleteFileA(sysAside.c_str());
+        DeleteFileA(subAside.c_str());
+    }
+}
+
+TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
+    writeFileBytes(folder.path("VESKSYS.BAD"), Bytes(9, 1));
+    for (int i = 1; i <= 8; ++i) writeFileBytes(folder.path(("VESKSYS.BA" + std::to_string(i)).c_str()), Bytes(9, 2));
+    const Bytes damaged(2000, 5);
+    writeFileBytes(sys(), damaged);
+    resetSystemSaveState();
+    EXPECT_EQ(load(), 3);
+    EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BA9")), damaged) << "the first free name";
+    EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BAD")), Bytes(9, 1));
+    // Every name taken: the file cannot be moved, so this run leaves it alone.
+    writeFileBytes(sys(), damaged);
+    resetSystemSaveState();
+    EXPECT_EQ(load(), 3);
+    writeSystemSaves();
+    EXPECT_EQ(readFileBytes(sys()), damaged);
+    EXPECT_FALSE(fileExistsAt(sub())) << "nor its pair";
+}
+
+// A file another program holds (a sync tool, a virus scanner) is waited for: a hold of 1 s
+// passes and the file loads; one of 5 s does not, and the file keeps its bytes.
+TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
+    writeSystemSaves();
+    const Bytes goodSys = readFileBytes(sys());
+    struct Case {
+        DWORD holdMs;
+        int32_t result;
+    };
+    for (const Case &c : {Case{1000, 0}, Case{5000, 3}}) {
+        SCOPED_TRACE(c.holdMs);
+        resetSystemSaveState();
+        fake.handed.clear();
+        int32_t result = -1;
+        {
+            FileHolder holder(sys(), c.holdMs);
+            result = load();
+        }
+        EXPECT_EQ(result, c.result);
+        if (c.result == 0) {
+            ASSERT_EQ(fake.handed.size(), 2u);
+            EXPECT_EQ(fake.handed[0].bytes, systemBlock);
+            continue;
+        }
+        // A file held without sharing cannot be moved either: this run leaves it alone.
+        fake.give(0, mixedVariables(256, 4, 4, 65));
+        writeSystemSaves();
+        EXPECT_FALSE(fileExistsAt(folder.path("VESKSYS.BAD")));
+        EXPECT_EQ(readFileBytes(sys()), goodSys);
+    }
 }
 
 } // namespace

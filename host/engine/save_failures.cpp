@@ -1,0 +1,134 @@
+#include "host/engine/save_failures.h"
+
+#include <cstdio>
+#include <cwchar>
+
+#include "host/engine/host_text.h"
+#include "host/engine/script_gate.h"
+#include "host/engine/spin_flags.h"
+#include "host/engine/startup.h"
+
+namespace {
+// Reports from any thread, taken by the window's thread; under failuresLock.
+SpinFlag failuresLock;
+SaveFailures failures;
+
+bool takeFailure(SaveFailure *out) {
+    acquireFlag(&failuresLock);
+    const bool taken = queuePopFront(failures, out);
+    releaseFlag(&failuresLock);
+    return taken;
+}
+
+void putBack(const SaveFailure &failure) {
+    acquireFlag(&failuresLock);
+    queuePushFront(failures, failure);
+    releaseFlag(&failuresLock);
+}
+
+// What failed, in the player's words (code page 932).
+void describe(const char *name, char *out, size_t cap) {
+    const SaveFileName file = classifySaveFile(name);
+    switch (file.kind) {
+    case SaveFileKind::systemSave: snprintf(out, cap, "システムデータ"); break;
+    case SaveFileKind::slot:
+        if (file.slot >= 1000) snprintf(out, cap, "オートセーブ（%d）のセーブデータ", int(file.slot - 1000));
+        else snprintf(out, cap, "スロット%dのセーブデータ", int(file.slot));
+        break;
+    case SaveFileKind::thumbnail: snprintf(out, cap, "スロット%dの画像", int(file.slot)); break;
+    case SaveFileKind::settings: snprintf(out, cap, "設定"); break;
+    case SaveFileKind::other: snprintf(out, cap, "ファイル"); break;
+    }
+}
+
+int showFailure(HWND owner, const SaveFailure &failure) {
+    wchar_t text[kWideTextCapacity], caption[16];
+    saveFailureText(failure, text, kWideTextCapacity);
+    widenText("エラー", caption, 16);
+    return MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
+}
+} // namespace
+
+void reportSaveFailure(const char *name, DWORD error) {
+    acquireFlag(&failuresLock);
+    const bool added = noteSaveFailure(failures, name, uint32_t(error));
+    releaseFlag(&failuresLock);
+    if (added && startupState.mainWindow) PostMessageA(startupState.mainWindow, kShowSaveFailuresMessage, 0, 0);
+}
+
+bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count) {
+    if (writeFileReplacing(savePath(name).text, parts, count)) return true;
+    const DWORD error = GetLastError();
+    // A name that does not fit in the save folder fails before any system call.
+    reportSaveFailure(name, error ? error : ERROR_FILENAME_EXCED_RANGE);
+    return false;
+}
+
+void showSaveFailures(HWND owner) {
+    SaveFailure failure;
+    for (;;) {
+        // A box inside another loop or a stop would let a held restart in: wait for the end.
+        if (modalLoopOpen()) {
+            acquireFlag(&failuresLock);
+            const bool waiting = failures.count > 0;
+            releaseFlag(&failuresLock);
+            // The last loop to close then posts kReleaseHeldMessage, which calls this again.
+            if (waiting) noteCommandsHeld();
+            return;
+        }
+        if (stopUnderWay() || !takeFailure(&failure)) return;
+        if (!enterModalLoop()) {
+            putBack(failure);
+            return;
+        }
+        showFailure(owner, failure);
+        leaveModalLoop();
+    }
+}
+
+void postSaveFailures() {
+    acquireFlag(&failuresLock);
+    const bool waiting = failures.count > 0;
+    releaseFlag(&failuresLock);
+    if (waiting && startupState.mainWindow) PostMessageA(startupState.mainWindow, kShowSaveFailuresMessage, 0, 0);
+}
+
+void showSaveFailuresAtExit() {
+    // The engine is finalised and the main window gone: nothing is left that a loop could let in.
+    SaveFailure failure;
+    while (takeFailure(&failure)) showFailure(nullptr, failure);
+}
+
+SaveFailures waitingSaveFailures() {
+    acquireFlag(&failuresLock);
+    const SaveFailures copy = failures;
+    releaseFlag(&failuresLock);
+    return copy;
+}
+
+void resetSaveFailures() {
+    acquireFlag(&failuresLock);
+    failures = SaveFailures{};
+    releaseFlag(&failuresLock);
+}
+
+void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
+    char what[128], said[256];
+    describe(failure.name, what, sizeof what);
+    snprintf(said, sizeof said, "%sを保存できませんでした。", what);
+    wchar_t wideSaid[256], path[kPathCapacity] = L"", reason[512] = L"";
+    widenText(said, wideSaid, 256);
+    // The file's full name is in the system's code page, as every file name.
+    MultiByteToWideChar(CP_ACP, 0, savePath(failure.name).text, -1, path, kPathCapacity);
+    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.error, 0, reason,
+                        512, nullptr)) {
+        char number[64];
+        snprintf(number, sizeof number, "エラー番号 %lu", static_cast<unsigned long>(failure.error));
+        widenText(number, reason, 512);
+    }
+    // The system's text may end in a line break of its own.
+    size_t length = wcslen(reason);
+    while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L' '))
+        reason[--length] = 0;
+    swprintf(out, cap, L"%ls\n%ls\n\n%ls", wideSaid, path, reason);
+}

@@ -1,0 +1,33 @@
+// Writes of save files that failed, told to the player once each in a host box. A failure may
+// happen on either thread and inside a stop of the script, where no box may open: it waits
+// here until the window's thread can show it (after the stop, after the modal loop open then,
+// or at exit once the engine is finalised).
+#pragma once
+#include <windows.h>
+#include <cstddef>
+
+#include "host/engine/save_failures_core.h"
+#include "host/engine/save_path.h"
+
+// Posted to the main window when a failure waits to be shown.
+inline constexpr UINT kShowSaveFailuresMessage = WM_APP + 3;
+
+// Any thread: keeps the failure of name (a file of the save folder) for the reason error.
+void reportSaveFailure(const char *name, DWORD error);
+// Replaces name in the save folder with the parts (writeFileReplacing) and reports a failure.
+bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count);
+
+// Window's thread: shows the waiting failures one box each, unless a modal loop is open or a
+// stop is under way; they then wait for the loop to close (kReleaseHeldMessage) or the stop to
+// end.
+void showSaveFailures(HWND owner);
+// Posts kShowSaveFailuresMessage when failures wait (after a stop, which kept them).
+void postSaveFailures();
+// Window's thread, after the message loop: what is still waiting, in boxes without an owner.
+void showSaveFailuresAtExit();
+
+// For tests: the failures waiting, oldest first, and a fresh process's state.
+SaveFailures waitingSaveFailures();
+void resetSaveFailures();
+// The box's text for a failure, as shown (UTF-16).
+void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap);

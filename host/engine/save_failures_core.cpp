@@ -1,0 +1,59 @@
+#include "host/engine/save_failures_core.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// "VESK" and four digits, then ext ("SAV" or "BMP").
+bool numberedName(const char *name, const char *ext, int32_t *slot) {
+    if (strlen(name) != 12 || strncmp(name, "VESK", 4) != 0 || name[8] != '.' || strcmp(name + 9, ext) != 0)
+        return false;
+    int32_t value = 0;
+    for (int i = 4; i < 8; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    *slot = value;
+    return true;
+}
+} // namespace
+
+SaveFileName classifySaveFile(const char *name) {
+    int32_t slot = 0;
+    if (strcmp(name, "VESKSYS.SAV") == 0 || strcmp(name, "VESKSUB.SAV") == 0) return {SaveFileKind::systemSave, 0};
+    if (strcmp(name, "VESK.ID") == 0) return {SaveFileKind::settings, 0};
+    if (numberedName(name, "SAV", &slot)) return {SaveFileKind::slot, slot};
+    if (numberedName(name, "BMP", &slot)) return {SaveFileKind::thumbnail, slot};
+    return {SaveFileKind::other, 0};
+}
+
+bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error) {
+    for (size_t i = 0; i < failures.count; ++i) {
+        const SaveFailure &waiting = queueAt(failures, i);
+        if (waiting.error == error && strcmp(waiting.name, name) == 0) return false;
+    }
+    SaveFailure failure{};
+    snprintf(failure.name, sizeof failure.name, "%s", name);
+    failure.error = error;
+    return queuePushBack(failures, failure);
+}
+
+bool setAsideName(const char *name, int attempt, char *out, size_t cap) {
+    if (cap == 0) return false;
+    out[0] = 0;
+    const char *dot = strrchr(name, '.');
+    if (!dot || attempt < 0 || attempt >= kSetAsideNames) return false;
+    const size_t stem = size_t(dot - name);
+    char ext[4] = {'B', 'A', attempt == 0 ? 'D' : char('0' + attempt), 0};
+    if (stem + 1 + 3 + 1 > cap) return false;
+    memcpy(out, name, stem + 1);
+    memcpy(out + stem + 1, ext, 4);
+    return true;
+}
+
+bool isSetAsideName(const char *candidate, const char *name) {
+    char aside[kFailureNameCapacity];
+    for (int attempt = 0; attempt < kSetAsideNames; ++attempt)
+        if (setAsideName(name, attempt, aside, sizeof aside) && strcmp(candidate, aside) == 0) return true;
+    return false;
+}

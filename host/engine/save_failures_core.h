@@ -1,0 +1,45 @@
+// Failed writes of save files, kept until the player has been told, and what each file is.
+// Pure: no windows.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/engine/fixed_queue.h"
+
+// What a file of the save folder holds, from its name.
+enum class SaveFileKind {
+    systemSave, // "VESKSYS.SAV", "VESKSUB.SAV"
+    slot,       // "VESK%04d.SAV"
+    thumbnail,  // "VESK%04d.BMP"
+    settings,   // "VESK.ID"
+    other,
+};
+struct SaveFileName {
+    SaveFileKind kind;
+    int32_t slot; // slot and thumbnail: the slot number
+};
+SaveFileName classifySaveFile(const char *name);
+
+inline constexpr size_t kFailureNameCapacity = 16; // the longest name the host writes, and more
+
+struct SaveFailure {
+    char name[kFailureNameCapacity]; // the file's name in the save folder
+    uint32_t error;                  // the system's reason
+};
+inline constexpr size_t kFailureCapacity = 16;
+using SaveFailures = FixedQueue<SaveFailure, kFailureCapacity>;
+
+// Adds a failure unless the same file failed for the same reason and the player has not been
+// told yet (one box for a failure, not for every attempt meanwhile). False when it was merged
+// or the queue is full.
+bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error);
+
+// The names a system save that cannot be used is moved to, so that nothing is written over it:
+// its name with the extension "BAD", then "BA1" to "BA9" when those are taken. No reader opens
+// them, none is a temporary name (those end in '~'), and none is longer than the file's own.
+inline constexpr int kSetAsideNames = 10;
+// The attempt-th name (0 to kSetAsideNames - 1) for name into out (cap bytes); false when
+// there is none (no extension, out of names, or no room).
+bool setAsideName(const char *name, int attempt, char *out, size_t cap);
+// Whether a file name is one of those set-aside names of name.
+bool isSetAsideName(const char *candidate, const char *name);

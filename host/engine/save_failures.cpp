@@ -118,8 +118,12 @@ void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
     snprintf(said, sizeof said, "%sを保存できませんでした。", what);
     wchar_t wideSaid[256], path[kPathCapacity] = L"", reason[512] = L"";
     widenText(said, wideSaid, 256);
-    // The file's full name is in the system's code page, as every file name.
-    MultiByteToWideChar(CP_ACP, 0, savePath(failure.name).text, -1, path, kPathCapacity);
+    // The file's full name (the save folder may be the program folder, a relative one), in the
+    // system's code page as every file name.
+    char full[kPathCapacity];
+    const DWORD fullLength = GetFullPathNameA(savePath(failure.name).text, sizeof full, full, nullptr);
+    if (fullLength == 0 || fullLength >= sizeof full) snprintf(full, sizeof full, "%s", savePath(failure.name).text);
+    MultiByteToWideChar(CP_ACP, 0, full, -1, path, kPathCapacity);
     if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.error, 0, reason,
                         512, nullptr)) {
         char number[64];

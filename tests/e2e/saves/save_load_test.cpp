@@ -274,4 +274,119 @@ TEST_F(Saves, MenuCommandsSaveAndLoadFromOutside) {
     EXPECT_EQ(traceCount(run.trace, "trace not restarted"), 0u);
 }
 
+// The lasting variables as one run leaves them: v5 77 in VESKSYS.SAV, a text in VESKSUB.SAV, and
+// slot 3 saved.
+const char kLeaveLasting[] = "call 0\n"
+                             "set v5 77\n"
+                             "set v300 \"続き\"\n"
+                             "set v4352 150\n"
+                             "call 10 3\n"
+                             "call 2\n"
+                             "wait 5000\n";
+
+// An opening that takes its time before it loads the system saves, then a quit.
+const char kSlowOpening[] = "status run -> v10000\n"
+                            "wait 3000\n"
+                            "call 0 -> v10001\n"
+                            "call 1 -> v10002\n"
+                            "trace opened v10000 v10001 v10002 lasting v5 v300\n"
+                            "call 2\n"
+                            "wait 5000\n";
+
+// A close, a return to the title or a load that comes before the script's first host function 0
+// leaves both system saves as they were: the engine holds no values from them yet.
+TEST_F(Saves, NothingBeforeTheFirstLoadReplacesTheSystemSaves) {
+    struct Case {
+        const char *what;
+        UINT message;
+        WPARAM command;
+        const char *restarted; // the restarted script's line, or null for a close
+    };
+    const Case cases[] = {
+        {"close", WM_CLOSE, 0, nullptr},
+        {"title", WM_COMMAND, CMD_TITLE, "trace opened 2 0 -1 lasting 77 続き"},
+        {"load", WM_COMMAND, CMD_LOAD_SLOT + 3, "trace opened 2 0 0 lasting 77 続き"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeGameFile(folder, "SYSTEM.OXM", kLeaveLasting);
+        ASSERT_EQ(runGame(folder).exitCode, 0u);
+        const std::string system = readGameFile(folder, "VESKSYS.SAV"), sub = readGameFile(folder, "VESKSUB.SAV");
+        ASSERT_FALSE(system.empty());
+        ASSERT_FALSE(sub.empty());
+
+        writeGameFile(folder, "SYSTEM.OXM", kSlowOpening);
+        GameOptions options;
+        options.whileRunning = [&](HWND main, DWORD) {
+            ASSERT_NE(engineDisplay(main, 10000), nullptr);
+            PostMessageA(main, c.message, c.command, c.message == WM_CLOSE ? 0 : 1);
+        };
+        const GameRun run = runGame(folder, options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        if (!c.restarted) {
+            EXPECT_EQ(traceCount(run.trace, "call 0 *"), 0u) << "closed before the load";
+            EXPECT_EQ(readGameFile(folder, "VESKSYS.SAV"), system);
+            EXPECT_EQ(readGameFile(folder, "VESKSUB.SAV"), sub);
+        } else {
+            // The restart wrote nothing, so the new script finds what the first run left.
+            EXPECT_EQ(traceCount(run.trace, "trace opened 1 *"), 0u) << "restarted before the load";
+            EXPECT_EQ(traceCount(run.trace, c.restarted), 1u) << c.restarted;
+        }
+        EXPECT_FALSE(gameFileExists(folder, "VESKSYS.BAD"));
+    }
+}
+
+// Once loaded, every restart writes them: each run finds the value the one before stored.
+TEST_F(Saves, EveryRestartAfterALoadWritesTheSystemSaves) {
+    writeGameFile(folder, "SYSTEM.OXM",
+                  "call 0\n"
+                  "add v5 1\n"
+                  "trace counted v5\n"
+                  "if v5 >= 3 goto done\n"
+                  "call 13 99\n"
+                  "wait 20000\n"
+                  "label done\n"
+                  "call 2\n"
+                  "wait 5000\n");
+    const GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    const TraceEntry counted[] = {{"trace counted 1"}, {"trace counted 2"}, {"trace counted 3"}};
+    CHECK_TRACE(traceWhere(run.trace, "trace counted"), counted);
+}
+
+// A save that cannot be written reaches the player once, in a host box, and host function 10
+// keeps its answer; the slot keeps its picture. A system save that fails at the exit is told
+// after the window is gone.
+TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
+    for (const char *blocked : {"VESK0003.SA~", "VESKSYS.SA~"}) {
+        writeGameFile(folder, (std::string(blocked) + "\\inside").c_str(), "x");
+    }
+    writeGameFile(folder, "SYSTEM.OXM",
+                  "call 0\n"
+                  "set v4352 150\n"
+                  "call 10 3 -> v10000\n"
+                  "trace saved v10000\n"
+                  "call 2\n"
+                  "wait 5000\n");
+    const GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
+    EXPECT_FALSE(gameFileExists(folder, "VESK0003.SAV"));
+    EXPECT_FALSE(gameFileExists(folder, "VESK0003.BMP")) << "no picture for a save that was not written";
+    ASSERT_EQ(run.boxes.size(), 2u);
+    const char *expected[] = {"スロット3のセーブデータを保存できませんでした。", "システムデータを保存できませんでした。"};
+    const char *files[] = {"\\VESK0003.SAV", "\\VESKSYS.SAV"};
+    for (size_t i = 0; i < 2; ++i) {
+        const BoxSeen &box = run.boxes[i];
+        EXPECT_EQ(box.caption, "エラー");
+        EXPECT_EQ(box.text.rfind(expected[i], 0), 0u) << box.text;
+        EXPECT_NE(box.text.find(files[i]), std::string::npos) << "names the file: " << box.text;
+        if (box.iconReadable) EXPECT_EQ(box.iconStyle, DWORD(MB_ICONERROR));
+    }
+    EXPECT_EQ(run.boxes[1].owner, nullptr) << "at the exit, after the window";
+}
+
 } // namespace

@@ -131,6 +131,31 @@ TEST(Catalogue, AFileShorterThanItsHeaderHoldsNoSaveButMayBeNewest) {
     EXPECT_EQ(restartTargetSlot(1, false, c), 1);
 }
 
+// A file another program holds at the scan: its time comes from its attributes, so it keeps
+// its place in the age order, its label and its use; only the mark waits for a later scan.
+TEST(Catalogue, AHeldFileIsInUseWithItsTime) {
+    Scan scan;
+    for (int i = 0; i < 10; ++i) scan.automatic[i] = saved(100 * uint64_t(i + 1), 500);
+    SlotProbe held = saved(50, 500); // the oldest
+    held.held = true;
+    held.headerBytes = 0;
+    scan.automatic[3] = held;
+    scan.manual[2] = held;
+    const SlotCatalogue c = scan.build();
+    EXPECT_EQ(c.manualSlots[2].inUse, 1);
+    EXPECT_EQ(c.manualSlots[2].label[0], ' ') << "its mark is not read yet";
+    EXPECT_EQ(c.newestManual, 2);
+    EXPECT_TRUE(probeHoldsSave(held));
+    EXPECT_EQ(c.autoSlots[0].slotNumber, 1003) << "the oldest stays the oldest";
+    EXPECT_EQ(c.autoSlots[0].inUse, 1);
+    EXPECT_EQ(c.nextAuto, 0);
+    EXPECT_EQ(restartTargetSlot(2, false, c), 2);
+    // Whole and readable: the header decides.
+    EXPECT_TRUE(probeHoldsSave(saved(10)));
+    EXPECT_FALSE(probeHoldsSave(saved(10, 1, 0x5EED, 10)));
+    EXPECT_FALSE(probeHoldsSave(missing()));
+}
+
 TEST(Catalogue, LabelsCarryTheMarkAndTheDate) {
     struct Case {
         int32_t value;

@@ -174,3 +174,43 @@ TEST(SystemImage, SizesAtTheLimitsAreJudgedByTheirBytes) {
 }
 
 } // namespace
+
+// What a load leaves each system file in, and so whether this run may write it.
+TEST(SystemFileState, OnlyALoadOfThisRunGivesTheRightToWrite) {
+    using S = SystemFileState;
+    using F = LoadFinding;
+    struct Case {
+        S before;
+        F finding;
+        bool setAsideWorks;
+        bool setsAside;
+        S after;
+    };
+    const Case cases[] = {
+        {S::unread, F::loaded, false, false, S::ours},
+        {S::unread, F::absent, false, false, S::ours},
+        {S::unread, F::unusable, true, true, S::ours},     // moved aside first
+        {S::unread, F::unusable, false, true, S::kept},    // stays where it is: left alone
+        {S::unread, F::undecided, true, false, S::unread}, // nothing learnt: still not ours
+        {S::kept, F::loaded, false, false, S::ours},       // a later load that reads it
+        {S::kept, F::unusable, false, true, S::kept},
+        {S::kept, F::undecided, false, false, S::kept},
+        {S::ours, F::unusable, true, false, S::ours},      // the run's own file, held a moment
+        {S::ours, F::undecided, false, false, S::ours},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(mustSetAside(c.before, c.finding), c.setsAside) << int(c.before) << " " << int(c.finding);
+        const bool moved = c.setsAside && c.setAsideWorks;
+        EXPECT_EQ(stateAfterLoad(c.before, c.finding, moved), c.after) << int(c.before) << " " << int(c.finding);
+    }
+}
+
+TEST(SystemFileState, TheSecondFileFollowsAFirstThatDidNotLoad) {
+    using S = SystemFileState;
+    EXPECT_EQ(subFindingUnloaded(S::ours, false), LoadFinding::absent);
+    // A fresh first file: the second must not outlive it unread.
+    EXPECT_EQ(subFindingUnloaded(S::ours, true), LoadFinding::unusable);
+    // The first file is left alone: the pair stays as it was.
+    EXPECT_EQ(subFindingUnloaded(S::kept, true), LoadFinding::undecided);
+    EXPECT_EQ(subFindingUnloaded(S::unread, true), LoadFinding::undecided);
+}

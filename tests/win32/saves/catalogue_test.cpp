@@ -274,4 +274,25 @@ TEST_F(Catalogue, ReadersWaitForARebuild) {
     postedCommands(window);
 }
 
+// A slot file another program holds at the scan keeps its label, its use and its place in the
+// age order (its time comes from its attributes); its mark comes once it can be read.
+TEST_F(Catalogue, AHeldSlotFileIsInUseNeverEmpty) {
+    writeSlot(4, 101, minutes(5));
+    for (int i = 0; i < 3; ++i) writeSlot(1000 + i, 1, minutes(10 + i));
+    {
+        FileHolder manual(slotPath(4), 0), automatic(slotPath(1000), 0);
+        ASSERT_TRUE(manual.holding() && automatic.holding());
+        scan();
+        EXPECT_EQ(label(4), "  " + localMinute(minutes(5))) << "no mark while it cannot be read";
+        EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1);
+        EXPECT_EQ(takeInt(slotStatus(makeIntBlock(0))), 4);
+        EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1000) << "still the oldest";
+        EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].inUse, 1);
+        EXPECT_EQ(label(1000), "  " + localMinute(minutes(10)));
+        EXPECT_EQ(saveTargetSlot(-1, catalogueState.slotCatalogue), 1003) << "not taken for a free slot";
+    }
+    scan();
+    EXPECT_EQ(label(4), "* " + localMinute(minutes(5)));
+}
+
 } // namespace

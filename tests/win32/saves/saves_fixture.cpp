@@ -246,6 +246,7 @@ FileHolder::FileHolder(const std::string &path, DWORD ms) {
     file_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     opened_ = file_ != INVALID_HANDLE_VALUE;
     EXPECT_TRUE(opened_) << "could not hold " << path;
+    if (ms == 0) return;
     closer_ = std::thread([this, ms] {
         Sleep(ms);
         if (opened_) CloseHandle(file_);
@@ -253,5 +254,6 @@ FileHolder::FileHolder(const std::string &path, DWORD ms) {
 }
 
 FileHolder::~FileHolder() {
-    closer_.join();
+    if (closer_.joinable()) closer_.join();
+    else if (opened_) CloseHandle(file_);
 }

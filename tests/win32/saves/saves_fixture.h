@@ -67,8 +67,8 @@ uint64_t fileTimeOf(int year, int month, int day, int hour, int minute);
 std::string localMinute(uint64_t time);
 
 
-// Another program's hold on a file: opened with no sharing at all on a thread of its own, from
-// construction until ms later (or the destruction, whichever comes last).
+// Another program's hold on a file: opened with no sharing at all, from construction until ms
+// later (closed by a thread of its own), or with ms 0 until the destruction.
 class FileHolder {
   public:
     FileHolder(const std::string &path, DWORD ms);

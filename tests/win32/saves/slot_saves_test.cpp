@@ -462,4 +462,37 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     }
 }
 
+// The question is decided from the file as it is at that moment: a slot that another program
+// held at the last scan, or that was saved since by another copy, is asked about all the same.
+// A held file's load waits for the hold to pass.
+TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
+    saveSlot(4, window, 1);
+    const Bytes saved = readFileBytes(slotPath(4));
+    {
+        FileHolder holder(slotPath(4), 0);
+        rescan();
+        EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1) << "held, never empty";
+        BoxWatcher watcher(answersInTurn({IDCANCEL}));
+        saveSlot(4, window, 1);
+        const std::vector<BoxSeen> boxes = watcher.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "上書きしてよろしいですか？");
+    }
+    // Saved outside while the catalogue said empty.
+    writeFileBytes(slotPath(6), saved);
+    {
+        BoxWatcher watcher(answersInTurn({IDCANCEL}));
+        saveSlot(6, window, 1);
+        EXPECT_EQ(watcher.boxes().size(), 1u);
+    }
+    EXPECT_EQ(readFileBytes(slotPath(6)), saved);
+    // Host function 1 waits for a short hold.
+    FileHolder holder(slotPath(4), 1000);
+    slotSaveState.pendingSlot = 4;
+    fake.handed.clear();
+    EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
+    ASSERT_EQ(fake.handed.size(), 1u);
+    EXPECT_EQ(fake.handed[0].bytes, game);
+}
+
 } // namespace

@@ -241,19 +241,3 @@ std::vector<std::pair<WPARAM, LPARAM>> postedCommands(HWND window) {
     while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.emplace_back(message.wParam, message.lParam);
     return commands;
 }
-
-FileHolder::FileHolder(const std::string &path, DWORD ms) {
-    file_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    opened_ = file_ != INVALID_HANDLE_VALUE;
-    EXPECT_TRUE(opened_) << "could not hold " << path;
-    if (ms == 0) return;
-    closer_ = std::thread([this, ms] {
-        Sleep(ms);
-        if (opened_) CloseHandle(file_);
-    });
-}
-
-FileHolder::~FileHolder() {
-    if (closer_.joinable()) closer_.join();
-    else if (opened_) CloseHandle(file_);
-}

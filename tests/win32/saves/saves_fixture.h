@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/harness/blocks.h"
+#include "tests/harness/file_holder.h"
 #include "tests/harness/game.h"
 
 // Variable blocks as the engine lays them out.
@@ -66,22 +67,6 @@ uint64_t fileTimeOf(int year, int month, int day, int hour, int minute);
 // "YYYY/MM/DD hh:mm" of a file time in local time, as labels show it.
 std::string localMinute(uint64_t time);
 
-
-// Another program's hold on a file: opened with no sharing at all, from construction until ms
-// later (closed by a thread of its own), or with ms 0 until the destruction.
-class FileHolder {
-  public:
-    FileHolder(const std::string &path, DWORD ms);
-    ~FileHolder();
-    FileHolder(const FileHolder &) = delete;
-    FileHolder &operator=(const FileHolder &) = delete;
-    bool holding() const { return opened_; }
-
-  private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    bool opened_ = false;
-    std::thread closer_;
-};
 
 // Runs work on a thread of its own, as the engine calls host functions, while this thread keeps
 // handling the messages sent to its windows.

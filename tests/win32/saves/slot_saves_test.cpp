@@ -470,6 +470,7 @@ TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
     const Bytes saved = readFileBytes(slotPath(4));
     {
         FileHolder holder(slotPath(4), 0);
+        ASSERT_TRUE(holder.holding());
         rescan();
         EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1) << "held, never empty";
         BoxWatcher watcher(answersInTurn({IDCANCEL}));
@@ -488,6 +489,7 @@ TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
     EXPECT_EQ(readFileBytes(slotPath(6)), saved);
     // Host function 1 waits for a short hold.
     FileHolder holder(slotPath(4), 1000);
+    ASSERT_TRUE(holder.holding());
     slotSaveState.pendingSlot = 4;
     fake.handed.clear();
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);

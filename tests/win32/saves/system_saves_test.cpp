@@ -428,6 +428,7 @@ TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
         int32_t result = -1;
         {
             FileHolder holder(sys(), c.holdMs);
+            ASSERT_TRUE(holder.holding());
             result = load();
         }
         EXPECT_EQ(result, c.result);

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/save_failures.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "tests/harness/file_holder.h"
 #include "tests/win32/window/window_kit.h"
 
 namespace {
@@ -261,6 +265,74 @@ TEST_F(Settings, DepthRequestPostsOnlyAChangeAndAnswersNothing) {
     DispatchCommand(game.window, WPARAM(CMD_COLOR_DEPTH), 0);
     EXPECT_EQ(settingsState.colorDepth, 16);
     EXPECT_EQ(stored(), before);
+}
+
+// A settings file another program holds at the start is waited for; one that stays held is
+// not replaced by the defaults, so that the player's options come back at the next start.
+TEST_F(Settings, AHeldFileIsWaitedForAndNotReplacedByTheDefaults) {
+    const std::string mine = values(40031, 40011, 40022, 32);
+    struct Case {
+        DWORD holdMs;
+        int32_t screen; // what the start then uses
+    };
+    // The second hold outlasts the read's wait but not the replacing write's retries, so that a
+    // rewrite with the defaults would get through.
+    for (const Case &c : {Case{1000, 40031}, Case{2400, 40030}}) {
+        writeFileBytes(file(), mine);
+        {
+            FileHolder holder(file(), c.holdMs);
+            ASSERT_TRUE(holder.holding());
+            LoadSettings();
+        }
+        EXPECT_EQ(settingsState.screenMode, c.screen) << c.holdMs;
+        EXPECT_EQ(stored(), mine) << c.holdMs;
+    }
+}
+
+BOOL CALLBACK countBoxes(HWND window, LPARAM count) {
+    char name[16];
+    GetClassNameA(window, name, sizeof name);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (strcmp(name, "#32770") == 0 && IsWindowVisible(window) && process == GetCurrentProcessId())
+        ++*reinterpret_cast<int *>(count);
+    return TRUE;
+}
+
+// An option that cannot be stored is told to the player, once the window's thread may open a
+// box: not inside another host box, but as soon as it closes.
+TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
+    LoadSettings();
+    resetSaveFailures();
+    // A folder holding a file where the replacement would be written.
+    const std::string blocked = file().substr(0, file().size() - 1) + "~";
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    writeFileBytes(blocked + "\\inside", "x");
+    int boxesOpenMeanwhile = -1;
+    BoxWatcher watcher([&](const BoxSeen &box) {
+        if (box.caption == "バージョン情報") {
+            // The option fails while the version box is open, and its box must wait.
+            PostMessageA(game.window, WM_COMMAND, CMD_BGM_OFF, 0);
+            Sleep(500);
+            boxesOpenMeanwhile = 0;
+            EnumWindows(countBoxes, LPARAM(&boxesOpenMeanwhile));
+        }
+        return IDOK;
+    });
+    SendMessageA(game.window, WM_COMMAND, CMD_VERSION, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        pumpMessages(20);
+        return watcher.boxes().size() >= 2;
+    }));
+    EXPECT_EQ(settingsState.bgmMode, CMD_BGM_OFF) << "the option itself took effect";
+    EXPECT_EQ(boxesOpenMeanwhile, 1) << "a box inside the version box";
+    const std::vector<BoxSeen> boxes = watcher.boxes();
+    EXPECT_EQ(boxes[1].caption, "エラー");
+    EXPECT_EQ(boxes[1].text.rfind("設定を保存できませんでした。", 0), 0u) << boxes[1].text;
+    EXPECT_NE(boxes[1].text.find("VESK.ID"), std::string::npos) << boxes[1].text;
+    EXPECT_EQ(waitingSaveFailures().count, 0u);
+    DeleteFileA((blocked + "\\inside").c_str());
+    RemoveDirectoryA(blocked.c_str());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/engine/paths.h"
+#include "host/engine/save_failures_core.h"
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/slot_save_core.h"
 #include "host/saves/system_save_core.h"
@@ -119,6 +120,17 @@ std::vector<std::string> saveSetNames() {
     for (int32_t slot : allSlots()) names.push_back(slotName(slot));
     for (int32_t slot : allSlots()) names.push_back(pictureName(slot));
     names.push_back(kSettingsFileName);
+    for (const std::string &name : keptAsideNames()) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> keptAsideNames() {
+    std::vector<std::string> names;
+    for (const char *name : {kSystemFileName, kSubFileName})
+        for (int attempt = 0; attempt < kSetAsideNames; ++attempt) {
+            char aside[kFailureNameCapacity];
+            if (setAsideName(name, attempt, aside, sizeof aside)) names.push_back(aside);
+        }
     return names;
 }
 
@@ -303,6 +315,9 @@ Report listReport(const FolderImage &folder) {
     report.out += "System saves\n";
     report.out += systemLine(folder, kSystemFileName, true);
     report.out += systemLine(folder, kSubFileName, false);
+    for (const std::string &name : keptAsideNames())
+        if (const FolderFile *file = findFile(folder, name))
+            report.out += format("  %-12s %9zu bytes  kept aside, never read by the game\n", name.c_str(), file->bytes.size());
     if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
         const uint8_t *bytes = settings->bytes.data();
         const size_t size = settings->bytes.size();
@@ -432,6 +447,11 @@ Report verifyReport(const FolderImage &folder) {
         if (settings->bytes.size() != kSettingsFileSize)
             problem(format("%s is %zu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
                            settings->bytes.size(), kSettingsFileSize));
+    for (const std::string &name : keptAsideNames())
+        if (const FolderFile *file = findFile(folder, name))
+            problem(format("%s (%zu bytes) is a system save the game could not read or load, kept aside so that "
+                           "nothing was written over it (the game never reads it)",
+                           name.c_str(), file->bytes.size()));
     for (const std::string &name : leftoverNames())
         if (findFile(folder, name))
             problem(format("%s is left over from a write that did not finish (the game never reads it)", name.c_str()));

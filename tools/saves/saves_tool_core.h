@@ -24,10 +24,14 @@ struct FolderImage {
 };
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
-// the twenty slot files and their thumbnails, the settings file), then the leftovers of
+// the twenty slot files and their thumbnails, the settings file, the system saves kept aside),
+// then the leftovers of
 // interrupted writes (each name with its last character '~', and the earlier "NAME.tmp").
 std::vector<std::string> saveSetNames();
 std::vector<std::string> leftoverNames();
+// The names a system save the game could not use is kept aside under ("VESKSYS.BAD" …), part
+// of the set above: the game never reads them and never writes over them.
+std::vector<std::string> keptAsideNames();
 
 // The file of that name, or null.
 const FolderFile *findFile(const FolderImage &folder, const std::string &name);

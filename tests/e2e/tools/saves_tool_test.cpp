@@ -13,6 +13,7 @@
 
 #include "tests/harness/game_test.h"
 #include "tests/harness/temp_folder.h"
+#include "tests/harness/trace.h"
 
 namespace {
 
@@ -170,6 +171,26 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
     for (const char *name : names) EXPECT_EQ(readGameFile(folder, name), readWhole(backup + "\\" + name)) << name;
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.SA~")) << "the replacing write left its temporary file";
+}
+
+// A system save the game could not use is kept aside by the game; the tool reports it and a
+// backup carries it with the rest.
+TEST_F(SavesTool, AFileTheGameKeptAsideIsReportedAndBackedUp) {
+    writeSaves();
+    writeGameFile(folder, "VESKSYS.SAV", std::string(2000, 'x'));
+    writeGameFile(folder, "SYSTEM.OXM", "call 0 -> v1\ntrace loaded v1\ncall 2\nwait 5000\n");
+    const GameRun run = runGame(folder);
+    ASSERT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(traceCount(run.trace, "trace loaded 3"), 1u);
+    ASSERT_EQ(readGameFile(folder, "VESKSYS.BAD"), std::string(2000, 'x'));
+    const ToolRun checked = tool(folderArgument() + " verify");
+    EXPECT_EQ(checked.exitCode, 1u);
+    EXPECT_NE(checked.out.find("problem: VESKSYS.BAD (2000 bytes) is a system save the game could not read or load"),
+              std::string::npos)
+        << checked.out;
+    const std::string backup = scratch.path() + "\\aside";
+    ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
+    EXPECT_EQ(readWhole(backup + "\\VESKSYS.BAD"), std::string(2000, 'x'));
 }
 
 TEST_F(SavesTool, RestoreIsRefusedWhileTheGameRuns) {

@@ -272,6 +272,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     damaged.files.push_back(file("VESKSUB.SAV", Bytes(100, 0), {}, 1));
     damaged.files.push_back(file("VESK0005.SA~", Bytes(3, 0), {}, 1));
     damaged.files.push_back(file("VESK.ID.tmp", Bytes(3, 0), {}, 1));
+    damaged.files.push_back(file("VESKSYS.BA1", Bytes(7, 0), {}, 1));
     damaged.files[3].bytes.resize(8); // VESK.ID
     const Report found = verifyReport(damaged);
     EXPECT_EQ(found.exitCode, 1);
@@ -284,7 +285,9 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
         "problem: VESK.ID is 8 bytes, not 16: the game reads what is missing as unset\n",
         "problem: VESK0005.SA~ is left over from a write that did not finish (the game never reads it)\n",
         "problem: VESK.ID.tmp is left over from a write that did not finish (the game never reads it)\n",
-        "8 problems found\n",
+        "problem: VESKSYS.BA1 (7 bytes) is a system save the game could not read or load, kept aside so that nothing "
+        "was written over it (the game never reads it)\n",
+        "9 problems found\n",
     };
     for (const char *line : problems)
         EXPECT_NE(found.out.find(line), std::string::npos) << line << "\nin\n" << found.out;

@@ -278,7 +278,9 @@ TEST_F(Timing, ACloseOrARestartDuringAScriptsSaveQuestionWaitsForTheSave) {
         const size_t first = lineOf(run.trace, "OXM_GetExternalVariables 4352 5120 0 *");
         EXPECT_LT(lineOf(run.trace, "OXM_GetExternalVariables 4352 5120 0 *", first + 1),
                   lineOf(run.trace, "OXM_StopScript"));
-        EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
+        // Both saves answered 0. The engine traces a call as it returns; the script's own line
+        // after it may come too late, once the stop that waited for the save has begun.
+        EXPECT_EQ(traceCount(run.trace, "call 10 int 3 -> int 0*"), 2u);
     }
 }
 

@@ -38,8 +38,15 @@ endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 if(WIN32)
-  # Everything a player needs beyond the system's DLLs is inside the binaries.
+  # Everything a player needs beyond the system's DLLs is inside the binaries. The compiler's
+  # own -lpthread finds the prefix's winpthreads, built for XP, before the toolchain's, which
+  # imports functions of Vista.
   set(VESK_STATIC_LINK -static -static-libgcc -static-libstdc++)
+  if(NOT EXISTS "${VESK_DEPS_PREFIX}/lib/libpthread.a")
+    message(FATAL_ERROR "${VESK_DEPS_PREFIX}/lib/libpthread.a is missing: winpthreads built for "
+                        "Windows XP (scripts/setup builds it; README, \"Building on Windows itself\")")
+  endif()
+  list(APPEND VESK_STATIC_LINK "-L${VESK_DEPS_PREFIX}/lib")
   if(NOT CMAKE_DLLTOOL)
     find_program(CMAKE_DLLTOOL NAMES dlltool REQUIRED)
   endif()

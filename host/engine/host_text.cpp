@@ -1,12 +1,97 @@
 #include "host/engine/host_text.h"
 
+#include "host/engine/host_text_core.h"
+
 #include <cstring>
+#include <cwchar>
+
+namespace {
+CodePageProbe codePageProbe = IsValidCodePage;
+
+// Every text that the host shows in a box, with its English form for systems without code
+// page 932 (tests/native/host_texts.py fails on a text of the host's that is missing here).
+struct EnglishText {
+    const char *japanese;
+    const wchar_t *english;
+};
+const EnglishText kEnglishTexts[] = {
+    {"エラー", L"Error"},
+    {"確認", L"Confirm"},
+    {"終了確認", L"Quit"},
+    {"バージョン情報", L"Version"},
+    {"終了しますか？", L"Quit the game?"},
+    {"タイトルへ戻りますか？", L"Return to the title?"},
+    {"上書きしてよろしいですか？", L"Overwrite this save?"},
+    {"OXM.DLLの初期化に失敗しました", L"OXM.DLL could not be initialized."},
+    {"OXM.DLLに関数 %s が見つかりません", L"OXM.DLL has no function %s."},
+    {"画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
+     L"The game cannot run with 256 colours or fewer. Set the display to 32,768 colours or more in "
+     L"the display properties."},
+};
+
+void append(wchar_t *out, size_t cap, size_t &used, const wchar_t *text, size_t length) {
+    const size_t room = cap - 1 - used;
+    if (length > room) length = room;
+    wmemcpy(out + used, text, length);
+    used += length;
+    out[used] = 0;
+}
+
+// The English form of text when it is one of the host's, with what stands at its "%s".
+bool englishText(const char *text, wchar_t *out, size_t cap) {
+    for (const EnglishText &entry : kEnglishTexts) {
+        const char *hole = strstr(entry.japanese, "%s");
+        if (!hole) {
+            if (strcmp(text, entry.japanese) != 0) continue;
+            out[0] = 0;
+            size_t used = 0;
+            append(out, cap, used, entry.english, wcslen(entry.english));
+            return true;
+        }
+        const size_t head = size_t(hole - entry.japanese), tail = strlen(hole + 2), length = strlen(text);
+        if (length < head + tail || strncmp(text, entry.japanese, head) != 0 ||
+            strcmp(text + length - tail, hole + 2) != 0)
+            continue;
+        const wchar_t *englishHole = wcsstr(entry.english, L"%s");
+        char middle[kWideTextCapacity];
+        const size_t middleLength = length - head - tail < sizeof middle ? length - head - tail : sizeof middle - 1;
+        memcpy(middle, text + head, middleLength);
+        middle[middleLength] = 0;
+        wchar_t wideMiddle[kWideTextCapacity];
+        widenText(middle, wideMiddle, kWideTextCapacity);
+        out[0] = 0;
+        size_t used = 0;
+        append(out, cap, used, entry.english, size_t(englishHole - entry.english));
+        append(out, cap, used, wideMiddle, wcslen(wideMiddle));
+        append(out, cap, used, englishHole + 2, wcslen(englishHole + 2));
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool textCodePageInstalled() {
+    return codePageProbe(kTextCodePage) != FALSE;
+}
+
+void setCodePageProbe(CodePageProbe probe) {
+    codePageProbe = probe ? probe : IsValidCodePage;
+}
 
 void widenText(const char *text, wchar_t *out, size_t cap) {
     if (cap == 0) return;
     out[0] = 0;
     const size_t length = strnlen(text, cap - 1);
     if (length == 0) return;
+    if (!textCodePageInstalled()) {
+        uint16_t units[kWideTextCapacity];
+        const size_t room = cap < kWideTextCapacity ? cap : kWideTextCapacity;
+        widenWithoutTables(text, units, room);
+        size_t n = 0;
+        for (; units[n]; ++n) out[n] = wchar_t(units[n]);
+        out[n] = 0;
+        return;
+    }
     // Flags 0: what MessageBoxA and SetDlgItemTextA do with the ANSI code page.
     const int units = MultiByteToWideChar(kTextCodePage, 0, text, int(length), out, int(cap - 1));
     out[units > 0 ? units : 0] = 0;
@@ -14,15 +99,28 @@ void widenText(const char *text, wchar_t *out, size_t cap) {
 
 bool narrowText(const wchar_t *typed, char *out, size_t cap) {
     if (cap == 0) return false;
+    if (!textCodePageInstalled()) {
+        uint16_t units[kWideTextCapacity];
+        size_t n = 0;
+        for (; typed[n] && n + 1 < kWideTextCapacity; ++n) units[n] = uint16_t(typed[n]);
+        units[n] = 0;
+        return narrowWithoutTables(units, out, cap);
+    }
     // No default character of our own and no flags: what GetDlgItemTextA does.
     if (WideCharToMultiByte(kTextCodePage, 0, typed, -1, out, int(cap), nullptr, nullptr) > 0) return true;
     out[0] = 0;
     return false;
 }
 
+void boxText(const char *text, wchar_t *out, size_t cap) {
+    if (cap == 0) return;
+    if (!textCodePageInstalled() && englishText(text, out, cap)) return;
+    widenText(text, out, cap);
+}
+
 int showTextBox(HWND owner, const char *text, const char *caption, UINT style) {
     wchar_t wideText[kWideTextCapacity], wideCaption[kWideTextCapacity];
-    widenText(text, wideText, kWideTextCapacity);
-    widenText(caption, wideCaption, kWideTextCapacity);
+    boxText(text, wideText, kWideTextCapacity);
+    boxText(caption, wideCaption, kWideTextCapacity);
     return MessageBoxW(owner, wideText, wideCaption, style);
 }

@@ -7,6 +7,9 @@
 #include "host/engine/command_numbers.h"
 #include "host/window/name_entry_core.h"
 
+#include <cwchar>
+#include <iterator>
+
 NameEntryState nameEntryState;
 
 void resetNameEntryState() {
@@ -38,6 +41,46 @@ const Field kFields[] = {
     {EDIT_GIVEN_NAME, nameEntryState.givenName},
     {EDIT_NICKNAME, nameEntryState.nickname},
 };
+// What each field showed when the dialog opened (window's thread only): without code page 932
+// a field left as it was keeps the engine's bytes, which "?" cannot give back.
+wchar_t shownTexts[std::size(kFields)][sizeof nameEntryState.familyName];
+
+// The caption and labels in English where code page 932 and its fonts are missing; each label
+// takes its field's width (the two lines the width of all three), which the English words need.
+struct Label {
+    int control;
+    int field; // 0: the line across the dialog
+    const wchar_t *text;
+};
+const Label kEnglishLabels[] = {
+    {50001, EDIT_FAMILY_NAME, L"Family"},
+    {50002, EDIT_GIVEN_NAME, L"Given"},
+    {50003, EDIT_NICKNAME, L"Nickname"},
+    {50004, 0, L"Type the hero's names and nickname."},
+    {50005, 0, L"(3 characters each at most)"},
+};
+constexpr wchar_t kEnglishCaption[] = L"Zovanna! - Name entry";
+constexpr wchar_t kEnglishCancel[] = L"Cancel";
+
+RECT placeOf(HWND dialog, int control) {
+    RECT place;
+    GetWindowRect(GetDlgItem(dialog, control), &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&place), 2);
+    return place;
+}
+
+void showEnglishTexts(HWND dialog) {
+    SetWindowTextW(dialog, kEnglishCaption);
+    SetDlgItemTextW(dialog, int(BTN_CANCEL), kEnglishCancel);
+    const LONG left = placeOf(dialog, EDIT_FAMILY_NAME).left, right = placeOf(dialog, EDIT_NICKNAME).right;
+    for (const Label &label : kEnglishLabels) {
+        RECT place = placeOf(dialog, label.control);
+        const RECT across = label.field ? placeOf(dialog, label.field) : RECT{left, 0, right, 0};
+        MoveWindow(GetDlgItem(dialog, label.control), across.left, place.top, across.right - across.left,
+                   place.bottom - place.top, FALSE);
+        SetDlgItemTextW(dialog, label.control, label.text);
+    }
+}
 
 // A variable that gives no text keeps the buffer's earlier text. The engine may give up to
 // 255 bytes; the buffer keeps 63 of them, never half a double-byte character.
@@ -53,11 +96,11 @@ BOOL onInitDialog(HWND dialog) {
     const LONG width = own.right - own.left, height = own.bottom - own.top;
     MoveWindow(dialog, main.left + (kAreaWidth - width) / 2, main.top + (kAreaHeight - height) / 2, width, height, TRUE);
     // The texts are code page 932 whatever the system's code page: shown as Unicode.
-    for (const Field &field : kFields) {
-        wchar_t shown[sizeof nameEntryState.familyName];
-        widenText(field.text, shown, sizeof nameEntryState.familyName);
-        SetDlgItemTextW(dialog, field.control, shown);
+    for (size_t n = 0; n < std::size(kFields); ++n) {
+        widenText(kFields[n].text, shownTexts[n], std::size(shownTexts[n]));
+        SetDlgItemTextW(dialog, kFields[n].control, shownTexts[n]);
     }
+    if (!textCodePageInstalled()) showEnglishTexts(dialog);
     return TRUE; // the focus goes to the first tab stop, the OK button
 }
 } // namespace
@@ -86,9 +129,12 @@ INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         return onInitDialog(dialog);
     case WM_COMMAND:
         if (wParam == BTN_OK) {
-            for (const Field &field : kFields) {
+            const bool byRule = !textCodePageInstalled();
+            for (size_t n = 0; n < std::size(kFields); ++n) {
+                const Field &field = kFields[n];
                 wchar_t typed[kFieldReadCapacity] = {};
                 GetDlgItemTextW(dialog, field.control, typed, kFieldReadCapacity);
+                if (byRule && wcscmp(typed, shownTexts[n]) == 0) continue;
                 char bytes[kFieldBytesCapacity + 1];
                 narrowText(typed, bytes, sizeof bytes);
                 keepNameText(bytes, field.text, kFieldCapacity);

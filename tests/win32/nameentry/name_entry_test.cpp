@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/host_text.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
@@ -83,9 +84,17 @@ LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // --- the watcher that drives the dialog -----------------------------------------------------
 // Found, read and typed into in Unicode, as the player sees it, and compared in the program's
 // code page 932 bytes: the same under every system code page.
+// The caption without code page 932.
+constexpr wchar_t kEnglishCaption[] = L"Zovanna! - Name entry";
+
 HWND findDialog() {
     HWND dialog = FindWindowW(L"#32770", wideOf(kCaption).c_str());
+    if (!dialog) dialog = FindWindowW(L"#32770", kEnglishCaption);
     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+BOOL WINAPI noCodePage932(UINT codePage) {
+    return codePage == 932 ? FALSE : IsValidCodePage(codePage);
 }
 
 std::wstring fieldWide(HWND dialog, int id) {
@@ -191,6 +200,7 @@ class NameEntry : public ::testing::Test {
     }
 
     void TearDown() override {
+        setCodePageProbe(nullptr);
         if (startupState.mainWindow) DestroyWindow(startupState.mainWindow);
         resetStartupState();
         pumpFor(20);
@@ -271,6 +281,57 @@ TEST_F(NameEntry, OkWritesWhatWasTypedAndAClearedFieldAsAnEmptyText) {
     // The empty text is a string variable of length 0.
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[1].bytes, std::string("\x02\x00\x00", 3));
+}
+
+// A system without code page 932 (and so without Japanese fonts): the dialog reads in English,
+// the names show what the rule can show, a field left alone keeps the engine's bytes, and what
+// was typed goes back by rule.
+TEST_F(NameEntry, WithoutCodePage932ItReadsInEnglishAndTypedNamesReachTheEngine) {
+    setCodePageProbe(noCodePage932);
+    setNames(100, "Taro", "太郎", "\xB1\xDF");
+    struct Control {
+        int id;
+        const wchar_t *text;
+    };
+    const Control controls[] = {
+        {0, kEnglishCaption},   {BTN_OK, L"OK"},       {BTN_CANCEL, L"Cancel"},
+        {EDIT_FAMILY, L"Taro"}, {EDIT_GIVEN, L"??"},   {EDIT_NICK, L"\uFF71\uFF9F"},
+        {50001, L"Family"},     {50002, L"Given"},     {50003, L"Nickname"},
+        {50004, L"Type the hero's names and nickname."}, {50005, L"(3 characters each at most)"},
+    };
+    std::wstring shown[std::size(controls)];
+    LONG labelWidth = 0, fieldWidth = 0;
+    runDialog(100, [&](HWND dialog) {
+        for (size_t n = 0; n < std::size(controls); ++n) {
+            wchar_t text[256] = {};
+            if (controls[n].id == 0) GetWindowTextW(dialog, text, 256);
+            else GetDlgItemTextW(dialog, controls[n].id, text, 256);
+            shown[n] = text;
+        }
+        RECT label, field;
+        GetWindowRect(GetDlgItem(dialog, 50003), &label);
+        GetWindowRect(GetDlgItem(dialog, EDIT_NICK), &field);
+        labelWidth = label.right - label.left;
+        fieldWidth = field.right - field.left;
+        SetDlgItemTextW(dialog, EDIT_FAMILY, L"J\u00FCrgen");
+        click(dialog, BTN_OK);
+    });
+    for (size_t n = 0; n < std::size(controls); ++n) EXPECT_EQ(shown[n], controls[n].text) << "control " << controls[n].id;
+    EXPECT_EQ(labelWidth, fieldWidth) << "the English label takes its field's width";
+    // Typed: by rule; left alone: the engine's own bytes, though the field showed "??".
+    EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"Jurgen", "太郎", "\xB1\xDF"}));
+}
+
+TEST_F(NameEntry, WithoutCodePage932AnEditedJapaneseFieldGoesBackAsWhatItShows) {
+    setCodePageProbe(noCodePage932);
+    setNames(100, "山田", "太郎", "タロ");
+    runDialog(100, [&](HWND dialog) {
+        // The player adds to a field of "??": what reaches the engine is what the field says.
+        SetDlgItemTextW(dialog, EDIT_GIVEN, L"??x");
+        SetDlgItemTextW(dialog, EDIT_NICK, L"");
+        click(dialog, BTN_OK);
+    });
+    EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"山田", "??x", ""}));
 }
 
 TEST_F(NameEntry, OkKeepsThirtyOneBytesOfEachField) {

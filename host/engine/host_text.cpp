@@ -24,6 +24,13 @@ const EnglishText kEnglishTexts[] = {
     {"上書きしてよろしいですか？", L"Overwrite this save?"},
     {"OXM.DLLの初期化に失敗しました", L"OXM.DLL could not be initialized."},
     {"OXM.DLLに関数 %s が見つかりません", L"OXM.DLL has no function %s."},
+    {"システムデータを保存できませんでした。", L"The system data could not be saved."},
+    {"スロット%sのセーブデータを保存できませんでした。", L"The game in slot %s could not be saved."},
+    {"オートセーブ（%s）を保存できませんでした。", L"Autosave %s could not be saved."},
+    {"スロット%sの画像を保存できませんでした。", L"The picture of slot %s could not be saved."},
+    {"設定を保存できませんでした。", L"The settings could not be saved."},
+    {"ファイルを保存できませんでした。", L"A file could not be saved."},
+    {"エラー番号 %s", L"Error %s"},
     {"画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
      L"The game cannot run with 256 colours or fewer. Set the display to 32,768 colours or more in "
      L"the display properties."},

@@ -26,25 +26,28 @@ void putBack(const SaveFailure &failure) {
     releaseFlag(&failuresLock);
 }
 
-// What failed, in the player's words (code page 932).
+// What failed, in the player's words (code page 932), each text with at most the slot's
+// number in it, so that it has its English form where code page 932 is missing.
 void describe(const char *name, char *out, size_t cap) {
     const SaveFileName file = classifySaveFile(name);
+    char number[16];
+    snprintf(number, sizeof number, "%d", int(file.slot >= 1000 ? file.slot - 1000 : file.slot));
     switch (file.kind) {
-    case SaveFileKind::systemSave: snprintf(out, cap, "システムデータ"); break;
+    case SaveFileKind::systemSave: snprintf(out, cap, "システムデータを保存できませんでした。"); break;
     case SaveFileKind::slot:
-        if (file.slot >= 1000) snprintf(out, cap, "オートセーブ（%d）のセーブデータ", int(file.slot - 1000));
-        else snprintf(out, cap, "スロット%dのセーブデータ", int(file.slot));
+        if (file.slot >= 1000) snprintf(out, cap, "オートセーブ（%s）を保存できませんでした。", number);
+        else snprintf(out, cap, "スロット%sのセーブデータを保存できませんでした。", number);
         break;
-    case SaveFileKind::thumbnail: snprintf(out, cap, "スロット%dの画像", int(file.slot)); break;
-    case SaveFileKind::settings: snprintf(out, cap, "設定"); break;
-    case SaveFileKind::other: snprintf(out, cap, "ファイル"); break;
+    case SaveFileKind::thumbnail: snprintf(out, cap, "スロット%sの画像を保存できませんでした。", number); break;
+    case SaveFileKind::settings: snprintf(out, cap, "設定を保存できませんでした。"); break;
+    case SaveFileKind::other: snprintf(out, cap, "ファイルを保存できませんでした。"); break;
     }
 }
 
 int showFailure(HWND owner, const SaveFailure &failure) {
     wchar_t text[kWideTextCapacity], caption[16];
     saveFailureText(failure, text, kWideTextCapacity);
-    widenText("エラー", caption, 16);
+    boxText("エラー", caption, 16);
     return MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 } // namespace
@@ -113,11 +116,11 @@ void resetSaveFailures() {
 }
 
 void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
-    char what[128], said[256];
-    describe(failure.name, what, sizeof what);
-    snprintf(said, sizeof said, "%sを保存できませんでした。", what);
+    if (cap == 0) return;
+    char said[256];
+    describe(failure.name, said, sizeof said);
     wchar_t wideSaid[256], path[kPathCapacity] = L"", reason[512] = L"";
-    widenText(said, wideSaid, 256);
+    boxText(said, wideSaid, 256);
     // The file's full name (the save folder may be the program folder, a relative one), in the
     // system's code page as every file name.
     char full[kPathCapacity];
@@ -126,13 +129,18 @@ void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
     MultiByteToWideChar(CP_ACP, 0, full, -1, path, kPathCapacity);
     if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.error, 0, reason,
                         512, nullptr)) {
-        char number[64];
-        snprintf(number, sizeof number, "エラー番号 %lu", static_cast<unsigned long>(failure.error));
-        widenText(number, reason, 512);
+        char number[16], text[64];
+        snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(failure.error));
+        snprintf(text, sizeof text, "エラー番号 %s", number);
+        boxText(text, reason, 512);
     }
     // The system's text may end in a line break of its own.
     size_t length = wcslen(reason);
     while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L' '))
         reason[--length] = 0;
-    swprintf(out, cap, L"%ls\n%ls\n\n%ls", wideSaid, path, reason);
+    const wchar_t *parts[] = {wideSaid, L"\n", path, L"\n\n", reason};
+    size_t used = 0;
+    for (const wchar_t *part : parts)
+        for (; *part && used + 1 < cap; ++part) out[used++] = *part;
+    out[used] = 0;
 }

@@ -41,7 +41,9 @@ bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error) {
 bool setAsideName(const char *name, int attempt, char *out, size_t cap) {
     if (cap == 0) return false;
     out[0] = 0;
-    const char *dot = strrchr(name, '.');
+    const char *dot = nullptr;
+    for (const char *at = name; *at; ++at)
+        if (*at == '.') dot = at;
     if (!dot || attempt < 0 || attempt >= kSetAsideNames) return false;
     const size_t stem = size_t(dot - name);
     char ext[4] = {'B', 'A', attempt == 0 ? 'D' : char('0' + attempt), 0};

@@ -32,10 +32,12 @@ struct ByteSpan {
 };
 
 // Replaces the file at path whole: the parts are written to its temporary name (temporaryPath:
-// the last character turned into '~') in the same folder,
-// flushed to the disk and moved over the old file in one step, retried a little while another
-// program holds the fresh file. On any failure the old file is left as it was and false comes
-// back.
+// the last character turned into '~') in the same folder, created new (a leftover file or link
+// there is taken away first, never written through; an empty folder is removed, a folder with
+// anything in it is not and fails the write), flushed to the disk and moved over the old file in
+// one step, retried a little while another program holds the fresh file. On any failure the old
+// file is left as it was, false comes back, and GetLastError() gives the reason of the step that
+// failed (the create, a write, the flush or the move).
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count);
 // The move of a replacing write, MoveFileExA. A seam for tests, which make it fail as a program
 // holding the fresh file would (Wine lets a rename pass over an open file); set only while no

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 #include <cstring>
+#include <cwchar>
 
 #include "host/engine/scoped.h"
 
@@ -20,18 +21,37 @@ bool append(char *buffer, const char *text) {
     return true;
 }
 
-// The user's documents folder, or false when the shell does not give it.
-bool documentsFolder(char *out) {
+bool shellDocumentsFolder(wchar_t (&out)[MAX_PATH]) {
     bool found = false;
     ComReference<IMalloc> shellMalloc;
     if (FAILED(SHGetMalloc(shellMalloc.out())) || !shellMalloc) return false;
     LPITEMIDLIST items = nullptr;
     if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items) {
-        found = SHGetPathFromIDListA(items, out) != FALSE;
+        found = SHGetPathFromIDListW(items, out) != FALSE;
         shellMalloc->Free(items);
     }
     return found;
 }
+
+// Room for a folder of MAX_PATH UTF-16 units in any ANSI code page (UTF-8 takes up to 3 bytes
+// for each).
+constexpr size_t kAnsiCapacity = 3 * MAX_PATH + 1;
+
+// text in the ANSI code page, as the A functions name files; false when that code page cannot
+// hold it exactly (a best fit such as "é" to "e", or a default character, names another folder).
+bool exactAnsi(const wchar_t *text, char (&out)[kAnsiCapacity]) {
+    // Code page 65001 takes neither the flag nor the default-character report: the round trip
+    // below tells it.
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL usedDefault = FALSE;
+    if (WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text, -1, out, int(sizeof out), nullptr,
+                            utf8 ? nullptr : &usedDefault) <= 0 ||
+        usedDefault)
+        return false;
+    wchar_t back[MAX_PATH];
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, out, -1, back, MAX_PATH) > 0 && wcscmp(back, text) == 0;
+}
+
 // The error of the step that failed, as the thread's last error once the cleanup after it is done.
 bool failWith(DWORD error) {
     SetLastError(error ? error : ERROR_WRITE_FAULT);
@@ -74,6 +94,8 @@ HANDLE createTemporary(const char *temporary) {
 }
 } // namespace
 
+DocumentsFunction readDocumentsFolder = shellDocumentsFolder;
+
 void findSaveFolder(char (&out)[kPathCapacity], bool create) {
     out[0] = 0;
     OSVERSIONINFOA version{};
@@ -81,12 +103,24 @@ void findSaveFolder(char (&out)[kPathCapacity], bool create) {
     if (!GetVersionExA(&version)) return;
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 6) return;
 
-    char folder[MAX_PATH + 1] = {};
+    wchar_t documents[MAX_PATH] = {};
     // Without a documents folder the saves stay in the program folder rather than going to
     // the root of the current drive.
-    if (!documentsFolder(folder)) return;
-    size_t length = strlen(folder);
-    if (length > 0 && folder[length - 1] == '\\') folder[length - 1] = 0; // the shell may end it in one
+    if (!readDocumentsFolder(documents)) return;
+    documents[MAX_PATH - 1] = 0;
+    size_t length = wcslen(documents);
+    // The shell may end it in a backslash. Cut in UTF-16, where a backslash is always one: in
+    // code page 932 the byte 5C also ends characters such as 表 and ソ.
+    if (length > 0 && documents[length - 1] == L'\\') documents[--length] = 0;
+    if (length == 0) return;
+    char folder[kAnsiCapacity];
+    if (!exactAnsi(documents, folder)) {
+        // The A functions would name another folder. Its short name, where the volume keeps one,
+        // is as fixed as the folder; without one the saves stay in the program folder.
+        wchar_t shortForm[MAX_PATH];
+        const DWORD units = GetShortPathNameW(documents, shortForm, MAX_PATH);
+        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, folder)) return;
+    }
     char path[kPathCapacity];
     if (!joinPath(folder, "", path, sizeof path)) return;
     if (!append(path, "\\メーカー名")) return;

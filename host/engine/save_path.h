@@ -14,9 +14,16 @@ extern char saveFolder[kPathCapacity];
 void resetSaveFolder();
 
 // The save folder by the Windows version: empty (the program folder) before Vista, where the
-// shell gives no documents folder, or where the documents folder leaves no room for the longest
-// save name; else "Documents\メーカー名\タイトル名\", whose two folders are made with create.
+// shell gives no documents folder, where the ANSI code page can name neither the documents
+// folder nor its short (8.3) form, or where the folder leaves no room for the longest save name;
+// else "Documents\メーカー名\タイトル名\" (Documents by its short form when the code page cannot
+// name it whole), whose two folders are made with create.
 void findSaveFolder(char (&out)[kPathCapacity], bool create);
+// The user's documents folder in UTF-16 from the shell (SHGetPathFromIDListW); false when it
+// gives none. A seam for tests, since Wine's shell always ends the folder in a backslash and gives
+// no usable path for a missing one. Set only while no save folder is being found.
+using DocumentsFunction = bool (*)(wchar_t (&out)[MAX_PATH]);
+extern DocumentsFunction readDocumentsFolder;
 // Decides saveFolder (and creates its folders).
 void fixSaveFolder();
 

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 #include <cstring>
+#include <cwchar>
 
 #include "host/engine/scoped.h"
 
@@ -20,19 +21,80 @@ bool append(char *buffer, const char *text) {
     return true;
 }
 
-// The user's documents folder, or false when the shell does not give it.
-bool documentsFolder(char *out) {
+bool shellDocumentsFolder(wchar_t (&out)[MAX_PATH]) {
     bool found = false;
     ComReference<IMalloc> shellMalloc;
     if (FAILED(SHGetMalloc(shellMalloc.out())) || !shellMalloc) return false;
     LPITEMIDLIST items = nullptr;
     if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items) {
-        found = SHGetPathFromIDListA(items, out) != FALSE;
+        found = SHGetPathFromIDListW(items, out) != FALSE;
         shellMalloc->Free(items);
     }
     return found;
 }
+
+// Room for a folder of MAX_PATH UTF-16 units in any ANSI code page (UTF-8 takes up to 3 bytes
+// for each).
+constexpr size_t kAnsiCapacity = 3 * MAX_PATH + 1;
+
+// text in the ANSI code page, as the A functions name files; false when that code page cannot
+// hold it exactly (a best fit such as "é" to "e", or a default character, names another folder).
+bool exactAnsi(const wchar_t *text, char (&out)[kAnsiCapacity]) {
+    // Code page 65001 takes neither the flag nor the default-character report: the round trip
+    // below tells it.
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL usedDefault = FALSE;
+    if (WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text, -1, out, int(sizeof out), nullptr,
+                            utf8 ? nullptr : &usedDefault) <= 0 ||
+        usedDefault)
+        return false;
+    wchar_t back[MAX_PATH];
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, out, -1, back, MAX_PATH) > 0 && wcscmp(back, text) == 0;
+}
+
+// The error of the step that failed, as the thread's last error once the cleanup after it is done.
+bool failWith(DWORD error) {
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return false;
+}
+
+// Takes a leftover away from name without acting on what it may point to. A folder goes only
+// when it is empty and no link; anything else is first replaced by an empty file of our own,
+// renamed over it, which is then deleted: a rename replaces a link itself, while a delete may
+// remove the link's target (Wine's does). present: something is known to hold the name even if
+// it cannot be looked at (a link to nothing).
+void removeLeftover(const char *name, bool present) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES && !present) return;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) RemoveDirectoryA(name);
+        return;
+    }
+    char folder[kPathCapacity], *fileName = nullptr;
+    const DWORD length = GetFullPathNameA(name, sizeof folder, folder, &fileName);
+    if (length == 0 || length >= sizeof folder || !fileName) return;
+    *fileName = 0;
+    char own[MAX_PATH];
+    if (!GetTempFileNameA(folder, "VES", 0, own)) return;
+    if (MoveFileExA(own, name, MOVEFILE_REPLACE_EXISTING))
+        DeleteFileA(name);
+    else
+        DeleteFileA(own);
+}
+
+// A new temporary file: never an existing file or one that a link points to.
+HANDLE createTemporary(const char *temporary) {
+    const HANDLE file =
+        CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return file;
+    removeLeftover(temporary, true);
+    return CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 } // namespace
+
+DocumentsFunction readDocumentsFolder = shellDocumentsFolder;
 
 void findSaveFolder(char (&out)[kPathCapacity], bool create) {
     out[0] = 0;
@@ -41,12 +103,24 @@ void findSaveFolder(char (&out)[kPathCapacity], bool create) {
     if (!GetVersionExA(&version)) return;
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 6) return;
 
-    char folder[MAX_PATH + 1] = {};
+    wchar_t documents[MAX_PATH] = {};
     // Without a documents folder the saves stay in the program folder rather than going to
     // the root of the current drive.
-    if (!documentsFolder(folder)) return;
-    size_t length = strlen(folder);
-    if (length > 0 && folder[length - 1] == '\\') folder[length - 1] = 0; // the shell may end it in one
+    if (!readDocumentsFolder(documents)) return;
+    documents[MAX_PATH - 1] = 0;
+    size_t length = wcslen(documents);
+    // The shell may end it in a backslash. Cut in UTF-16, where a backslash is always one: in
+    // code page 932 the byte 5C also ends characters such as 表 and ソ.
+    if (length > 0 && documents[length - 1] == L'\\') documents[--length] = 0;
+    if (length == 0) return;
+    char folder[kAnsiCapacity];
+    if (!exactAnsi(documents, folder)) {
+        // The A functions would name another folder. Its short name, where the volume keeps one,
+        // is as fixed as the folder; without one the saves stay in the program folder.
+        wchar_t shortForm[MAX_PATH];
+        const DWORD units = GetShortPathNameW(documents, shortForm, MAX_PATH);
+        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, folder)) return;
+    }
     char path[kPathCapacity];
     if (!joinPath(folder, "", path, sizeof path)) return;
     if (!append(path, "\\メーカー名")) return;
@@ -80,22 +154,27 @@ PathText savePath(const char *name) {
 
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
     char temporary[kPathCapacity];
-    if (!path[0] || !temporaryPath(path, temporary, sizeof temporary)) return false;
-    // A leftover of the earlier naming ("<path>.tmp") goes; one of this naming is overwritten.
+    if (!path[0] || !temporaryPath(path, temporary, sizeof temporary))
+        return failWith(strlen(path) + 1 > kPathCapacity ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME);
+    // A leftover of the earlier naming ("<path>.tmp") goes.
     char earlier[kPathCapacity];
-    if (joinPath(path, ".tmp", earlier, sizeof earlier)) DeleteFileA(earlier);
+    if (joinPath(path, ".tmp", earlier, sizeof earlier)) removeLeftover(earlier, false);
+    const HANDLE created = createTemporary(temporary);
+    if (created == INVALID_HANDLE_VALUE) return false; // the create's error stands
+    DWORD error = ERROR_SUCCESS;
     bool written = true;
     {
         // Closed at the end of this scope, before the move.
-        const OwnedHandle file(
-            CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) return false;
+        const OwnedHandle file(created);
         for (size_t i = 0; i < count && written; ++i) {
             const char *bytes = static_cast<const char *>(parts[i].data);
             size_t left = parts[i].size;
             while (left > 0) {
                 DWORD chunk = left > 0x100000 ? 0x100000 : DWORD(left), done = 0;
-                if (!WriteFile(file.handle, bytes, chunk, &done, nullptr) || done != chunk) {
+                // A short write goes on with the rest, whose write then tells why it failed.
+                const BOOL wrote = WriteFile(file.handle, bytes, chunk, &done, nullptr);
+                if (!wrote || done == 0) {
+                    error = wrote ? DWORD(ERROR_WRITE_FAULT) : GetLastError();
                     written = false;
                     break;
                 }
@@ -104,17 +183,21 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
             }
         }
         // Without the flush a power cut can bring the replaced file back as zeros.
-        if (written && !FlushFileBuffers(file.handle)) written = false;
+        if (written && !FlushFileBuffers(file.handle)) {
+            error = GetLastError();
+            written = false;
+        }
     }
     if (!written) {
         DeleteFileA(temporary);
-        return false;
+        return failWith(error);
     }
     // A virus scanner may hold the fresh file for a moment.
     for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
         if (moveFileReplacing(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        error = GetLastError();
         Sleep(50);
     }
     DeleteFileA(temporary);
-    return false;
+    return failWith(error);
 }

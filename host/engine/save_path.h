@@ -14,9 +14,16 @@ extern char saveFolder[kPathCapacity];
 void resetSaveFolder();
 
 // The save folder by the Windows version: empty (the program folder) before Vista, where the
-// shell gives no documents folder, or where the documents folder leaves no room for the longest
-// save name; else "Documents\メーカー名\タイトル名\", whose two folders are made with create.
+// shell gives no documents folder, where the ANSI code page can name neither the documents
+// folder nor its short (8.3) form, or where the folder leaves no room for the longest save name;
+// else "Documents\メーカー名\タイトル名\" (Documents by its short form when the code page cannot
+// name it whole), whose two folders are made with create.
 void findSaveFolder(char (&out)[kPathCapacity], bool create);
+// The user's documents folder in UTF-16 from the shell (SHGetPathFromIDListW); false when it
+// gives none. A seam for tests, since Wine's shell always ends the folder in a backslash and gives
+// no usable path for a missing one. Set only while no save folder is being found.
+using DocumentsFunction = bool (*)(wchar_t (&out)[MAX_PATH]);
+extern DocumentsFunction readDocumentsFolder;
 // Decides saveFolder (and creates its folders).
 void fixSaveFolder();
 
@@ -32,10 +39,12 @@ struct ByteSpan {
 };
 
 // Replaces the file at path whole: the parts are written to its temporary name (temporaryPath:
-// the last character turned into '~') in the same folder,
-// flushed to the disk and moved over the old file in one step, retried a little while another
-// program holds the fresh file. On any failure the old file is left as it was and false comes
-// back.
+// the last character turned into '~') in the same folder, created new (a leftover file or link
+// there is taken away first, never written through; an empty folder is removed, a folder with
+// anything in it is not and fails the write), flushed to the disk and moved over the old file in
+// one step, retried a little while another program holds the fresh file. On any failure the old
+// file is left as it was, false comes back, and GetLastError() gives the reason of the step that
+// failed (the create, a write, the flush or the move).
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count);
 // The move of a replacing write, MoveFileExA. A seam for tests, which make it fail as a program
 // holding the fresh file would (Wine lets a rename pass over an open file); set only while no

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/documents_folder.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -250,6 +251,27 @@ TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
     EXPECT_TRUE(RemoveDirectoryA(title.c_str()));
     EXPECT_TRUE(RemoveDirectoryA(maker.c_str()));
     if (moved) EXPECT_TRUE(MoveFileA(aside.c_str(), maker.c_str()));
+}
+
+// As Windows 7 with a Documents folder whose name the code page may not hold: the game saves in
+// the real folder (through its short form where the code page cannot name it), and the tool
+// finds those saves by the same rule.
+TEST_F(SavesTool, AsWindows7ItFindsTheSavesInADocumentsFolderOfAnyName) {
+    const char *expected = getenv("VESK_EXPECT_SAVE_FOLDER");
+    if (!expected || std::string(expected) != "documents") GTEST_SKIP() << "a run as Windows 7 tells";
+    writeGameFile(folder, "SYSTEM.OXM", kSavingScript);
+    for (const wchar_t *name : {L"Docs-한글", L"ドキュメント"}) {
+        const DocumentsAt documents(profileFolderW() + L"\\" + name);
+        ASSERT_TRUE(documents.ready());
+        ASSERT_EQ(runGame(folder).exitCode, 0u);
+        wchar_t below[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, "\\メーカー名\\タイトル名\\VESK0003.SAV", -1, below, MAX_PATH);
+        EXPECT_NE(GetFileAttributesW((documents.folder() + below).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "not saved in the Documents folder";
+        const ToolRun list = tool("list");
+        EXPECT_EQ(list.exitCode, 0u) << list.err;
+        EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
+    }
 }
 
 TEST_F(SavesTool, InputItCannotUseEndsWithTwo) {

@@ -7,6 +7,7 @@
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_path.h"
+#include "tests/harness/documents_folder.h"
 
 namespace {
 
@@ -41,6 +42,129 @@ TEST(SaveFolder, FollowsTheWindowsVersion) {
     EXPECT_TRUE(isFolder(std::string(documents) + "\\メーカー名"));
     EXPECT_TRUE(isFolder(want));
     EXPECT_EQ(std::string(savePath("VESK.ID").text), want + "VESK.ID");
+}
+
+// UTF-16 in the ANSI code page and back, as the A functions convert file names.
+std::string ansiOf(const std::wstring &text) {
+    char bytes[3 * MAX_PATH + 1] = {};
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring wideOfAnsi(const std::string &bytes) {
+    wchar_t text[MAX_PATH + 1] = {};
+    MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, text, MAX_PATH + 1);
+    return text;
+}
+
+bool isFolderW(const std::wstring &path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const char kBelowDocuments[] = "\\メーカー名\\タイトル名\\";
+
+// Where the saves go for this Windows version, given the Documents folder by the name that
+// should reach it: nothing before Vista.
+std::string expectedFolder(const std::string &documents) {
+    return env("VESK_EXPECT_SAVE_FOLDER") == "empty" ? "" : documents + kBelowDocuments;
+}
+
+// A Documents folder whose name the ANSI code page cannot hold (not even by a best fit, which
+// names another folder) is reached by its short form, and a file saved through savePath lands
+// in the real folder; a name the code page holds is used as it is.
+TEST(SaveFolder, ADocumentsFolderTheCodePageCannotNameIsTakenByItsShortForm) {
+    const std::string expectation = env("VESK_EXPECT_SAVE_FOLDER");
+    ASSERT_FALSE(expectation.empty()) << "run through CTest, which names the expectation";
+    const UINT codePage = GetACP();
+    ASSERT_TRUE(codePage == 932 || codePage == 1252) << codePage;
+    struct Case {
+        const wchar_t *name;
+        bool in932, in1252; // whether the code page holds the name exactly
+    };
+    const Case cases[] = {
+        {L"Docs-한글", false, false},
+        {L"ドキュメント", true, false},
+        {L"Dokumenté", false, true}, // code page 932 has only the best fit "Dokumente"
+        {L"Documents-vesk", true, true},
+    };
+    const std::wstring profile = profileFolderW();
+    ASSERT_FALSE(profile.empty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ansiOf(c.name));
+        const DocumentsAt documents(profile + L"\\" + c.name);
+        ASSERT_TRUE(documents.ready());
+        std::wstring named = documents.folder();
+        if (!(codePage == 932 ? c.in932 : c.in1252)) {
+            wchar_t shortForm[MAX_PATH] = {};
+            ASSERT_GT(GetShortPathNameW(named.c_str(), shortForm, MAX_PATH), 0u);
+            named = shortForm;
+            ASSERT_EQ(named.find(c.name), std::wstring::npos) << "no short form of its own";
+        }
+        resetSaveFolder();
+        fixSaveFolder();
+        EXPECT_EQ(std::string(saveFolder), expectedFolder(ansiOf(named)));
+        if (expectation == "empty") continue;
+        const ByteSpan part{"saved", 5};
+        EXPECT_TRUE(writeFileReplacing(savePath("VESK.ID").text, &part, 1));
+        const std::wstring saved = documents.folder() + wideOfAnsi(std::string(kBelowDocuments) + "VESK.ID");
+        EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES) << "not saved in the Documents folder";
+    }
+    resetSaveFolder();
+}
+
+// The documents folder as the seam readDocumentsFolder gives it, for a scope.
+class DocumentsFolderGiven {
+  public:
+    explicit DocumentsFolderGiven(const std::wstring &folder) {
+        given = folder;
+        readDocumentsFolder = give;
+    }
+    ~DocumentsFolderGiven() { readDocumentsFolder = shell; }
+
+  private:
+    static bool give(wchar_t (&out)[MAX_PATH]) {
+        lstrcpynW(out, given.c_str(), MAX_PATH);
+        return true;
+    }
+    static inline std::wstring given;
+    const DocumentsFunction shell = readDocumentsFolder;
+};
+
+// A Documents folder without a short form the code page holds (here one that the shell names
+// but that is missing, so that no short form can be had) leaves the saves in the program folder
+// and makes nothing.
+TEST(SaveFolder, WithoutAShortFormTheSavesStayInTheProgramFolder) {
+    const std::wstring missing = profileFolderW() + L"\\Docs-한글-missing";
+    removeTreeW(missing);
+    const DocumentsFolderGiven documents(missing);
+    resetSaveFolder();
+    fixSaveFolder();
+    EXPECT_STREQ(saveFolder, "");
+    EXPECT_FALSE(isFolderW(missing));
+    resetSaveFolder();
+}
+
+// Wine's shell always ends the folder in a backslash; Windows' does not. Either way only a
+// backslash of its own is cut, never the second byte of 表 or ソ (5C in code page 932).
+TEST(SaveFolder, TheShellsFinalBackslashIsCutOnWholeCharacters) {
+    if (GetACP() != 932) GTEST_SKIP() << "the names are code page 932";
+    const std::wstring profile = profileFolderW();
+    const std::wstring cases[] = {L"表", L"表\\", L"ソ", L"ソ\\", L"Documents-vesk", L"Documents-vesk\\"};
+    for (const std::wstring &name : cases) {
+        SCOPED_TRACE(ansiOf(name));
+        const std::wstring folder = profile + L"\\" + (name.back() == L'\\' ? name.substr(0, name.size() - 1) : name);
+        const DocumentsAt made(folder);
+        ASSERT_TRUE(made.ready());
+        const DocumentsFolderGiven documents(profile + L"\\" + name);
+        resetSaveFolder();
+        fixSaveFolder();
+        EXPECT_EQ(std::string(saveFolder), expectedFolder(ansiOf(folder)));
+        if (env("VESK_EXPECT_SAVE_FOLDER") != "empty") {
+            EXPECT_TRUE(isFolderW(folder + wideOfAnsi(kBelowDocuments))) << "made elsewhere";
+        }
+    }
+    resetSaveFolder();
 }
 
 TEST(MediaDrive, FirstCdromHoldingTheMarker) {

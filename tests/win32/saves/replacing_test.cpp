@@ -85,7 +85,10 @@ TEST_F(FullDisk, AWriteThatFailsPartWayKeepsTheOldFile) {
     fill(64 * 1024);
     const Bytes fresh(150000, 0x22);
     const ByteSpan parts[] = {{fresh.data(), 100000}, {fresh.data() + 100000, 50000}};
-    EXPECT_FALSE(writeFileReplacing((folder + "big").c_str(), parts, 2));
+    const bool saved = writeFileReplacing((folder + "big").c_str(), parts, 2);
+    const DWORD error = GetLastError();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, DWORD(ERROR_DISK_FULL)) << "the write's reason, not the cleanup's";
     EXPECT_EQ(readFileBytes(folder + "big"), old);
     EXPECT_FALSE(fileExistsAt(folder + "bi~")) << "the partial file was removed";
 }
@@ -178,7 +181,10 @@ TEST_F(HeldFile, AHoldLongerThanTheRetriesKeepsTheOldFileAndNoTemporaryOne) {
     const ByteSpan oldPart[] = {{old.data(), old.size()}}, freshPart[] = {{fresh.data(), fresh.size()}};
     ASSERT_TRUE(writeFileReplacing(path.c_str(), oldPart, 1));
     HeldMove hold("VESK0001.SAV", 1000);
-    EXPECT_FALSE(writeFileReplacing(path.c_str(), freshPart, 1));
+    const bool saved = writeFileReplacing(path.c_str(), freshPart, 1);
+    const DWORD error = GetLastError();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, DWORD(ERROR_SHARING_VIOLATION)) << "the move's reason";
     EXPECT_EQ(HeldMove::refused, kMoveAttempts);
     EXPECT_EQ(readFileBytes(path), old);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0001.SA~")));
@@ -274,6 +280,92 @@ TEST(LongFolder, SavesWhereTheFinalNameFits) {
     EXPECT_EQ(readFileBytes(shortPath), fresh);
     // Clean up the deep folders (the fixture removes its own tree).
     DeleteFileA(path.c_str());
+}
+
+// Whether nothing holds the name, not even a link to nothing (which no attribute query sees).
+bool nameIsFree(const std::string &path) {
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+std::set<std::string> namesIn(const std::string &folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) names.insert(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Whatever holds the temporary name when a write begins (a killed write's file, a folder, a link
+// made from the Linux side by the fixture leftover_links.sh) is never written through: it goes
+// where that touches nothing else, and otherwise the write fails and says why.
+TEST(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
+    const std::string links = windowsPath(env("VESK_LEFTOVER_LINKS"));
+    ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
+    SaveFolder made;
+    enum Kind { kFile, kEmptyFolder, kFullFolder, kLink };
+    struct Case {
+        const char *what;
+        Kind kind;
+        const char *folder; // under the test's folder, or the fixture's for links
+        bool saved;
+        const char *outside;      // what the leftover holds or points to, under the same root
+        const char *outsideBytes; // what it holds afterwards; null: still missing
+    };
+    const Case cases[] = {
+        {"a killed write's file", kFile, "file", true, nullptr, nullptr},
+        {"an empty folder", kEmptyFolder, "empty", true, nullptr, nullptr},
+        {"a folder with a file in it", kFullFolder, "full", false, "full\\VESK0003.SA~\\kept", "kept"},
+        {"a link to a file", kLink, "link", true, "outside\\target", "target"},
+        {"a link to nothing", kLink, "nowhere", true, "outside\\missing", nullptr},
+        {"a link to a folder", kLink, "folder-link", false, "outside\\folder\\kept", "kept"},
+    };
+    const Bytes old(100, 1), fresh(200, 2);
+    const ByteSpan freshPart[] = {{fresh.data(), fresh.size()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = c.kind == kLink ? links + "\\" : made.path("");
+        const std::string folder = root + c.folder + "\\";
+        if (c.kind != kLink) {
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        }
+        const std::string path = folder + "VESK0003.SAV", temporary = folder + "VESK0003.SA~";
+        writeFileBytes(path, old);
+        if (c.kind == kFile) writeFileBytes(temporary, Bytes(7, 7));
+        if (c.kind == kEmptyFolder || c.kind == kFullFolder) {
+            ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
+        }
+        if (c.kind == kFullFolder) writeFileBytes(temporary + "\\kept", {'k', 'e', 'p', 't'});
+
+        SetLastError(ERROR_SUCCESS);
+        const bool saved = writeFileReplacing(path.c_str(), freshPart, 1);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(saved, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(readFileBytes(path), fresh);
+            EXPECT_TRUE(nameIsFree(temporary)) << "the leftover stayed";
+            EXPECT_EQ(namesIn(folder), std::set<std::string>{"VESK0003.SAV"}) << "nothing else was left";
+        } else {
+            EXPECT_NE(error, DWORD(ERROR_SUCCESS)) << "a failed write says why";
+            EXPECT_EQ(readFileBytes(path), old);
+            EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VESK0003.SAV", "VESK0003.SA~"}));
+        }
+        if (c.outside) {
+            const std::string outside = root + c.outside;
+            if (c.outsideBytes) {
+                EXPECT_EQ(readFileBytes(outside), Bytes(c.outsideBytes, c.outsideBytes + strlen(c.outsideBytes)));
+            } else {
+                EXPECT_FALSE(fileExistsAt(outside)) << "made where the link points";
+            }
+        }
+    }
 }
 
 TEST(KilledSave, DISABLED_SavesForever) {

@@ -54,10 +54,11 @@ TEST_F(Thumbnails, NoSnapshotOrAShortOneLeavesTheOldPicture) {
 
 TEST_F(Thumbnails, APictureThatCannotBeCreatedIsReported) {
     fake.snapshot = plainSnapshot(5, 6, 7);
+    // A folder with something in it where the temporary file would go (an empty one is removed).
     ASSERT_TRUE(CreateDirectoryA(folder.path("VESK0004.BM~").c_str(), nullptr));
+    writeFileBytes(folder.path("VESK0004.BM~\\kept"), Bytes(1, 1));
     EXPECT_EQ(writeThumbnail(0, "VESK0004.BMP"), -1);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0004.BMP")));
-    RemoveDirectoryA(folder.path("VESK0004.BM~").c_str());
 }
 
 } // namespace

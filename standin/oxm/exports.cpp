@@ -143,20 +143,24 @@ void WINAPI OXM_ChangeDisplayStatus(uint32_t status) {
 HLOCAL WINAPI OXM_GetExternalVariables(int32_t first, int32_t count, int32_t *size, int32_t flag) {
     std::vector<uint8_t> bytes;
     HLOCAL block = nullptr;
-    if (encodeVariables(first, count, bytes)) {
-        block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
-        if (void *p = block ? LocalLock(block) : nullptr) {
-            memcpy(p, bytes.data(), bytes.size());
-            LocalUnlock(block);
-        } else if (block) {
-            LocalFree(block);
-            block = nullptr;
+    // Traced while the variables are still locked, so that the line stands between the script's
+    // statements exactly where the read did (tests date what a save holds by it).
+    encodeVariables(first, count, bytes, [&](bool encoded) {
+        if (encoded) {
+            block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
+            if (void *p = block ? LocalLock(block) : nullptr) {
+                memcpy(p, bytes.data(), bytes.size());
+                LocalUnlock(block);
+            } else if (block) {
+                LocalFree(block);
+                block = nullptr;
+            }
         }
-    }
-    int32_t length = block ? int32_t(bytes.size()) : 0;
-    if (size) *size = length;
-    if (block) traceFormat("OXM_GetExternalVariables %d %d %d -> %d", int(first), int(count), int(flag), int(length));
-    else traceFormat("OXM_GetExternalVariables %d %d %d -> null", int(first), int(count), int(flag));
+        if (block)
+            traceFormat("OXM_GetExternalVariables %d %d %d -> %d", int(first), int(count), int(flag), int(bytes.size()));
+        else traceFormat("OXM_GetExternalVariables %d %d %d -> null", int(first), int(count), int(flag));
+    });
+    if (size) *size = block ? int32_t(bytes.size()) : 0;
     checkInitialised("OXM_GetExternalVariables");
     return block;
 }

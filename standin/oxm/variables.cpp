@@ -44,10 +44,14 @@ void setVariable(int32_t index, const Value &value) {
     variables[size_t(index)] = value;
 }
 
-bool encodeVariables(int32_t first, int32_t count, std::vector<uint8_t> &bytes) {
+bool encodeVariables(int32_t first, int32_t count, std::vector<uint8_t> &bytes,
+                     const std::function<void(bool encoded)> &whileLocked) {
     std::lock_guard<std::mutex> hold(variablesLock);
     bytes.clear();
-    if (!rangeInside(first, count)) return false;
+    if (!rangeInside(first, count)) {
+        if (whileLocked) whileLocked(false);
+        return false;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const Value &value = variables[size_t(first + i)];
         if (value.isText) {
@@ -60,6 +64,7 @@ bool encodeVariables(int32_t first, int32_t count, std::vector<uint8_t> &bytes) 
             putLittle(bytes, uint32_t(value.number), 4);
         }
     }
+    if (whileLocked) whileLocked(true);
     return true;
 }
 

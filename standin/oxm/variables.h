@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,11 @@ Value getVariable(int32_t index);
 void setVariable(int32_t index, const Value &value);
 
 // The block bytes of variables first .. first + count - 1; false (and nothing) when the range
-// is empty or not inside the variables.
-bool encodeVariables(int32_t first, int32_t count, std::vector<uint8_t> &bytes);
+// is empty or not inside the variables. whileLocked(encoded) runs before the variables are
+// released: a trace line written there comes after every change the bytes hold and before
+// every change they miss.
+bool encodeVariables(int32_t first, int32_t count, std::vector<uint8_t> &bytes,
+                     const std::function<void(bool encoded)> &whileLocked = {});
 // Sets variables from block bytes, in order, until count are set, the range ends or the bytes
 // run out or make no sense; returns how many were set.
 int32_t decodeVariables(int32_t first, int32_t count, const uint8_t *bytes, size_t size);

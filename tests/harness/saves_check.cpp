@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "host/saves/scrambler.h"
 #include "host/saves/slot_save_core.h"
 #include "host/saves/system_save_core.h"
 
@@ -16,20 +15,6 @@ std::vector<uint8_t> fileBytes(const GameFolder &folder, const char *name) {
 
 int32_t le32(const uint8_t *p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-std::string systemFileProblem(const GameFolder &folder, const char *name, size_t minimum, size_t count,
-                              bool trailer) {
-    std::vector<uint8_t> file = fileBytes(folder, name);
-    if (file.size() < minimum) return std::string(name) + ": " + std::to_string(file.size()) + " bytes";
-    if (trailer && uint32_t(le32(file.data() + file.size() - 4)) != crc32(file.size() - 8, file.data() + 4))
-        return std::string(name) + ": the trailer is not the checksum";
-    const size_t body = file.size() - 4 - (trailer ? 4 : 0);
-    SaveScrambler::unscramble(file.data(), file.size() - (trailer ? 4 : 0));
-    std::vector<Variable> variables;
-    if (!decodeVariableBlock(file.data(), body, &variables) || variables.size() != count || variables[0].kind != 1)
-        return std::string(name) + ": does not decode to " + std::to_string(count) + " variables";
-    return "";
 }
 } // namespace
 
@@ -54,6 +39,24 @@ bool decodeVariableBlock(const uint8_t *bytes, size_t size, std::vector<Variable
     return true;
 }
 
+std::string readSystemVariables(const GameFolder &folder, bool sub, std::vector<Variable> *variables, bool *found) {
+    const std::string name = sub ? kSubFileName : kSystemFileName;
+    variables->clear();
+    *found = gameFileExists(folder, name.c_str());
+    if (!*found) return "";
+    std::vector<uint8_t> file = fileBytes(folder, name.c_str());
+    const SystemImage image = decodeSystemImage(file.data(), file.size(), !sub);
+    if (image.verdict != ImageVerdict::accepted)
+        return name + ": refused by the decoder (" + std::to_string(file.size()) + " bytes, verdict " +
+               std::to_string(int(image.verdict)) + ")";
+    if (!sub && image.memory.loadedTrailer != image.memory.loadedChecksum)
+        return name + ": the trailer is not the checksum";
+    const size_t count = size_t(sub ? kSubCount : kSystemCount);
+    if (!decodeVariableBlock(file.data(), image.plainSize, variables) || variables->size() != count)
+        return name + ": does not decode to " + std::to_string(count) + " variables";
+    return "";
+}
+
 bool readSlotVariables(const GameFolder &folder, int32_t slot, std::vector<Variable> *variables) {
     char name[16];
     slotFileName(slot, name, sizeof name);
@@ -72,9 +75,12 @@ std::string savesProblem(const GameFolder &folder) {
     if ((screen != 40030 && screen != 40031) || (bgm != 40010 && bgm != 40011) || voice < 40020 || voice > 40022 ||
         (depth != 16 && depth != 32))
         return "VESK.ID: values out of their sets";
-    std::string problem = systemFileProblem(folder, kSystemFileName, kSystemFileMinimum, kSystemCount, true);
-    if (problem.empty()) problem = systemFileProblem(folder, kSubFileName, kSubFileMinimum, kSubCount, false);
-    if (!problem.empty()) return problem;
+    for (const bool sub : {false, true}) {
+        std::vector<Variable> variables;
+        bool found = false;
+        const std::string problem = readSystemVariables(folder, sub, &variables, &found);
+        if (!problem.empty()) return problem;
+    }
     // Temporary files of both namings: "<name>.tmp" and the name ending in '~'.
     for (const char *pattern : {"\\*.tmp", "\\*~"}) {
         WIN32_FIND_DATAA found;

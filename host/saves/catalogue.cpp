@@ -61,8 +61,6 @@ SlotProbe probeSlotFile(int32_t slot) {
 }
 
 namespace {
-
-
 // Copies out what the catalogue answers for the host functions, under the lock.
 template <class Read>
 auto readCatalogue(Read read) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 #include <string>
+#include <cwchar>
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_failures.h"
@@ -109,6 +110,22 @@ TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(folder + "VESKSUB.SAV"), oldSub);
     EXPECT_FALSE(fileExistsAt(folder + "VESKSUB.SA~"));
+    // The player is told which file and why, in the system's words.
+    const SaveFailures failures = waitingSaveFailures();
+    ASSERT_EQ(failures.count, 1u);
+    const SaveFailure &failure = failures.entries[failures.first];
+    EXPECT_STREQ(failure.name, "VESKSUB.SAV");
+    EXPECT_EQ(failure.error, DWORD(ERROR_DISK_FULL));
+    wchar_t text[1024], reason[256] = L"";
+    saveFailureText(failure, text, 1024);
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_DISK_FULL, 0, reason, 256,
+                   nullptr);
+    const std::wstring shown = text;
+    EXPECT_EQ(shown.rfind(L"\u30b7\u30b9\u30c6\u30e0\u30c7\u30fc\u30bf", 0), 0u) << "システムデータ…";
+    EXPECT_NE(shown.find(L"VESKSUB.SAV"), std::wstring::npos);
+    ASSERT_GT(wcslen(reason), 2u);
+    EXPECT_NE(shown.find(std::wstring(reason).substr(0, wcslen(reason) - 2)), std::wstring::npos) << "the reason";
+    resetSaveFailures();
 
     fake.handed.clear();
     EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);

@@ -23,6 +23,9 @@ struct SystemSaveState {
     // host function 0, read by every write; under systemSaveLock.
     SystemFileState systemFile;
     SystemFileState subFile;
+    // For a file left alone (kept): why, told to the player at every write it misses.
+    DWORD systemFileError;
+    DWORD subFileError;
 };
 extern SystemSaveState systemSaveState;
 void resetSystemSaveState();

@@ -78,29 +78,39 @@ bool present(const char *name) {
 }
 
 // Moves a file that cannot be used out of the way under the first free set-aside name, so that
-// nothing is ever written over it. False when it stays where it is.
-bool setAside(const char *name) {
+// nothing is ever written over it. False, with the reason in *error, when it stays where it is.
+bool setAside(const char *name, DWORD *error) {
     const PathText from = savePath(name);
+    *error = ERROR_ALREADY_EXISTS; // every name taken
     for (int attempt = 0; attempt < kSetAsideNames; ++attempt) {
         char aside[kFailureNameCapacity];
         if (!setAsideName(name, attempt, aside, sizeof aside)) return false;
         const PathText to = savePath(aside);
         if (!to.text[0]) return false;
         if (MoveFileA(from.text, to.text)) return true;
-        const DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+        *error = GetLastError();
+        if (*error != ERROR_ALREADY_EXISTS && *error != ERROR_FILE_EXISTS) return false;
     }
     return false;
 }
 
-void settle(SystemFileState &state, LoadFinding finding, const char *name) {
-    const bool moved = mustSetAside(state, finding) && setAside(name);
+void settle(SystemFileState &state, DWORD &keptError, LoadFinding finding, const char *name) {
+    DWORD error = 0;
+    const bool moved = mustSetAside(state, finding) && setAside(name, &error);
     state = stateAfterLoad(state, finding, moved);
+    keptError = state == SystemFileState::kept ? error : 0;
+}
+
+// A file this run leaves alone misses every write: the player hears that the system data of
+// this run is not being kept.
+void reportKept(SystemFileState state, const char *name, DWORD error) {
+    if (state == SystemFileState::kept) reportSaveFailure(name, error ? error : ERROR_SHARING_VIOLATION);
 }
 } // namespace
 
 void writeSystemSaves() {
     acquireFlag(&systemSaveState.systemSaveLock);
+    reportKept(systemSaveState.systemFile, kSystemFileName, systemSaveState.systemFileError);
     // Before a load of this run decided, the files are not ours to replace.
     if (systemSaveState.systemFile == SystemFileState::ours &&
         writeSystemFile(kSystemFileName, kSystemFirst, kSystemCount, true) == Written::done &&
@@ -121,12 +131,12 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     // never half of each.
     systemSaveState.loadedTrailer = memory.loadedTrailer;
     systemSaveState.loadedChecksum = memory.loadedChecksum;
-    settle(systemSaveState.systemFile, system, kSystemFileName);
+    settle(systemSaveState.systemFile, systemSaveState.systemFileError, system, kSystemFileName);
     LoadFinding sub;
     if (result == 2) sub = loadSystemFile(kSubFileName, kSubFirst, kSubCount, false, nullptr);
     else sub = subFindingUnloaded(systemSaveState.systemFile, present(kSubFileName));
     if (sub == LoadFinding::loaded) result = 0;
-    settle(systemSaveState.subFile, sub, kSubFileName);
+    settle(systemSaveState.subFile, systemSaveState.subFileError, sub, kSubFileName);
     releaseFlag(&systemSaveState.systemSaveLock);
     return makeIntBlock(result);
 }

@@ -5,6 +5,7 @@
 
 #include "host/engine/value_blocks.h"
 #include "host/engine/value_blocks_core.h"
+#include "host/engine/save_failures.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 #include "tests/harness/engine_recorder.h"
@@ -403,13 +404,19 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
     EXPECT_EQ(load(), 3);
     EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BA9")), damaged) << "the first free name";
     EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BAD")), Bytes(9, 1));
-    // Every name taken: the file cannot be moved, so this run leaves it alone.
+    // Every name taken: the file cannot be moved, so this run leaves it alone, and the player
+    // hears at each write that the run's system data is not kept.
     writeFileBytes(sys(), damaged);
     resetSystemSaveState();
+    resetSaveFailures();
     EXPECT_EQ(load(), 3);
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(sys()), damaged);
     EXPECT_FALSE(fileExistsAt(sub())) << "nor its pair";
+    const SaveFailures failures = waitingSaveFailures();
+    ASSERT_EQ(failures.count, 1u);
+    EXPECT_STREQ(failures.entries[failures.first].name, "VESKSYS.SAV");
+    resetSaveFailures();
 }
 
 // A file another program holds (a sync tool, a virus scanner) is waited for: a hold of 1 s
@@ -437,11 +444,17 @@ TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
             EXPECT_EQ(fake.handed[0].bytes, systemBlock);
             continue;
         }
-        // A file held without sharing cannot be moved either: this run leaves it alone.
+        // A file held without sharing cannot be moved either: this run leaves it alone, and says
+        // so when it would write it.
         fake.give(0, mixedVariables(256, 4, 4, 65));
+        resetSaveFailures();
         writeSystemSaves();
         EXPECT_FALSE(fileExistsAt(folder.path("VESKSYS.BAD")));
         EXPECT_EQ(readFileBytes(sys()), goodSys);
+        const SaveFailures failures = waitingSaveFailures();
+        ASSERT_EQ(failures.count, 1u);
+        EXPECT_EQ(failures.entries[failures.first].error, DWORD(ERROR_SHARING_VIOLATION));
+        resetSaveFailures();
     }
 }
 

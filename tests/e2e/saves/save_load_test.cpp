@@ -384,7 +384,9 @@ TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
         EXPECT_EQ(box.caption, "エラー");
         EXPECT_EQ(box.text.rfind(expected[i], 0), 0u) << box.text;
         EXPECT_NE(box.text.find(files[i]), std::string::npos) << "names the file: " << box.text;
-        if (box.iconReadable) EXPECT_EQ(box.iconStyle, DWORD(MB_ICONERROR));
+        if (box.iconReadable) {
+            EXPECT_EQ(box.iconStyle, DWORD(MB_ICONERROR));
+        }
     }
     EXPECT_EQ(run.boxes[1].owner, nullptr) << "at the exit, after the window";
 }

@@ -363,7 +363,7 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
         writeSystemSaves();
-        const Bytes goodSys = readFileBytes(sys()), goodSub = readFileBytes(sub());
+        const Bytes goodSys = readFileBytes(sys());
         if (c.systemFolder) {
             DeleteFileA(sys().c_str());
             ASSERT_TRUE(CreateDirectoryA(sys().c_str(), nullptr));
@@ -378,17 +378,24 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
         const std::string sysAside = folder.path("VESKSYS.BAD"), subAside = folder.path("VESKSUB.BAD");
         EXPECT_EQ(GetFileAttributesA(sysAside.c_str()) != INVALID_FILE_ATTRIBUTES, c.systemAside);
         EXPECT_EQ(fileExistsAt(subAside), c.subAside);
-        if (c.systemAside && !c.systemFolder) EXPECT_EQ(readFileBytes(sysAside), sysThere);
-        if (c.subAside) EXPECT_EQ(readFileBytes(subAside), subThere) << "moved whole, a good file included";
+        if (c.systemAside && !c.systemFolder) {
+            EXPECT_EQ(readFileBytes(sysAside), sysThere);
+        }
+        if (c.subAside) {
+            EXPECT_EQ(readFileBytes(subAside), subThere) << "moved whole, a good file included";
+        }
         // The run writes afresh, and what was moved aside stays as it was.
         fake.give(0, mixedVariables(256, 3, 3, 63));
         fake.give(256, mixedVariables(4096, 3, 3, 64));
         writeSystemSaves();
         EXPECT_TRUE(fileExistsAt(sys()));
         EXPECT_TRUE(fileExistsAt(sub()));
-        if (c.subAside) EXPECT_EQ(readFileBytes(subAside), subThere);
-        if (!c.systemAside) EXPECT_NE(readFileBytes(sys()), goodSys) << "loaded, so written";
-        (void)goodSub;
+        if (c.subAside) {
+            EXPECT_EQ(readFileBytes(subAside), subThere);
+        }
+        if (!c.systemAside) {
+            EXPECT_NE(readFileBytes(sys()), goodSys) << "loaded, so written";
+        }
         RemoveDirectoryA(sysAside.c_str());
         DeleteFileA(sysAside.c_str());
         DeleteFileA(subAside.c_str());

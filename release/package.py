@@ -197,6 +197,27 @@ def package_version(component, packages, deps_src):
     return "from Debian's " + ", ".join(versions)
 
 
+# The inputs besides the commit that decide the bytes: to make the same files again, build the
+# commit with these versions.
+TOOLS = ["binutils-mingw-w64-i686", "gcc-mingw-w64-i686-posix", "g++-mingw-w64-i686-posix",
+         "mingw-w64-i686-dev", "mingw-w64-common", "nlohmann-json3-dev", "cmake", "ninja-build",
+         "python3", "zlib1g:ARCH"]  # zlib: the archives' compression; ARCH: the machine's
+
+
+def build_info(args, epoch, deps_src):
+    lines = [f"VESK {args.version}", f"commit {args.commit}", f"SOURCE_DATE_EPOCH {epoch}",
+             "Debian packages:"]
+    arch = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
+                          text=True).stdout.strip()
+    for p in (t.replace("ARCH", arch) for t in TOOLS):
+        v = subprocess.run(["dpkg-query", "-W", "-f=${Version}", p], check=True, capture_output=True,
+                           text=True).stdout
+        lines.append(f"  {p} {v}")
+    lines.append("Debian source packages built into the prefix:")
+    lines += [f"  {os.path.basename(d)}" for d in sorted(glob.glob(os.path.join(deps_src, "*.dsc")))]
+    return lines
+
+
 def pe_stamp(path):
     with open(path, "rb") as f:
         head = f.read(4096)
@@ -224,7 +245,7 @@ def write_zip(path, folder, files, epoch):
 
 def main():
     p = argparse.ArgumentParser()
-    for a in ["tree", "source", "deps", "deps-src", "version", "out", "objcopy", "strip"]:
+    for a in ["tree", "source", "deps", "deps-src", "version", "commit", "out", "objcopy", "strip"]:
         p.add_argument("--" + a, required=True)
     args = p.parse_args()
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "-1"))
@@ -290,6 +311,8 @@ def main():
     files = shipped + texts
     sums = [f"{hashlib.sha256(data).hexdigest()} *{name}" for name, data in files]
     files.append(("SHA256SUMS.txt", ("\r\n".join(sums) + "\r\n").encode("ascii")))
+
+    debug.append(("BUILDINFO.txt", text_file(build_info(args, epoch, deps_src))))
 
     base = f"VESK-{args.version}-win32"
     write_zip(os.path.join(args.out, base + ".zip"), base, files, epoch)

@@ -63,14 +63,17 @@ const char *verdictText(ImageVerdict verdict) {
     return "?";
 }
 
-// The catalogue's findings for one slot file, as the game's scan makes them.
+// The catalogue's findings for one slot file, as the game's scan makes them: a file that cannot
+// be opened but has a time is held (a save all the same), a folder has no time and is empty.
 SlotProbe probeOf(const FolderFile *file) {
     SlotProbe probe{};
     if (!file || !file->timeRead) return probe;
     probe.timeRead = true;
+    probe.held = !file->problem.empty();
     probe.writeTime = file->writeTime;
     probe.localTime = file->localTime;
     probe.civil = file->civil;
+    if (probe.held) return probe;
     probe.headerBytes = file->bytes.size() < kSlotHeaderSize ? file->bytes.size() : kSlotHeaderSize;
     if (probe.headerBytes) memcpy(probe.header, file->bytes.data(), probe.headerBytes);
     return probe;
@@ -85,20 +88,39 @@ void headerValues(const FolderFile &file, int32_t values[2]) {
     values[1] = int32_t(loadU32(header + 12));
 }
 
+std::string pictureState(const FolderImage &folder, int32_t slot) {
+    const FolderFile *picture = findFile(folder, pictureName(slot));
+    if (!picture) return "no thumbnail";
+    return picture->problem.empty() ? "thumbnail" : "thumbnail unreadable";
+}
+
 std::string slotLine(int32_t slot, const SlotEntry &entry, const FolderImage &folder) {
     const FolderFile *file = findFile(folder, slotName(slot));
     if (!file) return format("  %-4d  (empty)\n", int(slot));
+    if (!file->problem.empty())
+        return format("  %-4d  %-18s  (cannot be read: %s)\n", int(slot), entry.inUse ? entry.label : "(empty)",
+                      file->problem.c_str());
     if (!entry.inUse)
-        return format("  %-4d  (no save: %zu bytes, less than a header)\n", int(slot), file->bytes.size());
+        return format("  %-4d  (no save: %llu bytes, less than a header)\n", int(slot), (unsigned long long)file->size);
     int32_t values[2];
     headerValues(*file, values);
-    return format("  %-4d  %-18s  %11d %11d  %9zu bytes  %s\n", int(slot), entry.label, int(values[0]), int(values[1]),
-                  file->bytes.size(), findFile(folder, pictureName(slot)) ? "thumbnail" : "no thumbnail");
+    return format("  %-4d  %-18s  %11d %11d  %9llu bytes  %s\n", int(slot), entry.label, int(values[0]),
+                  int(values[1]), (unsigned long long)file->size, pictureState(folder, slot).c_str());
+}
+
+// Why the game would not use the file as it is, or empty.
+std::string unusable(const FolderFile &file) {
+    if (!file.problem.empty()) return "cannot be read: " + file.problem;
+    if (!file.whole)
+        return format("%llu bytes, longer than the game ever reads (%llu)", (unsigned long long)file.size,
+                      (unsigned long long)readLimit(file.name));
+    return {};
 }
 
 std::string systemLine(const FolderImage &folder, const char *name, bool withTrailer) {
     const FolderFile *file = findFile(folder, name);
     if (!file) return format("  %-12s (missing)\n", name);
+    if (!unusable(*file).empty()) return format("  %-12s not loaded: %s\n", name, unusable(*file).c_str());
     std::vector<uint8_t> image = file->bytes;
     const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
     std::string line = format("  %-12s %9zu bytes", name, file->bytes.size());
@@ -122,6 +144,19 @@ std::vector<std::string> saveSetNames() {
     names.push_back(kSettingsFileName);
     for (const std::string &name : keptAsideNames()) names.push_back(name);
     return names;
+}
+
+uint64_t readLimit(const std::string &name) {
+    if (name == kSystemFileName) return kSystemFileMaximum;
+    if (name == kSubFileName) return kSubFileMaximum;
+    for (const std::string &aside : keptAsideNames())
+        if (name == aside) return aside.rfind("VESKSYS", 0) == 0 ? kSystemFileMaximum : kSubFileMaximum;
+    if (name == kSettingsFileName) return kSettingsFileSize;
+    for (int32_t slot : allSlots()) {
+        if (name == slotName(slot)) return kSlotFileMaximum;
+        if (name == pictureName(slot)) return kThumbnailFileSize;
+    }
+    return 0; // leftovers: the game never reads them
 }
 
 std::vector<std::string> keptAsideNames() {
@@ -317,8 +352,12 @@ Report listReport(const FolderImage &folder) {
     report.out += systemLine(folder, kSubFileName, false);
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))
-            report.out += format("  %-12s %9zu bytes  kept aside, never read by the game\n", name.c_str(), file->bytes.size());
-    if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
+            report.out += format("  %-12s %9llu bytes  kept aside, never read by the game%s\n", name.c_str(),
+                                 (unsigned long long)file->size, file->problem.empty() ? "" : " (cannot be read)");
+    const FolderFile *settings = findFile(folder, kSettingsFileName);
+    if (settings && !unusable(*settings).empty()) {
+        report.out += format("Settings\n  %-12s not read: %s\n", kSettingsFileName, unusable(*settings).c_str());
+    } else if (settings) {
         const uint8_t *bytes = settings->bytes.data();
         const size_t size = settings->bytes.size();
         report.out +=
@@ -338,6 +377,11 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
         report.exitCode = 2;
         return report;
     }
+    if (!unusable(*file).empty()) {
+        report.err = format("vesk-saves: %s: %s\n", name.c_str(), unusable(*file).c_str());
+        report.exitCode = 2;
+        return report;
+    }
     std::vector<uint8_t> image = file->bytes;
     const SlotImage decoded = decodeSlotImage(image.data(), image.size());
     if (decoded.verdict != ImageVerdict::accepted) {
@@ -353,7 +397,7 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
         nlohmann::ordered_json document;
         document["slot"] = slot;
         document["file"] = name;
-        document["bytes"] = file->bytes.size();
+        document["bytes"] = file->size;
         document["header"] = {values[0], values[1]};
         nlohmann::ordered_json variables = nlohmann::ordered_json::array();
         for (const Variable &variable : listing.variables) {
@@ -403,10 +447,14 @@ Report verifyReport(const FolderImage &folder) {
         const char *name = withTrailer ? kSystemFileName : kSubFileName;
         const FolderFile *file = findFile(folder, name);
         if (!file) continue;
+        if (!unusable(*file).empty()) {
+            problem(format("%s is not loaded by the game: %s", name, unusable(*file).c_str()));
+            continue;
+        }
         std::vector<uint8_t> image = file->bytes;
         const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
         if (decoded.verdict != ImageVerdict::accepted) {
-            problem(format("%s (%zu bytes) is not loaded by the game: %s", name, file->bytes.size(),
+            problem(format("%s (%llu bytes) is not loaded by the game: %s", name, (unsigned long long)file->size,
                            verdictText(decoded.verdict)));
         } else if (withTrailer && decoded.memory.loadedTrailer != decoded.memory.loadedChecksum) {
             // Carried on purpose from one write to the next: not a fault.
@@ -417,11 +465,13 @@ Report verifyReport(const FolderImage &folder) {
     }
     for (int32_t slot : allSlots()) {
         const std::string name = slotName(slot);
-        if (const FolderFile *file = findFile(folder, name)) {
+        if (const FolderFile *file = findFile(folder, name); file && !unusable(*file).empty()) {
+            problem(format("%s holds no game the game can load: %s", name.c_str(), unusable(*file).c_str()));
+        } else if (file) {
             std::vector<uint8_t> image = file->bytes;
             const SlotImage decoded = decodeSlotImage(image.data(), image.size());
             if (decoded.verdict != ImageVerdict::accepted) {
-                problem(format("%s (%zu bytes) holds no game: %s", name.c_str(), file->bytes.size(),
+                problem(format("%s (%llu bytes) holds no game: %s", name.c_str(), (unsigned long long)file->size,
                                verdictText(decoded.verdict)));
             } else {
                 const VariableListing listing =
@@ -434,24 +484,32 @@ Report verifyReport(const FolderImage &folder) {
         const std::string picture = pictureName(slot);
         if (const FolderFile *file = findFile(folder, picture)) {
             const uint8_t *bytes = file->bytes.data();
-            if (file->bytes.size() != kThumbnailFileSize)
-                problem(format("%s is %zu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
-                               file->bytes.size(), kThumbnailFileSize));
+            if (!file->problem.empty())
+                problem(format("%s cannot be read: %s", picture.c_str(), file->problem.c_str()));
+            else if (file->size != kThumbnailFileSize)
+                problem(format("%s is %llu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
+                               (unsigned long long)file->size, kThumbnailFileSize));
             else if (int32_t(loadU32(bytes + 18)) != kThumbnailWidth ||
                      int32_t(loadU32(bytes + 22)) != kThumbnailHeight)
                 problem(format("%s is %d x %d, not 100 x 75", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
                                int(int32_t(loadU32(bytes + 22)))));
         }
     }
-    if (const FolderFile *settings = findFile(folder, kSettingsFileName))
-        if (settings->bytes.size() != kSettingsFileSize)
-            problem(format("%s is %zu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
-                           settings->bytes.size(), kSettingsFileSize));
+    if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
+        if (!settings->problem.empty())
+            problem(format("%s cannot be read: %s", kSettingsFileName, settings->problem.c_str()));
+        else if (settings->size != kSettingsFileSize)
+            problem(format("%s is %llu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
+                           (unsigned long long)settings->size, kSettingsFileSize));
+    }
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))
-            problem(format("%s (%zu bytes) is a system save the game could not read or load, kept aside so that "
-                           "nothing was written over it (the game never reads it)",
-                           name.c_str(), file->bytes.size()));
+            problem(format("%s (%llu bytes) is a system save the game could not read or load, kept aside so that "
+                           "nothing was written over it (the game never reads it)%s",
+                           name.c_str(), (unsigned long long)file->size,
+                           file->problem.empty() ? "" : ("; it cannot be read: " + file->problem).c_str()));
+    for (const std::string &clash : folder.caseClashes)
+        problem(clash + " differ only in case: the game reads only one of them");
     for (const std::string &name : leftoverNames())
         if (findFile(folder, name))
             problem(format("%s is left over from a write that did not finish (the game never reads it)", name.c_str()));

@@ -10,8 +10,12 @@
 
 // One file of the save folder as the platform layer read it.
 struct FolderFile {
-    std::string name;
-    std::vector<uint8_t> bytes;
+    std::string name;     // the game's spelling
+    std::string diskName; // as the folder spells it (Linux matches without regard to case)
+    std::vector<uint8_t> bytes; // the whole file, or (when !whole) at most its first 16 bytes
+    uint64_t size = 0;          // on disk
+    bool whole = true;          // false: longer than the game ever reads, so not read whole
+    std::string problem;        // non-empty: the entry cannot be read, and why
     bool timeRead = false;
     uint64_t writeTime = 0; // last write, UTC, in 100 ns steps from 1601 (as Windows stores it)
     uint64_t localTime = 0; // the same converted as the game converts it: today's offset from UTC
@@ -21,6 +25,8 @@ struct FolderFile {
 // The files of the save folder that the tool knows: the game's and leftovers of its writes.
 struct FolderImage {
     std::vector<FolderFile> files;
+    // Names on disk that differ only in case from a name of the set and from each other (Linux).
+    std::vector<std::string> caseClashes;
 };
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
@@ -32,6 +38,9 @@ std::vector<std::string> leftoverNames();
 // The names a system save the game could not use is kept aside under ("VESKSYS.BAD" …), part
 // of the set above: the game never reads them and never writes over them.
 std::vector<std::string> keptAsideNames();
+
+// The most bytes of the named file that the game ever reads: a longer file is not read whole.
+uint64_t readLimit(const std::string &name);
 
 // The file of that name, or null.
 const FolderFile *findFile(const FolderImage &folder, const std::string &name);

@@ -3,14 +3,20 @@
 #include "tools/saves/tool_platform.h"
 
 namespace {
-int fail(const std::string &message) {
-    writeText("vesk-saves: " + message + "\n", true);
-    return 2;
+Report failure(const std::string &message) {
+    Report report;
+    report.err = "vesk-saves: " + message + "\n";
+    report.exitCode = 2;
+    return report;
 }
 
-int finish(const Report &report) {
-    if (!report.out.empty()) writeText(report.out, false);
-    if (!report.err.empty()) writeText(report.err, true);
+// Writes what a command made of its work; output that cannot be written ends with 2.
+int emit(const Report &report) {
+    if (!report.out.empty() && !writeText(report.out, false)) {
+        writeText("vesk-saves: the output could not be written\n", true);
+        return 2;
+    }
+    if (!report.err.empty() && !writeText(report.err, true)) return 2;
     return report.exitCode;
 }
 
@@ -20,75 +26,103 @@ std::string joined(const std::vector<std::string> &names) {
     return text.empty() ? "(none)" : text;
 }
 
-// Copies every file of the set that from holds into to, each with the replacing write, and says
-// which went; stops at the first that cannot be written.
-int copySet(const FolderImage &from, const std::string &to, const char *command, const char *done) {
-    std::vector<std::string> written, left;
+std::string plural(size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Copies every file of the set that from holds into to, each with the replacing write and its
+// own last-write time, under the name that to already spells it with; stops at the first that
+// cannot be written and says which went. Files that cannot be copied whole are left, and named.
+Report copySet(const FolderImage &from, const FolderImage &into, const std::string &to, const char *command,
+               const char *done) {
+    Report report;
+    std::vector<std::string> written, left, skipped;
+    std::string why;
     for (const FolderFile &file : from.files) {
-        if (!left.empty() || !writeReplacing(to, file.name, file.bytes)) {
+        if (!file.problem.empty() || !file.whole) {
+            skipped.push_back(file.name + " (" +
+                              (file.problem.empty() ? "longer than the game ever reads" : file.problem) + ")");
+            continue;
+        }
+        const FolderFile *there = findFile(into, file.name);
+        const std::string name = there && !there->diskName.empty() ? there->diskName : file.name;
+        if (!left.empty() || !writeReplacing(to, name, file.bytes, file.timeRead ? file.writeTime : 0, &why)) {
             left.push_back(file.name);
             continue;
         }
         written.push_back(file.name);
     }
+    if (!skipped.empty()) {
+        report.err += std::string("vesk-saves: not copied: ") + joined(skipped) + "\n";
+        report.exitCode = 1;
+    }
     if (!left.empty()) {
-        writeText(std::string("vesk-saves: ") + command + " stopped: " + left.front() + " could not be written into " +
-                      to + "\n  written: " + joined(written) + "\n  not written: " + joined(left) + "\n",
-                  true);
-        return 2;
+        report.err += std::string("vesk-saves: ") + command + " stopped: " + left.front() + " could not be written into " +
+                      to + ": " + why + "\n  written: " + joined(written) + "\n  not written: " + joined(left) + "\n";
+        report.exitCode = 2;
+        return report;
     }
-    writeText(std::string(done) + " " + std::to_string(written.size()) + " files into " + to + ": " + joined(written) +
-                  "\n",
-              false);
-    return 0;
+    report.out += std::string(done) + " " + plural(written.size(), "file", "files") + " into " + to + ": " +
+                  joined(written) + "\n";
+    return report;
 }
-} // namespace
 
-int runTool(const std::vector<std::string> &arguments) {
-    const ToolCommand command = parseArguments(arguments);
-    if (!command.error.empty()) return fail(command.error + " (vesk-saves --help tells the commands)");
-    if (command.kind == CommandKind::help) {
-        writeText(usageText(), false);
-        return 0;
-    }
+Report run(const ToolCommand &command) {
+    if (!command.error.empty()) return failure(command.error + " (vesk-saves --help tells the commands)");
+    if (command.kind == CommandKind::help) return {usageText(), "", 0};
     std::string folder = command.folder;
-    if (folder.empty() && !gameSaveFolder(&folder)) return fail("no save folder: give one with --folder DIR");
-    if (!folderExists(folder)) return fail("no folder " + folder);
+    if (folder.empty() && !gameSaveFolder(&folder)) return failure("no save folder: give one with --folder DIR");
+    if (!folderExists(folder)) return failure("no folder " + folder);
 
     std::vector<std::string> names = saveSetNames();
     if (command.kind == CommandKind::verify)
         for (const std::string &name : leftoverNames()) names.push_back(name);
     FolderImage image;
-    std::string unreadable;
-    if (!readFiles(folder, names, &image, &unreadable)) return fail("cannot read " + unreadable);
+    std::string reason;
+    if (!readFiles(folder, names, &image, &reason)) return failure("cannot read the folder " + folder + ": " + reason);
 
     switch (command.kind) {
     case CommandKind::list:
-        return finish(listReport(image));
+        return listReport(image);
     case CommandKind::show:
-        return finish(showReport(image, command.slot, command.json, cp932Character));
+        return showReport(image, command.slot, command.json, cp932Character);
     case CommandKind::verify:
-        return finish(verifyReport(image));
+        return verifyReport(image);
     case CommandKind::backup:
-        if (image.files.empty()) return fail(folder + " holds no save files");
-        if (!makeFolder(command.dir)) return fail("cannot make the folder " + command.dir);
-        return copySet(image, command.dir, "backup", "backed up");
+        if (image.files.empty()) return failure(folder + " holds no save files");
+        if (folderExists(command.dir)) {
+            // Never over the saves themselves, and never mixed with another set.
+            if (sameFolder(folder, command.dir))
+                return failure(command.dir + " is the save folder itself: back up into another folder");
+            if (!folderEmpty(command.dir))
+                return failure(command.dir + " is not empty: back up into a new or empty folder");
+        } else if (!makeFolder(command.dir, &reason)) {
+            return failure("cannot make the folder " + command.dir + ": " + reason);
+        }
+        return copySet(image, FolderImage{}, command.dir, "backup", "backed up");
     case CommandKind::restore: {
-        if (gameRunning()) return fail("VESK.exe is running: close it first, then restore");
-        if (!folderExists(command.dir)) return fail("no folder " + command.dir);
+        if (gameRunning()) return failure("VESK.exe is running: close it first, then restore");
+        if (!folderExists(command.dir)) return failure("no folder " + command.dir);
+        if (sameFolder(folder, command.dir)) return failure(command.dir + " is the save folder itself");
         FolderImage backup;
-        if (!readFiles(command.dir, saveSetNames(), &backup, &unreadable)) return fail("cannot read " + unreadable);
-        if (backup.files.empty()) return fail(command.dir + " holds no save files");
-        const int result = copySet(backup, folder, "restore", "restored");
+        if (!readFiles(command.dir, saveSetNames(), &backup, &reason))
+            return failure("cannot read the folder " + command.dir + ": " + reason);
+        if (backup.files.empty()) return failure(command.dir + " holds no save files");
+        Report report = copySet(backup, image, folder, "restore", "restored");
         // Files the backup does not have are never deleted: say which stay as they were.
         std::vector<std::string> kept;
         for (const FolderFile &file : image.files)
             if (!findFile(backup, file.name)) kept.push_back(file.name);
-        if (!kept.empty()) writeText("kept as they were (not in the backup): " + joined(kept) + "\n", false);
-        return result;
+        if (!kept.empty()) report.out += "kept as they were (not in the backup): " + joined(kept) + "\n";
+        return report;
     }
     case CommandKind::help:
         break;
     }
-    return 0;
+    return {};
+}
+} // namespace
+
+int runTool(const std::vector<std::string> &arguments) {
+    return emit(run(parseArguments(arguments)));
 }

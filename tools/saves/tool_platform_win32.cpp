@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "host/engine/paths.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
 #include "host/root/root.h"
 #include "host/saves/save_files.h"
+#include "host/saves/slot_save_core.h"
 
 namespace {
 std::wstring wideOf(const std::string &text, UINT codePage) {
@@ -41,6 +44,32 @@ bool ansiPath(const std::string &utf8, std::string *ansi) {
     return exact || utf8.empty();
 }
 
+// The system's text for an error, in UTF-8, without its line end.
+std::string systemMessage(DWORD error) {
+    wchar_t *text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring wide(text ? text : L"", length);
+    if (text) LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
+        wide.pop_back();
+    if (wide.empty()) return "error " + std::to_string(error);
+    std::string utf8 = bytesOf(wide, CP_UTF8, nullptr);
+    return utf8;
+}
+
+void takeTime(const FILETIME &written, FolderFile *entry) {
+    // The game's own conversion: the file time with today's offset from UTC.
+    FILETIME local;
+    SYSTEMTIME parts;
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &parts)) return;
+    entry->timeRead = true;
+    entry->writeTime = uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+    entry->localTime = uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime;
+    entry->civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
+}
+
 std::string joinAnsi(const std::string &folder, const std::string &name) {
     if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
     return folder + "\\" + name;
@@ -54,62 +83,116 @@ bool folderExists(const std::string &folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool makeFolder(const std::string &folder) {
+bool makeFolder(const std::string &folder, std::string *reason) {
+    std::string path;
+    if (!ansiPath(folder, &path)) {
+        *reason = "it cannot be named in this system's code page";
+        return false;
+    }
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    *reason = systemMessage(GetLastError());
+    return false;
+}
+
+bool sameFolder(const std::string &first, const std::string &second) {
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    const std::string *paths[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        std::string path;
+        if (!ansiPath(*paths[i], &path)) return false;
+        const OwnedHandle folder(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder.valid() || !GetFileInformationByHandle(folder.handle, &info[i])) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+bool folderEmpty(const std::string &folder) {
     std::string path;
     if (!ansiPath(folder, &path)) return false;
-    return CreateDirectoryA(path.c_str(), nullptr) || (GetLastError() == ERROR_ALREADY_EXISTS && folderExists(folder));
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(joinAnsi(path, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = false;
+    } while (empty && FindNextFileA(search, &found));
+    FindClose(search);
+    return empty;
 }
 
 bool readFiles(const std::string &folder, const std::vector<std::string> &names, FolderImage *image,
-               std::string *unreadable) {
+               std::string *reason) {
     std::string base;
     if (!ansiPath(folder, &base)) {
-        *unreadable = folder;
+        *reason = "it cannot be named in this system's code page";
         return false;
     }
     for (const std::string &name : names) {
         const std::string path = joinAnsi(base, name);
+        FolderFile entry;
+        entry.name = name;
+        entry.diskName = name;
         const OwnedHandle file(openSaveFile(path.c_str()));
         if (!file.valid()) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
-            *unreadable = joinAnsi(folder, name);
-            return false;
+            // Held by another program or not permitted: the game still sees its time; a folder
+            // it sees as no file.
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            const bool attributes = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+            const bool isFolder = attributes && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            entry.problem = isFolder ? "it is a folder" : systemMessage(error);
+            if (attributes && !isFolder) takeTime(data.ftLastWriteTime, &entry);
+            image->files.push_back(std::move(entry));
+            continue;
         }
-        FolderFile entry;
-        entry.name = name;
         DWORD high = 0;
         const DWORD low = GetFileSize(file.handle, &high);
-        if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) {
-            *unreadable = joinAnsi(folder, name);
-            return false;
+        if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+            entry.problem = systemMessage(GetLastError());
+            image->files.push_back(std::move(entry));
+            continue;
         }
-        entry.bytes.resize(low);
-        if (low && readSaveBytes(file.handle, entry.bytes.data(), low) != low) {
-            *unreadable = joinAnsi(folder, name);
-            return false;
-        }
-        // The game's own conversion: the file time with today's offset from UTC.
-        FILETIME written, local;
-        SYSTEMTIME parts;
-        if (GetFileTime(file.handle, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
-            FileTimeToSystemTime(&local, &parts)) {
-            entry.timeRead = true;
-            entry.writeTime = uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime;
-            entry.localTime = uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime;
-            entry.civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
-        }
+        entry.size = uint64_t(high) << 32 | low;
+        entry.whole = entry.size <= readLimit(name);
+        // Never more than the game reads: a longer file gives only its header.
+        const size_t wanted = size_t(entry.whole ? entry.size : (entry.size < kSlotHeaderSize ? entry.size : kSlotHeaderSize));
+        entry.bytes.resize(wanted);
+        if (wanted && readSaveBytes(file.handle, entry.bytes.data(), wanted) != wanted)
+            entry.problem = systemMessage(GetLastError());
+        FILETIME written;
+        if (GetFileTime(file.handle, nullptr, nullptr, &written)) takeTime(written, &entry);
         image->files.push_back(std::move(entry));
     }
     return true;
 }
 
-bool writeReplacing(const std::string &folder, const std::string &name, const std::vector<uint8_t> &bytes) {
+bool writeReplacing(const std::string &folder, const std::string &name, const std::vector<uint8_t> &bytes,
+                    uint64_t writeTime, std::string *reason) {
     std::string base;
-    if (!ansiPath(folder, &base)) return false;
+    if (!ansiPath(folder, &base)) {
+        *reason = "the folder cannot be named in this system's code page";
+        return false;
+    }
     const std::string path = joinAnsi(base, name);
     const ByteSpan part{bytes.data(), bytes.size()};
-    return writeFileReplacing(path.c_str(), &part, 1);
+    if (!writeFileReplacing(path.c_str(), &part, 1)) {
+        *reason = systemMessage(GetLastError());
+        return false;
+    }
+    if (!writeTime) return true;
+    // The copy keeps the time of its original: labels and the automatic slots' order come from it.
+    const OwnedHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const FILETIME time{DWORD(writeTime), DWORD(writeTime >> 32)};
+    if (!file.valid() || !SetFileTime(file.handle, nullptr, nullptr, &time)) {
+        *reason = "written, but its time could not be kept: " + systemMessage(GetLastError());
+        return false;
+    }
+    return true;
 }
 
 bool gameRunning() {
@@ -145,16 +228,15 @@ bool cp932Character(const char *bytes, size_t length, std::string *utf8) {
     return true;
 }
 
-void writeText(const std::string &utf8, bool toError) {
+bool writeText(const std::string &utf8, bool toError) {
     const HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    if (!handle || handle == INVALID_HANDLE_VALUE) return;
+    if (!handle || handle == INVALID_HANDLE_VALUE) return false;
     DWORD mode = 0, done = 0;
     if (GetConsoleMode(handle, &mode)) {
         // A console: Unicode, whatever its code page.
         const std::wstring wide = wideOf(utf8, CP_UTF8);
-        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &done, nullptr);
-    } else {
-        // Redirected: UTF-8 bytes.
-        WriteFile(handle, utf8.data(), DWORD(utf8.size()), &done, nullptr);
+        return WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &done, nullptr) && done == wide.size();
     }
+    // Redirected: UTF-8 bytes.
+    return WriteFile(handle, utf8.data(), DWORD(utf8.size()), &done, nullptr) && done == utf8.size();
 }

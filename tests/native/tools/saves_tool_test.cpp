@@ -153,6 +153,7 @@ FolderFile file(const char *name, Bytes bytes, CivilTime civil, uint64_t time) {
     FolderFile f;
     f.name = name;
     f.bytes = std::move(bytes);
+    f.size = f.bytes.size();
     f.timeRead = true;
     f.writeTime = time;
     f.localTime = time + 9 * 36000000000ull;
@@ -274,6 +275,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     damaged.files.push_back(file("VESK.ID.tmp", Bytes(3, 0), {}, 1));
     damaged.files.push_back(file("VESKSYS.BA1", Bytes(7, 0), {}, 1));
     damaged.files[3].bytes.resize(8); // VESK.ID
+    damaged.files[3].size = 8;
     const Report found = verifyReport(damaged);
     EXPECT_EQ(found.exitCode, 1);
     const char *problems[] = {

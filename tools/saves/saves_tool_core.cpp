@@ -185,14 +185,74 @@ const FolderFile *findFile(const FolderImage &folder, const std::string &name) {
     return nullptr;
 }
 
-std::string utf8OfCp932(const std::string &text, Cp932Character convert) {
+namespace {
+#include "cp932_table.inc"
+
+void appendUtf8(uint32_t code, std::string *out) {
+    if (code < 0x80) {
+        *out += char(code);
+    } else if (code < 0x800) {
+        *out += char(0xC0 | code >> 6);
+        *out += char(0x80 | (code & 0x3F));
+    } else {
+        *out += char(0xE0 | code >> 12);
+        *out += char(0x80 | (code >> 6 & 0x3F));
+        *out += char(0x80 | (code & 0x3F));
+    }
+}
+
+bool isCp932TrailByte(uint8_t byte) {
+    return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+} // namespace
+
+std::string utf8OfCp932(const std::string &text) {
+    constexpr uint32_t kReplacement = 0xFFFD;
     std::string out;
     for (size_t at = 0; at < text.size();) {
-        const size_t length = isCp932LeadByte(uint8_t(text[at])) ? 2 : 1;
-        std::string character;
-        if (at + length <= text.size() && convert(text.data() + at, length, &character)) out += character;
-        else out += "\xEF\xBF\xBD"; // U+FFFD
-        at += at + length <= text.size() ? length : 1;
+        const uint8_t byte = uint8_t(text[at]);
+        if (byte < 0x80) {
+            out += char(byte);
+            ++at;
+        } else if (byte >= 0xA1 && byte <= 0xDF) {
+            appendUtf8(0xFF61 + (byte - 0xA1), &out); // half-width katakana
+            ++at;
+        } else if (isCp932LeadByte(byte) && at + 1 < text.size() && isCp932TrailByte(uint8_t(text[at + 1]))) {
+            const int lead = byte <= 0x9F ? byte - 0x81 : byte - 0xE0 + 31;
+            const uint16_t code = kCp932Pairs[lead][uint8_t(text[at + 1]) - 0x40];
+            appendUtf8(code ? code : kReplacement, &out);
+            at += 2;
+        } else {
+            // 0x80, 0xA0, 0xFD to 0xFF, or a lead byte without a trail: this byte alone.
+            appendUtf8(kReplacement, &out);
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::string escapedText(const std::string &utf8) {
+    std::string out;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        const uint8_t byte = uint8_t(utf8[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() && uint8_t(utf8[at + 1]) >= 0x80 &&
+                        uint8_t(utf8[at + 1]) <= 0x9F;
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += char(byte);
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += format("\\x%02x", unsigned(byte));
+        } else if (c1) {
+            out += format("\\u%04x", unsigned(uint8_t(utf8[++at])));
+        } else {
+            out += char(byte);
+        }
     }
     return out;
 }
@@ -368,7 +428,7 @@ Report listReport(const FolderImage &folder) {
     return report;
 }
 
-Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Character convert) {
+Report showReport(const FolderImage &folder, int32_t slot, bool json) {
     Report report;
     const std::string name = slotName(slot);
     const FolderFile *file = findFile(folder, name);
@@ -408,7 +468,7 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
                 entry["value"] = variable.integer;
             } else {
                 entry["kind"] = "string";
-                entry["value"] = utf8OfCp932(variable.text, convert);
+                entry["value"] = utf8OfCp932(variable.text);
             }
             variables.push_back(std::move(entry));
         }
@@ -425,7 +485,7 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
                 report.out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
             else
                 report.out +=
-                    format("  %-5d string   \"", int(variable.number)) + utf8OfCp932(variable.text, convert) + "\"\n";
+                    format("  %-5d string   \"", int(variable.number)) + escapedText(utf8OfCp932(variable.text)) + "\"\n";
         }
     }
     if (!listing.complete) {

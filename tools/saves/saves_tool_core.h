@@ -1,5 +1,5 @@
 // vesk-saves, the save manager: what it makes of a save folder, on the formats of the host's
-// own cores. Pure: no windows.h; the platform layers read the folder, convert texts and write.
+// own cores. Pure: no windows.h; the platform layers read the folder and write.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -45,11 +45,13 @@ uint64_t readLimit(const std::string &name);
 // The file of that name, or null.
 const FolderFile *findFile(const FolderImage &folder, const std::string &name);
 
-// One character of code page 932 (one or two bytes) as UTF-8, or false when it has no form.
-using Cp932Character = bool (*)(const char *bytes, size_t length, std::string *utf8);
-// A code page 932 text as UTF-8, character by character; a byte sequence without a form (a
-// lead byte without its trail, an unassigned code) becomes U+FFFD.
-std::string utf8OfCp932(const std::string &text, Cp932Character convert);
+// A code page 932 text as UTF-8, character by character, the same in both builds: a pair
+// without a character becomes one U+FFFD, and so does a byte that starts none (0x80, 0xA0,
+// 0xFD to 0xFF, a lead byte whose next byte is no trail byte, which is then read on its own).
+std::string utf8OfCp932(const std::string &text);
+// A text as a terminal shows it harmlessly: quotes, backslashes and control characters
+// (C0, DEL, C1) escaped.
+std::string escapedText(const std::string &utf8);
 
 // "Y/M/D h:m" parts of a FILETIME value, as FileTimeToSystemTime splits it.
 CivilTime civilOfFileTime(uint64_t fileTime);
@@ -90,5 +92,5 @@ struct Report {
 };
 std::string usageText();
 Report listReport(const FolderImage &folder);
-Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Character convert);
+Report showReport(const FolderImage &folder, int32_t slot, bool json);
 Report verifyReport(const FolderImage &folder);

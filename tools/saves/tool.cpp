@@ -85,7 +85,7 @@ Report run(const ToolCommand &command) {
     case CommandKind::list:
         return listReport(image);
     case CommandKind::show:
-        return showReport(image, command.slot, command.json, cp932Character);
+        return showReport(image, command.slot, command.json);
     case CommandKind::verify:
         return verifyReport(image);
     case CommandKind::backup:

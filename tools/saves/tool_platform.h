@@ -28,6 +28,5 @@ bool writeReplacing(const std::string &folder, const std::string &name, const st
 bool gameRunning();
 // The save folder VESK.exe uses, found by its rule but never made; false where there is none.
 bool gameSaveFolder(std::string *folder);
-bool cp932Character(const char *bytes, size_t length, std::string *utf8);
 // False when the text could not be written whole (a full disk, a closed pipe).
 bool writeText(const std::string &utf8, bool toError);

@@ -1,4 +1,4 @@
-// The Linux side of vesk-saves: POSIX files, iconv for code page 932, today's offset from UTC.
+// The Linux side of vesk-saves: POSIX files and today's offset from UTC.
 #include "tools/saves/tool_platform.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,19 +195,6 @@ bool gameRunning() {
 
 bool gameSaveFolder(std::string *) {
     return false;
-}
-
-bool cp932Character(const char *bytes, size_t length, std::string *utf8) {
-    static iconv_t converter = iconv_open("UTF-8", "CP932");
-    if (converter == iconv_t(-1)) return false;
-    char in[2], out[8];
-    memcpy(in, bytes, length);
-    char *from = in, *to = out;
-    size_t inLeft = length, outLeft = sizeof out;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter, &from, &inLeft, &to, &outLeft) == size_t(-1) || inLeft != 0) return false;
-    utf8->assign(out, size_t(to - out));
-    return true;
 }
 
 bool writeText(const std::string &utf8, bool toError) {

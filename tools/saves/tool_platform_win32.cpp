@@ -220,14 +220,6 @@ bool gameSaveFolder(std::string *folder) {
     return true;
 }
 
-bool cp932Character(const char *bytes, size_t length, std::string *utf8) {
-    wchar_t wide[4];
-    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, int(length), wide, 4);
-    if (units <= 0) return false;
-    *utf8 = bytesOf(std::wstring(wide, size_t(units)), CP_UTF8, nullptr);
-    return true;
-}
-
 bool writeText(const std::string &utf8, bool toError) {
     const HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (!handle || handle == INVALID_HANDLE_VALUE) return false;

@@ -86,7 +86,7 @@ TEST(Variables, ReadInOrderUntilTheBlockEndsOrCannotBeRead) {
     EXPECT_EQ(listing.variables[2].integer, -1);
 }
 
-// Through the Linux program's converter (iconv's CP932), as the Windows one converts.
+// One decoder for both builds, from a table of code page 932 made at build time.
 TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
     struct Case {
         std::string cp932;
@@ -103,8 +103,15 @@ TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
         {"a\x82", "a\xEF\xBF\xBD"}, // a lead byte without its trail
         {"\x85\x40z", "\xEF\xBF\xBD"
                       "z"}, // an unassigned code
+        {"x\x81 y", "x\xEF\xBF\xBD y"},           // a lead byte whose next byte is no trail takes only itself
+        {"\x81\x7f", "\xEF\xBF\xBD\x7f"},          // nor does DEL count as a trail
+        {"\x80\xa0\xfd\xfe\xff", std::string(5 * 3, 0)}, // single bytes without a character
     };
-    for (const Case &c : cases) EXPECT_EQ(utf8OfCp932(c.cp932, cp932Character), c.utf8) << c.cp932;
+    for (Case c : cases) {
+        if (c.utf8 == std::string(15, 0))
+            for (int i = 0; i < 5; ++i) c.utf8.replace(size_t(i) * 3, 3, "\xEF\xBF\xBD");
+        EXPECT_EQ(utf8OfCp932(c.cp932), c.utf8) << c.cp932;
+    }
 }
 
 TEST(Arguments, CommandsTheirArgumentsAndErrors) {
@@ -192,12 +199,12 @@ TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
     FolderImage folder;
     const Bytes block{1, 150, 0, 0, 0, 2, 4, 0, 0x8e, 0x52, 0x93, 0x63, 1, 0xF9, 0xFF, 0xFF, 0xFF};
     folder.files.push_back(file("VESK0003.SAV", slotImageOf(block, 99), {2026, 12, 24, 17, 5}, 5000));
-    const Report text = showReport(folder, 3, false, cp932Character);
+    const Report text = showReport(folder, 3, false);
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out, "VESK0003.SAV: 3 variables, header values 150 and 1385037828\n"
                         "  4352  integer  150\n" +
                             utf8(u8"  4353  string   \"山田\"\n") + "  4354  integer  -7\n");
-    const Report json = showReport(folder, 3, true, cp932Character);
+    const Report json = showReport(folder, 3, true);
     EXPECT_EQ(json.out, utf8(u8R"({
   "slot": 3,
   "file": "VESK0003.SAV",
@@ -228,22 +235,36 @@ TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
 )"));
 }
 
+// A player's text may hold anything: the table escapes what a terminal would act on; JSON
+// escapes it by its own rules.
+TEST(Reports, ShowEscapesControlsInItsTable) {
+    FolderImage folder;
+    const std::string text = "a\x1b[2Jb\n\"\\\t\x7f";
+    Bytes block{1, 1, 0, 0, 0, 2, uint8_t(text.size()), 0};
+    block.insert(block.end(), text.begin(), text.end());
+    folder.files.push_back(file("VESK0005.SAV", slotImageOf(block, 4), {}, 1));
+    const Report shown = showReport(folder, 5, false);
+    EXPECT_EQ(shown.out.substr(shown.out.find("  4353")), "  4353  string   \"a\\x1b[2Jb\\n\\\"\\\\\\t\\x7f\"\n");
+    const Report json = showReport(folder, 5, true);
+    EXPECT_NE(json.out.find(std::string(R"("value": "a\u001b[2Jb\n\"\\\t)") + "\x7f\""), std::string::npos) << json.out;
+}
+
 TEST(Reports, ShowStopsAtAKindItDoesNotKnow) {
     FolderImage folder;
     folder.files.push_back(file("VESK0001.SAV", slotImageOf({1, 9, 0, 0, 0, 3, 1, 2}, 5), {}, 1));
-    const Report text = showReport(folder, 1, false, cp932Character);
+    const Report text = showReport(folder, 1, false);
     EXPECT_EQ(text.exitCode, 2);
     EXPECT_EQ(text.out, "VESK0001.SAV: 1 variables, header values 9 and 513\n  4352  integer  9\n");
     EXPECT_EQ(text.err, "vesk-saves: VESK0001.SAV: the listing stops at byte 21: variable 4353: unknown kind 3\n");
-    const Report json = showReport(folder, 1, true, cp932Character);
+    const Report json = showReport(folder, 1, true);
     EXPECT_NE(json.out.find("\"complete\": false,\n  \"stopped\": {\n    \"byte\": 21,\n    \"reason\": "
                             "\"variable 4353: unknown kind 3\"\n  }"),
               std::string::npos)
         << json.out;
     // No file, and a file with no game in it.
-    EXPECT_EQ(showReport(folder, 2, false, cp932Character).exitCode, 2);
+    EXPECT_EQ(showReport(folder, 2, false).exitCode, 2);
     folder.files.push_back(file("VESK0002.SAV", Bytes(16, 0), {}, 1));
-    const Report empty = showReport(folder, 2, false, cp932Character);
+    const Report empty = showReport(folder, 2, false);
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_EQ(empty.err, "vesk-saves: VESK0002.SAV cannot be read: too short (16 bytes)\n");
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,13 @@ std::string toolPath() {
 
 std::string utf8(const char8_t *text) {
     return reinterpret_cast<const char *>(text);
+}
+
+// A file's last-write time as stored, 0 when it cannot be read.
+uint64_t writeTimeOf(const std::string &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
 // The label the game gives a slot file, from the file's own time as the game converts it.
@@ -161,16 +169,33 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     const ToolRun saved = tool(folderArgument() + " backup \"" + backup + "\"");
     EXPECT_EQ(saved.exitCode, 0u) << saved.err;
     const char *names[] = {"VESK0003.SAV", "VESK0003.BMP", "VESK1000.SAV", "VESKSYS.SAV", "VESKSUB.SAV", "VESK.ID"};
+    // Copies keep the times the game gave its files: its labels and age order come from them.
+    std::vector<uint64_t> times;
     for (const char *name : names) {
         EXPECT_EQ(readWhole(backup + "\\" + name), readGameFile(folder, name)) << name;
         EXPECT_FALSE(readWhole(backup + "\\" + name).empty()) << name;
+        times.push_back(writeTimeOf(folder.path + "\\" + name));
+        EXPECT_EQ(writeTimeOf(backup + "\\" + name), times.back()) << name;
     }
+    const std::string label = labelOf(folder.path + "\\VESK0003.SAV", '*');
     const std::string before = readGameFile(folder, "VESK0003.SAV");
+    Sleep(1100);
     writeGameFile(folder, "VESK0003.SAV", "spoilt");
     const ToolRun restored = tool(folderArgument() + " restore \"" + backup + "\"");
     EXPECT_EQ(restored.exitCode, 0u) << restored.err;
     EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
-    for (const char *name : names) EXPECT_EQ(readGameFile(folder, name), readWhole(backup + "\\" + name)) << name;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(readGameFile(folder, names[i]), readWhole(backup + "\\" + names[i])) << names[i];
+        EXPECT_EQ(writeTimeOf(folder.path + "\\" + names[i]), times[i]) << names[i];
+    }
+    EXPECT_EQ(labelOf(folder.path + "\\VESK0003.SAV", '*'), label);
+    // Never again into the save folder itself, nor into a folder that holds a set already.
+    for (const std::string &target : {folder.path, backup}) {
+        const ToolRun refused = tool(folderArgument() + " backup \"" + target + "\"");
+        EXPECT_EQ(refused.exitCode, 2u) << target;
+        EXPECT_NE(refused.err.find(target == backup ? "is not empty" : "is the save folder itself"), std::string::npos)
+            << refused.err;
+    }
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.SA~")) << "the replacing write left its temporary file";
 }
 

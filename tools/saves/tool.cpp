@@ -33,8 +33,8 @@ std::string plural(size_t count, const char *one, const char *many) {
 // Copies every file of the set that from holds into to, each with the replacing write and its
 // own last-write time, under the name that to already spells it with; stops at the first that
 // cannot be written and says which went. Files that cannot be copied whole are left, and named.
-Report copySet(const FolderImage &from, const FolderImage &into, const std::string &to, const char *command,
-               const char *done) {
+Report copySet(const FolderImage &from, const FolderImage &into, const std::string &to, FolderKind kind,
+               const char *command, const char *done) {
     Report report;
     std::vector<std::string> written, left, skipped;
     std::string why;
@@ -46,7 +46,7 @@ Report copySet(const FolderImage &from, const FolderImage &into, const std::stri
         }
         const FolderFile *there = findFile(into, file.name);
         const std::string name = there && !there->diskName.empty() ? there->diskName : file.name;
-        if (!left.empty() || !writeReplacing(to, name, file.bytes, file.timeRead ? file.writeTime : 0, &why)) {
+        if (!left.empty() || !writeReplacing(to, kind, name, file.bytes, file.timeRead ? file.writeTime : 0, &why)) {
             left.push_back(file.name);
             continue;
         }
@@ -72,14 +72,16 @@ Report run(const ToolCommand &command) {
     if (command.kind == CommandKind::help) return {usageText(), "", 0};
     std::string folder = command.folder;
     if (folder.empty() && !gameSaveFolder(&folder)) return failure("no save folder: give one with --folder DIR");
-    if (!folderExists(folder)) return failure("no folder " + folder);
+    if (!folderNameable(folder, FolderKind::saves))
+        return failure(folder + " cannot be named in this system's code page, in which the game names its files");
+    if (!folderExists(folder, FolderKind::saves)) return failure("no folder " + folder);
 
     std::vector<std::string> names = saveSetNames();
     if (command.kind == CommandKind::verify)
         for (const std::string &name : leftoverNames()) names.push_back(name);
     FolderImage image;
     std::string reason;
-    if (!readFiles(folder, names, &image, &reason)) return failure("cannot read the folder " + folder + ": " + reason);
+    if (!readFiles(folder, FolderKind::saves, names, &image, &reason)) return failure("cannot read the folder " + folder + ": " + reason);
 
     switch (command.kind) {
     case CommandKind::list:
@@ -90,7 +92,7 @@ Report run(const ToolCommand &command) {
         return verifyReport(image);
     case CommandKind::backup:
         if (image.files.empty()) return failure(folder + " holds no save files");
-        if (folderExists(command.dir)) {
+        if (folderExists(command.dir, FolderKind::other)) {
             // Never over the saves themselves, and never mixed with another set.
             if (sameFolder(folder, command.dir))
                 return failure(command.dir + " is the save folder itself: back up into another folder");
@@ -99,16 +101,16 @@ Report run(const ToolCommand &command) {
         } else if (!makeFolder(command.dir, &reason)) {
             return failure("cannot make the folder " + command.dir + ": " + reason);
         }
-        return copySet(image, FolderImage{}, command.dir, "backup", "backed up");
+        return copySet(image, FolderImage{}, command.dir, FolderKind::other, "backup", "backed up");
     case CommandKind::restore: {
         if (gameRunning()) return failure("VESK.exe is running: close it first, then restore");
-        if (!folderExists(command.dir)) return failure("no folder " + command.dir);
+        if (!folderExists(command.dir, FolderKind::other)) return failure("no folder " + command.dir);
         if (sameFolder(folder, command.dir)) return failure(command.dir + " is the save folder itself");
         FolderImage backup;
-        if (!readFiles(command.dir, saveSetNames(), &backup, &reason))
+        if (!readFiles(command.dir, FolderKind::other, saveSetNames(), &backup, &reason))
             return failure("cannot read the folder " + command.dir + ": " + reason);
         if (backup.files.empty()) return failure(command.dir + " holds no save files");
-        Report report = copySet(backup, image, folder, "restore", "restored");
+        Report report = copySet(backup, image, folder, FolderKind::saves, "restore", "restored");
         // Files the backup does not have are never deleted: say which stay as they were.
         std::vector<std::string> kept;
         for (const FolderFile &file : image.files)

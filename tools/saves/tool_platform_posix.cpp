@@ -90,7 +90,11 @@ void readEntry(const std::string &path, int64_t offset, FolderFile *entry) {
 }
 } // namespace
 
-bool folderExists(const std::string &folder) {
+bool folderNameable(const std::string &, FolderKind) {
+    return true;
+}
+
+bool folderExists(const std::string &folder, FolderKind) {
     struct stat info {};
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -117,7 +121,7 @@ bool folderEmpty(const std::string &folder) {
     return empty;
 }
 
-bool readFiles(const std::string &folder, const std::vector<std::string> &names, FolderImage *image,
+bool readFiles(const std::string &folder, FolderKind, const std::vector<std::string> &names, FolderImage *image,
                std::string *reason) {
     DIR *dir = opendir(folder.c_str());
     if (!dir) {
@@ -151,8 +155,8 @@ bool readFiles(const std::string &folder, const std::vector<std::string> &names,
     return true;
 }
 
-bool writeReplacing(const std::string &folder, const std::string &name, const std::vector<uint8_t> &bytes,
-                    uint64_t writeTime, std::string *reason) {
+bool writeReplacing(const std::string &folder, FolderKind, const std::string &name,
+                    const std::vector<uint8_t> &bytes, uint64_t writeTime, std::string *reason) {
     char temporary[kPathCapacity];
     if (!temporaryPath(name.c_str(), temporary, sizeof temporary)) {
         *reason = "no temporary name";

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "host/engine/paths.h"
 #include "host/engine/save_path.h"
@@ -70,26 +71,92 @@ void takeTime(const FILETIME &written, FolderFile *entry) {
     entry->civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
 }
 
-std::string joinAnsi(const std::string &folder, const std::string &name) {
-    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
-    return folder + "\\" + name;
+std::wstring joinWide(const std::wstring &folder, const std::string &name) {
+    const std::wstring wide = wideOf(name, CP_UTF8);
+    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder + wide;
+    return folder + L"\\" + wide;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The folder's name for the system: any name for another folder, only what the code page can
+// hold for the save folder, whose files the game names in it.
+bool wideFolder(const std::string &folder, FolderKind kind, std::wstring *wide) {
+    std::string ansi;
+    if (kind == FolderKind::saves && !ansiPath(folder, &ansi)) return false;
+    *wide = wideOf(folder, CP_UTF8);
+    return true;
+}
+
+// Takes away what holds the temporary name: an empty folder goes; a file or a link is first
+// replaced by an empty file of our own (a rename replaces a link itself, where Wine's delete
+// would remove what it points to), then deleted.
+void clearName(const std::wstring &folder, const std::wstring &path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveDirectoryW(path.c_str());
+        return;
+    }
+    wchar_t own[MAX_PATH + 16];
+    if (folder.size() < MAX_PATH - 14 && GetTempFileNameW(folder.c_str(), L"vsk", 0, own)) {
+        if (!MoveFileExW(own, path.c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileW(own);
+    }
+    DeleteFileW(path.c_str());
+}
+
+// The replacing write for a folder the game never reads (a backup), in Unicode.
+bool writeWideReplacing(const std::wstring &folder, const std::string &name, const std::vector<uint8_t> &bytes,
+                        uint64_t writeTime, std::string *reason) {
+    char temporary[kPathCapacity];
+    if (!temporaryPath(name.c_str(), temporary, sizeof temporary)) {
+        *reason = "no temporary name";
+        return false;
+    }
+    const std::wstring path = joinWide(folder, name), fresh = joinWide(folder, temporary);
+    clearName(folder, fresh);
+    const HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = std::string("cannot make ") + temporary + ": " + systemMessage(GetLastError());
+        return false;
+    }
+    DWORD done = 0;
+    const FILETIME time{DWORD(writeTime), DWORD(writeTime >> 32)};
+    bool written = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr) &&
+                                     done == bytes.size());
+    if (written && writeTime) written = SetFileTime(file, nullptr, nullptr, &time);
+    if (written) written = FlushFileBuffers(file);
+    DWORD error = GetLastError();
+    if (!CloseHandle(file) && written) {
+        written = false;
+        error = GetLastError();
+    }
+    if (written && !MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!written) {
+        DeleteFileW(fresh.c_str());
+        *reason = systemMessage(error);
+    }
+    return written;
 }
 } // namespace
 
-bool folderExists(const std::string &folder) {
-    std::string path;
-    if (!ansiPath(folder, &path)) return false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+bool folderNameable(const std::string &folder, FolderKind kind) {
+    std::wstring wide;
+    return wideFolder(folder, kind, &wide);
+}
+
+bool folderExists(const std::string &folder, FolderKind kind) {
+    std::wstring path;
+    if (!wideFolder(folder, kind, &path)) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool makeFolder(const std::string &folder, std::string *reason) {
-    std::string path;
-    if (!ansiPath(folder, &path)) {
-        *reason = "it cannot be named in this system's code page";
-        return false;
-    }
-    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    if (CreateDirectoryW(wideOf(folder, CP_UTF8).c_str(), nullptr)) return true;
     *reason = systemMessage(GetLastError());
     return false;
 }
@@ -98,10 +165,8 @@ bool sameFolder(const std::string &first, const std::string &second) {
     BY_HANDLE_FILE_INFORMATION info[2]{};
     const std::string *paths[2] = {&first, &second};
     for (int i = 0; i < 2; ++i) {
-        std::string path;
-        if (!ansiPath(*paths[i], &path)) return false;
-        const OwnedHandle folder(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const OwnedHandle folder(CreateFileW(wideOf(*paths[i], CP_UTF8).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!folder.valid() || !GetFileInformationByHandle(folder.handle, &info[i])) return false;
     }
     return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
@@ -109,39 +174,39 @@ bool sameFolder(const std::string &first, const std::string &second) {
 }
 
 bool folderEmpty(const std::string &folder) {
-    std::string path;
-    if (!ansiPath(folder, &path)) return false;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(joinAnsi(path, "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(joinWide(wideOf(folder, CP_UTF8), "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     bool empty = true;
     do {
-        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = false;
-    } while (empty && FindNextFileA(search, &found));
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) empty = false;
+    } while (empty && FindNextFileW(search, &found));
     FindClose(search);
     return empty;
 }
 
-bool readFiles(const std::string &folder, const std::vector<std::string> &names, FolderImage *image,
+bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std::string> &names, FolderImage *image,
                std::string *reason) {
-    std::string base;
-    if (!ansiPath(folder, &base)) {
+    std::wstring base;
+    if (!wideFolder(folder, kind, &base)) {
         *reason = "it cannot be named in this system's code page";
         return false;
     }
     for (const std::string &name : names) {
-        const std::string path = joinAnsi(base, name);
+        const std::wstring path = joinWide(base, name);
         FolderFile entry;
         entry.name = name;
         entry.diskName = name;
-        const OwnedHandle file(openSaveFile(path.c_str()));
+        // As the game opens its files: reading, sharing everything.
+        const OwnedHandle file(
+            CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
             // Held by another program or not permitted: the game still sees its time; a folder
             // it sees as no file.
             WIN32_FILE_ATTRIBUTE_DATA data{};
-            const bool attributes = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+            const bool attributes = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
             const bool isFolder = attributes && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
             entry.problem = isFolder ? "it is a folder" : systemMessage(error);
             if (attributes && !isFolder) takeTime(data.ftLastWriteTime, &entry);
@@ -158,7 +223,8 @@ bool readFiles(const std::string &folder, const std::vector<std::string> &names,
         entry.size = uint64_t(high) << 32 | low;
         entry.whole = entry.size <= readLimit(name);
         // Never more than the game reads: a longer file gives only its header.
-        const size_t wanted = size_t(entry.whole ? entry.size : (entry.size < kSlotHeaderSize ? entry.size : kSlotHeaderSize));
+        const size_t wanted =
+            size_t(entry.whole ? entry.size : (entry.size < kSlotHeaderSize ? entry.size : kSlotHeaderSize));
         entry.bytes.resize(wanted);
         if (wanted && readSaveBytes(file.handle, entry.bytes.data(), wanted) != wanted)
             entry.problem = systemMessage(GetLastError());
@@ -169,23 +235,23 @@ bool readFiles(const std::string &folder, const std::vector<std::string> &names,
     return true;
 }
 
-bool writeReplacing(const std::string &folder, const std::string &name, const std::vector<uint8_t> &bytes,
-                    uint64_t writeTime, std::string *reason) {
+bool writeReplacing(const std::string &folder, FolderKind kind, const std::string &name,
+                    const std::vector<uint8_t> &bytes, uint64_t writeTime, std::string *reason) {
+    if (kind == FolderKind::other) return writeWideReplacing(wideOf(folder, CP_UTF8), name, bytes, writeTime, reason);
+    // The save folder: the game's own writer, then the original's time.
     std::string base;
     if (!ansiPath(folder, &base)) {
         *reason = "the folder cannot be named in this system's code page";
         return false;
     }
-    const std::string path = joinAnsi(base, name);
+    const std::string path = base + (base.empty() || base.back() == '\\' || base.back() == '/' ? "" : "\\") + name;
     const ByteSpan part{bytes.data(), bytes.size()};
     if (!writeFileReplacing(path.c_str(), &part, 1)) {
         *reason = systemMessage(GetLastError());
         return false;
     }
     if (!writeTime) return true;
-    // The copy keeps the time of its original: labels and the automatic slots' order come from it.
-    const OwnedHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    const OwnedHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     const FILETIME time{DWORD(writeTime), DWORD(writeTime >> 32)};
     if (!file.valid() || !SetFileTime(file.handle, nullptr, nullptr, &time)) {

@@ -40,20 +40,27 @@ HANDLE inheritableFile(const std::string &path) {
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
 }
 
-// Runs program (a path) with the arguments, its output redirected into files.
-ToolRun runTool(const std::string &program, const std::string &arguments, const std::string &scratch) {
+std::wstring wideOfAnsi(const std::string &text) {
+    wchar_t wide[4096] = {};
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, 4096);
+    return wide;
+}
+
+// Runs program (a path) with the arguments (Unicode, as a player may type them), its output
+// redirected into files.
+ToolRun runToolWide(const std::string &program, const std::wstring &arguments, const std::string &scratch) {
     ToolRun run;
     const std::string outPath = scratch + "\\out.txt", errPath = scratch + "\\err.txt";
     HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
-    STARTUPINFOA start{};
+    STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdOutput = out;
     start.hStdError = err;
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    std::string line = "\"" + program + "\" " + arguments;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
+    std::wstring line = L"\"" + wideOfAnsi(program) + L"\" " + arguments;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
         ADD_FAILURE() << "cannot start " << program;
         run.exitCode = 255;
     } else {
@@ -70,6 +77,10 @@ ToolRun runTool(const std::string &program, const std::string &arguments, const 
     run.out = readWhole(outPath);
     run.err = readWhole(errPath);
     return run;
+}
+
+ToolRun runTool(const std::string &program, const std::string &arguments, const std::string &scratch) {
+    return runToolWide(program, wideOfAnsi(arguments), scratch);
 }
 
 std::string toolPath() {
@@ -217,6 +228,33 @@ TEST_F(SavesTool, AFileTheGameKeptAsideIsReportedAndBackedUp) {
     const std::string backup = scratch.path() + "\\aside";
     ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
     EXPECT_EQ(readWhole(backup + "\\VESKSYS.BAD"), std::string(2000, 'x'));
+}
+
+// A backup folder may have any name: the game never reads it. Only the save folder is bound to
+// the system's code page, and the tool says so when a name is outside it.
+TEST_F(SavesTool, TheBackupFolderMayHaveAnyName) {
+    writeSaves();
+    const std::wstring backup = wideOfAnsi(scratch.path()) + L"\\backup-\uD55C\uAE00"; // outside code page 932
+    const std::wstring folderWide = L"--folder \"" + wideOfAnsi(folder.path) + L"\"";
+    const ToolRun saved = runToolWide(toolPath(), folderWide + L" backup \"" + backup + L"\"", scratch.path());
+    EXPECT_EQ(saved.exitCode, 0u) << saved.err;
+    const std::string before = readGameFile(folder, "VESK0003.SAV");
+    writeGameFile(folder, "VESK0003.SAV", "spoilt");
+    const ToolRun restored = runToolWide(toolPath(), folderWide + L" restore \"" + backup + L"\"", scratch.path());
+    EXPECT_EQ(restored.exitCode, 0u) << restored.err;
+    EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
+    const ToolRun refused = runToolWide(toolPath(), L"--folder \"" + backup + L"\" list", scratch.path());
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_NE(refused.err.find("cannot be named in this system's code page"), std::string::npos) << refused.err;
+    // What the test made outside the game's folder goes with the scratch folder's own files.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((backup + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do DeleteFileW((backup + L"\\" + found.cFileName).c_str());
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_TRUE(RemoveDirectoryW(backup.c_str()));
 }
 
 TEST_F(SavesTool, RestoreIsRefusedWhileTheGameRuns) {

@@ -103,7 +103,7 @@ Report run(const ToolCommand &command) {
         }
         return copySet(image, FolderImage{}, command.dir, FolderKind::other, "backup", "backed up");
     case CommandKind::restore: {
-        if (gameRunning()) return failure("VESK.exe is running: close it first, then restore");
+        if (gameRunning(folder)) return failure("VESK.exe is running: close it first, then restore");
         if (!folderExists(command.dir, FolderKind::other)) return failure("no folder " + command.dir);
         if (sameFolder(folder, command.dir)) return failure(command.dir + " is the save folder itself");
         FolderImage backup;

@@ -29,8 +29,9 @@ bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std
 // old one. False with the failed step's reason.
 bool writeReplacing(const std::string &folder, FolderKind kind, const std::string &name,
                     const std::vector<uint8_t> &bytes, uint64_t writeTime, std::string *reason);
-// Whether VESK.exe runs (its single-instance mutex exists); always false outside Windows.
-bool gameRunning();
+// Whether VESK.exe runs: on Windows its single-instance mutex exists; on Linux a VESK.exe under
+// Wine whose prefix or program folder holds the save folder.
+bool gameRunning(const std::string &saveFolder);
 // The save folder VESK.exe uses, found by its rule but never made; false where there is none.
 bool gameSaveFolder(std::string *folder);
 // False when the text could not be written whole (a full disk, a closed pipe).

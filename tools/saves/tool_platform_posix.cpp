@@ -2,7 +2,10 @@
 #include "tools/saves/tool_platform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -193,8 +196,76 @@ bool writeReplacing(const std::string &folder, FolderKind, const std::string &na
     return done;
 }
 
-bool gameRunning() {
-    return false;
+namespace {
+// A file of /proc as its NUL-separated fields.
+std::vector<std::string> procFields(const std::string &path) {
+    std::vector<std::string> fields;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return fields;
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(file, chunk, sizeof chunk)) > 0 && text.size() < (1u << 20)) text.append(chunk, size_t(got));
+    close(file);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        fields.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return fields;
+}
+
+std::string realOf(const std::string &path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : "";
+}
+
+bool within(const std::string &path, const std::string &folder) {
+    return !folder.empty() && (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                                                  path[folder.size()] == '/'));
+}
+} // namespace
+
+bool gameRunning(const std::string &folder) {
+    const std::string saves = realOf(folder);
+    DIR *proc = opendir("/proc");
+    if (!proc || saves.empty()) {
+        if (proc) closedir(proc);
+        return false;
+    }
+    bool running = false;
+    while (const dirent *entry = readdir(proc)) {
+        if (running || entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        // Wine shows a Windows program's own command line, its path first.
+        const std::vector<std::string> line = procFields(base + "/cmdline");
+        if (line.empty()) continue;
+        const std::string &program = line.front();
+        const size_t slash = program.find_last_of("\\/");
+        const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+        if (strcasecmp(name.c_str(), "VESK.exe") != 0) continue;
+        std::string prefix, home;
+        for (const std::string &variable : procFields(base + "/environ")) {
+            if (variable.rfind("WINEPREFIX=", 0) == 0) prefix = variable.substr(11);
+            if (variable.rfind("HOME=", 0) == 0) home = variable.substr(5);
+        }
+        if (prefix.empty() && !home.empty()) prefix = home + "/.wine";
+        const std::string realPrefix = realOf(prefix);
+        // The saves under its prefix (Documents, or a program folder on drive C), or in the
+        // program's own folder.
+        if (within(saves, realPrefix)) running = true;
+        // Started by a Unix path (wine /games/vesk/VESK.exe), or by a path on a drive of the prefix.
+        if (!running && program[0] == '/') running = realOf(program.substr(0, slash)) == saves;
+        if (!running && program.size() > 3 && program[1] == ':' && slash != std::string::npos) {
+            std::string unixPath = realPrefix + "/dosdevices/" + char(tolower(program[0])) + ":";
+            unixPath = realOf(unixPath) + "/" + program.substr(3, slash - 3);
+            for (char &c : unixPath)
+                if (c == '\\') c = '/';
+            running = realOf(unixPath) == saves;
+        }
+    }
+    closedir(proc);
+    return running;
 }
 
 bool gameSaveFolder(std::string *) {

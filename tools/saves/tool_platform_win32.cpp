@@ -261,7 +261,7 @@ bool writeReplacing(const std::string &folder, FolderKind kind, const std::strin
     return true;
 }
 
-bool gameRunning() {
+bool gameRunning(const std::string &) {
     const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kInstanceName);
     if (!mutex) return false;
     CloseHandle(mutex);

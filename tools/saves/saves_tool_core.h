@@ -27,6 +27,7 @@ struct FolderImage {
     std::vector<FolderFile> files;
     // Names on disk that differ only in case from a name of the set and from each other (Linux).
     std::vector<std::string> caseClashes;
+    std::string location; // the folder read, named first in the reports; empty: not named
 };
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
@@ -72,16 +73,22 @@ struct VariableListing {
 VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNumber, int32_t count);
 
 // The command line, its arguments as UTF-8.
-enum class CommandKind { list, show, verify, backup, restore, help };
+enum class CommandKind { list, show, verify, backup, restore, help, version };
 struct ToolCommand {
     CommandKind kind = CommandKind::help;
-    std::string folder; // --folder, empty for the game's own
-    int32_t slot = -1;  // show
-    bool json = false;  // show --json
-    std::string dir;    // backup, restore
-    std::string error;  // non-empty: the arguments cannot be used
+    std::string folder;    // --folder, empty for the game's own
+    int32_t slot = -1;     // show: the file's number (VESK<slot>.SAV), or -1 with autoIndex
+    int32_t autoIndex = -1; // show auto:K: the game's automatic number 1000 + K (K-th oldest)
+    bool json = false;     // show, list, verify --json
+    bool dryRun = false;   // restore --dry-run
+    bool force = false;    // restore --force: a backup set with problems all the same
+    std::string dir;       // backup, restore
+    std::string error;     // non-empty: the arguments cannot be used
 };
-ToolCommand parseArguments(const std::vector<std::string> &arguments);
+// slashHelp: "/?" asks for the help too (Windows).
+ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp = false);
+// The file number of the K-th oldest automatic slot, as the game numbers it 1000 + K.
+int32_t autoSlotAt(const FolderImage &folder, int32_t index);
 
 // What a command printed and how it ends: 0 all well, 1 verify found something, 2 input the
 // tool cannot use.
@@ -91,6 +98,7 @@ struct Report {
     int exitCode = 0;
 };
 std::string usageText();
-Report listReport(const FolderImage &folder);
+std::string versionText();
+Report listReport(const FolderImage &folder, bool json);
 Report showReport(const FolderImage &folder, int32_t slot, bool json);
-Report verifyReport(const FolderImage &folder);
+Report verifyReport(const FolderImage &folder, bool json);

@@ -36,3 +36,7 @@ bool gameRunning(const std::string &saveFolder);
 bool gameSaveFolder(std::string *folder);
 // False when the text could not be written whole (a full disk, a closed pipe).
 bool writeText(const std::string &utf8, bool toError);
+// The local time now as "YYYYMMDD-hhmmss", for the folder a restore keeps replaced files in.
+std::string localStamp();
+// Whether "/?" asks for the help, as on Windows.
+bool slashOptions();

@@ -276,3 +276,16 @@ bool writeText(const std::string &utf8, bool toError) {
     FILE *stream = toError ? stderr : stdout;
     return fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && fflush(stream) == 0;
 }
+
+std::string localStamp() {
+    const time_t now = time(nullptr);
+    tm parts{};
+    localtime_r(&now, &parts);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    return stamp;
+}
+
+bool slashOptions() {
+    return false;
+}

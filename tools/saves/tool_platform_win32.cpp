@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -297,4 +298,17 @@ bool writeText(const std::string &utf8, bool toError) {
     }
     // Redirected: UTF-8 bytes.
     return WriteFile(handle, utf8.data(), DWORD(utf8.size()), &done, nullptr) && done == utf8.size();
+}
+
+std::string localStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+             now.wSecond);
+    return stamp;
+}
+
+bool slashOptions() {
+    return true;
 }

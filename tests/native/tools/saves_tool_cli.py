@@ -3,6 +3,7 @@
 giving the same bytes, a restore that stops half-way saying what it wrote, and the exit codes.
    saves_tool_cli.py VESK_SAVES FIXTURES"""
 import calendar
+import json
 import os
 import shutil
 import subprocess
@@ -215,6 +216,43 @@ with tempfile.TemporaryDirectory() as top:
     code, out, err = run("--folder", cases, "restore", back)
     check(code == 0 and sorted(os.listdir(cases)) == ["VESK0008.SAV", "Vesk0008.Sav", "vesk0003.sav"],
           "restored under the folder's own spelling: %s %s" % (os.listdir(cases), err))
+
+    # A restore checks the set first, says what it would do, and keeps what it replaces.
+    damaged = os.path.join(top, "damaged")
+    shutil.copytree(backup, damaged)
+    with open(os.path.join(damaged, "VESK1004.SAV"), "wb") as f:
+        f.write(b"short")
+    with open(os.path.join(saves, "VESK0000.SAV"), "wb") as f:
+        f.write(b"newer")
+    before = {n: open(os.path.join(saves, n), "rb").read() for n in os.listdir(saves)}
+    folders = set(os.listdir(top))
+    code, out, err = run("--folder", saves, "restore", damaged)
+    check(code == 2 and "has problems, so nothing was restored (--force restores it all the same)" in err
+          and "  problem: VESK1004.SAV (5 bytes) holds no game: too short\n" in err, "a damaged set refused: %r" % err)
+    code, out, err = run("--folder", saves, "restore", backup, "--dry-run")
+    check(code == 0 and ("would restore 5 files into %s: VESKSYS.SAV VESK0000.SAV VESK1004.SAV VESK0000.BMP VESK.ID\n"
+                         % saves) in out and "would keep the 5 files it replaces in %s-replaced-" % backup in out,
+          "a dry run says what it would do: %r %r" % (out, err))
+    check({n: open(os.path.join(saves, n), "rb").read() for n in os.listdir(saves)} == before, "a dry run wrote")
+    check(set(os.listdir(top)) == folders, "a refused or dry run made a folder: %s" % os.listdir(top))
+    code, out, err = run("--folder", saves, "restore", backup)
+    kept = sorted(set(os.listdir(top)) - folders)
+    check(code == 0 and len(kept) == 1 and "the 5 files it replaced are kept in %s\n" % os.path.join(top, kept[0])
+          in out, "what a restore replaced is kept and named: %r %s" % (out, kept))
+    if kept:
+        check(open(os.path.join(top, kept[0], "VESK0000.SAV"), "rb").read() == b"newer", "the replaced file kept")
+    check(open(os.path.join(saves, "VESK0000.SAV"), "rb").read() == originals["VESK0000.SAV"], "restored")
+    code, out, err = run("--folder", saves, "restore", damaged, "--force")
+    check(code == 0 and open(os.path.join(saves, "VESK1004.SAV"), "rb").read() == b"short", "--force: %r" % err)
+
+    # Where it looked, and the conventions.
+    code, out, err = run("--folder=" + saves, "verify")
+    check(out.startswith("Save folder %s\n" % saves), "verify names the folder: %r" % out)
+    for arguments in [["list", "--json"], ["verify", "--json"]]:
+        code, out, err = run("--folder", saves, *arguments)
+        check(json.loads(out)["folder"] == saves, "%s gives JSON naming the folder: %r" % (arguments, out[:200]))
+    code, out, err = run("--version")
+    check(code == 0 and out.startswith("vesk-saves "), "--version: %r" % out)
 
 print("%d failures" % len(failures))
 sys.exit(1 if failures else 0)

@@ -114,6 +114,10 @@ TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
     }
 }
 
+#define kSlots \
+    " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's automatic numbers 1000 to 1009, " \
+    "oldest first)"
+
 TEST(Arguments, CommandsTheirArgumentsAndErrors) {
     struct Case {
         std::vector<std::string> words;
@@ -132,12 +136,26 @@ TEST(Arguments, CommandsTheirArgumentsAndErrors) {
         {{"--help"}, CommandKind::help, ""},
         {{}, CommandKind::help, "no command given"},
         {{"show"}, CommandKind::show, "show needs a slot"},
-        {{"show", "10"}, CommandKind::show, "no slot 10 (slots are 0 to 9 and 1000 to 1009)"},
-        {{"show", "-1"}, CommandKind::show, "no slot -1 (slots are 0 to 9 and 1000 to 1009)"},
-        {{"show", "3x"}, CommandKind::show, "no slot 3x (slots are 0 to 9 and 1000 to 1009)"},
-        {{"show", "4294967299"}, CommandKind::show, "no slot 4294967299 (slots are 0 to 9 and 1000 to 1009)"},
+        {{"show", "10"}, CommandKind::show, "no slot 10" kSlots},
+        {{"show", "-1"}, CommandKind::show, "no slot -1" kSlots},
+        {{"show", "3x"}, CommandKind::show, "no slot 3x" kSlots},
+        {{"show", "4294967299"}, CommandKind::show, "no slot 4294967299" kSlots},
         {{"list", "extra"}, CommandKind::list, "too many arguments for list"},
-        {{"list", "--json"}, CommandKind::list, "--json goes with show only"},
+        {{"list", "--json"}, CommandKind::list, ""},
+        {{"verify", "--json"}, CommandKind::verify, ""},
+        {{"backup", "/b", "--json"}, CommandKind::backup, "--json goes with list, show and verify"},
+        {{"--folder=/x", "list"}, CommandKind::list, ""},
+        {{"--folder=", "list"}, CommandKind::list, "--folder needs a folder"},
+        {{"--version"}, CommandKind::version, ""},
+        {{"restore", "/b", "--dry-run", "--force"}, CommandKind::restore, ""},
+        {{"list", "--dry-run"}, CommandKind::list, "--dry-run goes with restore only"},
+        {{"verify", "--force"}, CommandKind::verify, "--force goes with restore only"},
+        {{"show", "auto:9"}, CommandKind::show, ""},
+        {{"show", "auto:10"}, CommandKind::show, "no slot auto:10" kSlots},
+        {{"show", "auto:"}, CommandKind::show, "no slot auto:" kSlots},
+        {{"show", " 3"}, CommandKind::show, "no slot  3" kSlots},
+        {{"--", "backup", "--json"}, CommandKind::backup, ""}, // a folder named "--json"
+        {{"/?"}, CommandKind::list, "unknown command /?"},     // only Windows takes it
         {{"backup"}, CommandKind::backup, "backup needs a folder"},
         {{"list", "--folder"}, CommandKind::list, "--folder needs a folder"},
         {{"list", "--fast"}, CommandKind::list, "unknown option --fast"},
@@ -154,6 +172,10 @@ TEST(Arguments, CommandsTheirArgumentsAndErrors) {
     EXPECT_EQ(show.folder, "/saves");
     EXPECT_EQ(show.slot, 1003);
     EXPECT_TRUE(show.json);
+    EXPECT_EQ(parseArguments({"show", "auto:3"}).autoIndex, 3);
+    EXPECT_EQ(parseArguments({"show", "auto:3"}).slot, -1);
+    EXPECT_EQ(parseArguments({"--", "backup", "--json"}).dir, "--json");
+    EXPECT_EQ(parseArguments({"/?"}, true).kind, CommandKind::help);
 }
 
 FolderFile file(const char *name, Bytes bytes, CivilTime civil, uint64_t time) {
@@ -177,22 +199,32 @@ TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
         file("VESK1002.SAV", slotImageOf({1, 5, 0, 0, 0, 1, 6, 0, 0, 0}, 77), {2026, 1, 2, 3, 4}, 100));
     folder.files.push_back(file("VESK1007.SAV", slotImageOf({1, 101, 0, 0, 0}, 78), {2025, 6, 7, 8, 9}, 50));
     folder.files.push_back(file("VESKSYS.SAV", fixture("system.sav"), {2026, 12, 24, 17, 6}, 6000));
-    const Report report = listReport(folder);
+    const Report report = listReport(folder, false);
     EXPECT_EQ(report.exitCode, 0);
     const char *lines[] = {
         "  0     * 2026/12/24 17:05          150          -9         66 bytes  thumbnail\n",
         "  4     (no save: 3 bytes, less than a header)\n",
         "  newest: slot 4\n", // the latest write, even without a whole header
-        "Automatic slots, oldest first\n",
-        "  1007  * 2025/06/07 08:09          101           0         21 bytes  no thumbnail\n"
-        "  1002    2026/01/02 03:04            5           6         26 bytes  no thumbnail\n"
-        "  1009  (empty)\n",
+        "Automatic slots, oldest first: the game's number auto:K is its 1000+K\n",
+        "  auto:0  1007  * 2025/06/07 08:09          101           0         21 bytes  no thumbnail\n"
+        "  auto:1  1002    2026/01/02 03:04            5           6         26 bytes  no thumbnail\n"
+        "  auto:2  1009  (empty)\n",
         "  the next automatic save goes to slot 1000\n",
         "  VESKSYS.SAV       1288 bytes  trailer - checksum 0\n",
         "  VESKSUB.SAV  (missing)\n",
     };
     for (const char *line : lines)
         EXPECT_NE(report.out.find(line), std::string::npos) << line << "\nin\n" << report.out;
+    // The game's automatic numbers name the slots by age: auto:0 is the oldest.
+    EXPECT_EQ(autoSlotAt(folder, 0), 1007);
+    EXPECT_EQ(autoSlotAt(folder, 1), 1002);
+    EXPECT_EQ(autoSlotAt(folder, 2), 1009);
+    const Report json = listReport(folder, true);
+    EXPECT_NE(json.out.find("\"file\": \"VESK1007.SAV\",\n      \"slot\": 1007,\n      \"present\": true,\n      "
+                            "\"saved\": true,\n      \"label\": \"* 2025/06/07 08:09\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"thumbnail\": false,\n      \"auto\": 1000\n"), std::string::npos) << json.out;
 }
 
 TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
@@ -278,7 +310,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     clean.files.push_back(file("VESKSYS.SAV", carried, {}, 1));
     Bytes settings(16, 0);
     clean.files.push_back(file("VESK.ID", settings, {}, 1));
-    const Report fine = verifyReport(clean);
+    const Report fine = verifyReport(clean, false);
     EXPECT_EQ(fine.exitCode, 0) << fine.out;
     EXPECT_EQ(fine.out, "note: VESKSYS.SAV: its trailer differs from its checksum by 5, which every write carries on\n"
                         "no problems found\n");
@@ -297,7 +329,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     damaged.files.push_back(file("VESKSYS.BA1", Bytes(7, 0), {}, 1));
     damaged.files[3].bytes.resize(8); // VESK.ID
     damaged.files[3].size = 8;
-    const Report found = verifyReport(damaged);
+    const Report found = verifyReport(damaged, false);
     EXPECT_EQ(found.exitCode, 1);
     const char *problems[] = {
         "problem: VESKSUB.SAV (100 bytes) is not loaded by the game: too short\n",

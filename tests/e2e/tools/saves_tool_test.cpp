@@ -257,6 +257,42 @@ TEST_F(SavesTool, TheBackupFolderMayHaveAnyName) {
     EXPECT_TRUE(RemoveDirectoryW(backup.c_str()));
 }
 
+// What the game shows as an empty slot (a folder of a slot file's name) and a file longer than
+// the game ever reads (a 700 MB thumbnail, which once ended the tool with bad_alloc) are problems
+// that verify names and the other commands pass by; the game's automatic numbers name slots too.
+TEST_F(SavesTool, OddEntriesAreReportedAndPassedBy) {
+    writeSaves();
+    ASSERT_TRUE(CreateDirectoryA((folder.path + "\\VESK0004.SAV").c_str(), nullptr));
+    {
+        const HANDLE big = CreateFileA((folder.path + "\\VESK0003.BMP").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(big, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 700ll << 20;
+        EXPECT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+        CloseHandle(big);
+    }
+    const ToolRun list = tool(folderArgument() + " list");
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_NE(list.out.find("  4     (empty)             (cannot be read: it is a folder)"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("  auto:0  1000  "), std::string::npos) << list.out; // the only one, so the oldest
+    const ToolRun verify = tool(folderArgument() + " verify");
+    EXPECT_EQ(verify.exitCode, 1u) << verify.err;
+    for (const char *line : {"problem: VESK0004.SAV holds no game the game can load: cannot be read: it is a folder\n",
+                             "problem: VESK0003.BMP is 734003200 bytes, not the 22554 of a 100 x 75 picture\n"})
+        EXPECT_NE(verify.out.find(line), std::string::npos) << line << verify.out;
+    const ToolRun show = tool(folderArgument() + " show auto:0");
+    EXPECT_EQ(show.exitCode, 0u) << show.err;
+    EXPECT_NE(show.out.find("VESK1000.SAV: "), std::string::npos) << show.out;
+    const ToolRun saved = tool(folderArgument() + " backup \"" + scratch.path() + "\\odd\"");
+    EXPECT_EQ(saved.exitCode, 1u) << saved.err;
+    EXPECT_NE(saved.err.find("VESK0003.BMP (longer than the game ever reads)"), std::string::npos) << saved.err;
+    EXPECT_EQ(readWhole(scratch.path() + "\\odd\\VESK0003.SAV"), readGameFile(folder, "VESK0003.SAV"));
+    EXPECT_TRUE(RemoveDirectoryA((folder.path + "\\VESK0004.SAV").c_str()));
+    EXPECT_TRUE(DeleteFileA((folder.path + "\\VESK0003.BMP").c_str()));
+}
+
 TEST_F(SavesTool, RestoreIsRefusedWhileTheGameRuns) {
     writeSaves();
     const std::string backup = scratch.path() + "\\backup";

@@ -1,5 +1,7 @@
 #include "tools/saves/tool.h"
 
+#include <algorithm>
+
 #include "tools/saves/tool_platform.h"
 
 namespace {
@@ -83,7 +85,13 @@ Report restore(const ToolCommand &command, const std::string &folder, const Fold
         return failure("cannot read the folder " + command.dir + ": " + reason);
     if (backup.files.empty()) return failure(command.dir + " holds no save files");
     // The same checks as verify, first: a damaged set is not written over good saves unasked.
-    const Report checked = verifyReport(backup, false);
+    // System saves kept aside are part of a set on purpose and never read by the game.
+    FolderImage checkedSet = backup;
+    const std::vector<std::string> aside = keptAsideNames();
+    std::erase_if(checkedSet.files, [&](const FolderFile &file) {
+        return file.problem.empty() && std::find(aside.begin(), aside.end(), file.name) != aside.end();
+    });
+    const Report checked = verifyReport(checkedSet, false);
     if (checked.exitCode != 0 && !command.force) {
         std::string lines;
         for (size_t at = 0; at < checked.out.size();) {

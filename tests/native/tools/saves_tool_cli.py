@@ -245,6 +245,15 @@ with tempfile.TemporaryDirectory() as top:
     code, out, err = run("--folder", saves, "restore", damaged, "--force")
     check(code == 0 and open(os.path.join(saves, "VESK1004.SAV"), "rb").read() == b"short", "--force: %r" % err)
 
+    # A system save the game kept aside belongs to a set and does not make it damaged.
+    aside = os.path.join(top, "aside")
+    shutil.copytree(backup, aside)
+    with open(os.path.join(aside, "VESKSYS.BAD"), "wb") as f:
+        f.write(b"x" * 2000)
+    code, out, err = run("--folder", saves, "restore", aside)
+    check(code == 0 and open(os.path.join(saves, "VESKSYS.BAD"), "rb").read() == b"x" * 2000,
+          "a set with a file kept aside restores: %d %r" % (code, err))
+
     # Where it looked, and the conventions.
     code, out, err = run("--folder=" + saves, "verify")
     check(out.startswith("Save folder %s\n" % saves), "verify names the folder: %r" % out)

@@ -576,7 +576,8 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json) {
             document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
         report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else {
-        report.out = format("%s: %zu variables, header values %d and %d\n", name.c_str(), listing.variables.size(),
+        report.out = format("%s: %zu variable%s, header values %d and %d\n", name.c_str(), listing.variables.size(),
+                            listing.variables.size() == 1 ? "" : "s",
                             int(values[0]), int(values[1]));
         for (const Variable &variable : listing.variables) {
             if (variable.kind == kIntKind)

@@ -286,7 +286,7 @@ TEST(Reports, ShowStopsAtAKindItDoesNotKnow) {
     folder.files.push_back(file("VESK0001.SAV", slotImageOf({1, 9, 0, 0, 0, 3, 1, 2}, 5), {}, 1));
     const Report text = showReport(folder, 1, false);
     EXPECT_EQ(text.exitCode, 2);
-    EXPECT_EQ(text.out, "VESK0001.SAV: 1 variables, header values 9 and 513\n  4352  integer  9\n");
+    EXPECT_EQ(text.out, "VESK0001.SAV: 1 variable, header values 9 and 513\n  4352  integer  9\n");
     EXPECT_EQ(text.err, "vesk-saves: VESK0001.SAV: the listing stops at byte 21: variable 4353: unknown kind 3\n");
     const Report json = showReport(folder, 1, true);
     EXPECT_NE(json.out.find("\"complete\": false,\n  \"stopped\": {\n    \"byte\": 21,\n    \"reason\": "

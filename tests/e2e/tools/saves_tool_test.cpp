@@ -334,6 +334,7 @@ TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
     const ToolRun missing = tool("list");
     EXPECT_EQ(missing.exitCode, 2u);
     EXPECT_NE(missing.err.find(utf8(u8"no folder ")), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("no game has saved there yet (start the game once)"), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find(utf8(u8"メーカー名\\タイトル名")), std::string::npos) << missing.err;
     EXPECT_EQ(GetFileAttributesA(maker.c_str()), INVALID_FILE_ATTRIBUTES) << "the tool made the folder";
 
@@ -371,6 +372,33 @@ TEST_F(SavesTool, AsWindows7ItFindsTheSavesInADocumentsFolderOfAnyName) {
         EXPECT_EQ(list.exitCode, 0u) << list.err;
         EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
     }
+}
+
+// Output that cannot be written (a pipe nobody reads) ends with 2; /? is the help, as on Windows.
+TEST_F(SavesTool, OutputItCannotWriteEndsWithTwo) {
+    writeSaves();
+    HANDLE reader = nullptr, writer = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdOutput = writer;
+    start.hStdError = writer;
+    PROCESS_INFORMATION process{};
+    std::string line = "\"" + toolPath() + "\" " + folderArgument() + " list";
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process));
+    CloseHandle(writer);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 2u);
+    const ToolRun help = tool("/?");
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_NE(help.out.find("vesk-saves --version"), std::string::npos) << help.out;
 }
 
 TEST_F(SavesTool, InputItCannotUseEndsWithTwo) {

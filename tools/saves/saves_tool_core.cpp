@@ -63,14 +63,17 @@ const char *verdictText(ImageVerdict verdict) {
     return "?";
 }
 
-// The catalogue's findings for one slot file, as the game's scan makes them.
+// The catalogue's findings for one slot file, as the game's scan makes them: a file that cannot
+// be opened but has a time is held (a save all the same), a folder has no time and is empty.
 SlotProbe probeOf(const FolderFile *file) {
     SlotProbe probe{};
     if (!file || !file->timeRead) return probe;
     probe.timeRead = true;
+    probe.held = !file->problem.empty();
     probe.writeTime = file->writeTime;
     probe.localTime = file->localTime;
     probe.civil = file->civil;
+    if (probe.held) return probe;
     probe.headerBytes = file->bytes.size() < kSlotHeaderSize ? file->bytes.size() : kSlotHeaderSize;
     if (probe.headerBytes) memcpy(probe.header, file->bytes.data(), probe.headerBytes);
     return probe;
@@ -85,20 +88,39 @@ void headerValues(const FolderFile &file, int32_t values[2]) {
     values[1] = int32_t(loadU32(header + 12));
 }
 
+std::string pictureState(const FolderImage &folder, int32_t slot) {
+    const FolderFile *picture = findFile(folder, pictureName(slot));
+    if (!picture) return "no thumbnail";
+    return picture->problem.empty() ? "thumbnail" : "thumbnail unreadable";
+}
+
 std::string slotLine(int32_t slot, const SlotEntry &entry, const FolderImage &folder) {
     const FolderFile *file = findFile(folder, slotName(slot));
     if (!file) return format("  %-4d  (empty)\n", int(slot));
+    if (!file->problem.empty())
+        return format("  %-4d  %-18s  (cannot be read: %s)\n", int(slot), entry.inUse ? entry.label : "(empty)",
+                      file->problem.c_str());
     if (!entry.inUse)
-        return format("  %-4d  (no save: %zu bytes, less than a header)\n", int(slot), file->bytes.size());
+        return format("  %-4d  (no save: %llu bytes, less than a header)\n", int(slot), (unsigned long long)file->size);
     int32_t values[2];
     headerValues(*file, values);
-    return format("  %-4d  %-18s  %11d %11d  %9zu bytes  %s\n", int(slot), entry.label, int(values[0]), int(values[1]),
-                  file->bytes.size(), findFile(folder, pictureName(slot)) ? "thumbnail" : "no thumbnail");
+    return format("  %-4d  %-18s  %11d %11d  %9llu bytes  %s\n", int(slot), entry.label, int(values[0]),
+                  int(values[1]), (unsigned long long)file->size, pictureState(folder, slot).c_str());
+}
+
+// Why the game would not use the file as it is, or empty.
+std::string unusable(const FolderFile &file) {
+    if (!file.problem.empty()) return "cannot be read: " + file.problem;
+    if (!file.whole)
+        return format("%llu bytes, longer than the game ever reads (%llu)", (unsigned long long)file.size,
+                      (unsigned long long)readLimit(file.name));
+    return {};
 }
 
 std::string systemLine(const FolderImage &folder, const char *name, bool withTrailer) {
     const FolderFile *file = findFile(folder, name);
     if (!file) return format("  %-12s (missing)\n", name);
+    if (!unusable(*file).empty()) return format("  %-12s not loaded: %s\n", name, unusable(*file).c_str());
     std::vector<uint8_t> image = file->bytes;
     const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
     std::string line = format("  %-12s %9zu bytes", name, file->bytes.size());
@@ -122,6 +144,19 @@ std::vector<std::string> saveSetNames() {
     names.push_back(kSettingsFileName);
     for (const std::string &name : keptAsideNames()) names.push_back(name);
     return names;
+}
+
+uint64_t readLimit(const std::string &name) {
+    if (name == kSystemFileName) return kSystemFileMaximum;
+    if (name == kSubFileName) return kSubFileMaximum;
+    for (const std::string &aside : keptAsideNames())
+        if (name == aside) return aside.rfind("VESKSYS", 0) == 0 ? kSystemFileMaximum : kSubFileMaximum;
+    if (name == kSettingsFileName) return kSettingsFileSize;
+    for (int32_t slot : allSlots()) {
+        if (name == slotName(slot)) return kSlotFileMaximum;
+        if (name == pictureName(slot)) return kThumbnailFileSize;
+    }
+    return 0; // leftovers: the game never reads them
 }
 
 std::vector<std::string> keptAsideNames() {
@@ -150,14 +185,74 @@ const FolderFile *findFile(const FolderImage &folder, const std::string &name) {
     return nullptr;
 }
 
-std::string utf8OfCp932(const std::string &text, Cp932Character convert) {
+namespace {
+#include "cp932_table.inc"
+
+void appendUtf8(uint32_t code, std::string *out) {
+    if (code < 0x80) {
+        *out += char(code);
+    } else if (code < 0x800) {
+        *out += char(0xC0 | code >> 6);
+        *out += char(0x80 | (code & 0x3F));
+    } else {
+        *out += char(0xE0 | code >> 12);
+        *out += char(0x80 | (code >> 6 & 0x3F));
+        *out += char(0x80 | (code & 0x3F));
+    }
+}
+
+bool isCp932TrailByte(uint8_t byte) {
+    return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+} // namespace
+
+std::string utf8OfCp932(const std::string &text) {
+    constexpr uint32_t kReplacement = 0xFFFD;
     std::string out;
     for (size_t at = 0; at < text.size();) {
-        const size_t length = isCp932LeadByte(uint8_t(text[at])) ? 2 : 1;
-        std::string character;
-        if (at + length <= text.size() && convert(text.data() + at, length, &character)) out += character;
-        else out += "\xEF\xBF\xBD"; // U+FFFD
-        at += at + length <= text.size() ? length : 1;
+        const uint8_t byte = uint8_t(text[at]);
+        if (byte < 0x80) {
+            out += char(byte);
+            ++at;
+        } else if (byte >= 0xA1 && byte <= 0xDF) {
+            appendUtf8(0xFF61 + (byte - 0xA1), &out); // half-width katakana
+            ++at;
+        } else if (isCp932LeadByte(byte) && at + 1 < text.size() && isCp932TrailByte(uint8_t(text[at + 1]))) {
+            const int lead = byte <= 0x9F ? byte - 0x81 : byte - 0xE0 + 31;
+            const uint16_t code = kCp932Pairs[lead][uint8_t(text[at + 1]) - 0x40];
+            appendUtf8(code ? code : kReplacement, &out);
+            at += 2;
+        } else {
+            // 0x80, 0xA0, 0xFD to 0xFF, or a lead byte without a trail: this byte alone.
+            appendUtf8(kReplacement, &out);
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::string escapedText(const std::string &utf8) {
+    std::string out;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        const uint8_t byte = uint8_t(utf8[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() && uint8_t(utf8[at + 1]) >= 0x80 &&
+                        uint8_t(utf8[at + 1]) <= 0x9F;
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += char(byte);
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += format("\\x%02x", unsigned(byte));
+        } else if (c1) {
+            out += format("\\u%04x", unsigned(uint8_t(utf8[++at])));
+        } else {
+            out += char(byte);
+        }
     }
     return out;
 }
@@ -216,50 +311,59 @@ VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNu
     return listing;
 }
 
-ToolCommand parseArguments(const std::vector<std::string> &arguments) {
+ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp) {
     ToolCommand command;
     std::vector<std::string> words;
+    bool optionsEnd = false;
+    auto fail = [&](std::string error) {
+        command.error = std::move(error);
+        return command;
+    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &word = arguments[i];
-        if (word == "--folder") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-                command.error = "--folder needs a folder";
+        const bool negative = word.size() > 1 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
+        if (optionsEnd || word.empty() || word[0] != '-' || word == "-" || negative) {
+            if (!optionsEnd && slashHelp && word == "/?") {
+                command.kind = CommandKind::help;
                 return command;
             }
-            command.folder = arguments[++i];
+            words.push_back(word);
+        } else if (word == "--") {
+            optionsEnd = true;
+        } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
+            const bool joined = word.size() > 8;
+            if (!joined && i + 1 >= arguments.size()) return fail("--folder needs a folder");
+            command.folder = joined ? word.substr(9) : arguments[++i];
+            if (command.folder.empty()) return fail("--folder needs a folder");
         } else if (word == "--json") {
             command.json = true;
+        } else if (word == "--dry-run") {
+            command.dryRun = true;
+        } else if (word == "--force") {
+            command.force = true;
         } else if (word == "--help" || word == "-h") {
             command.kind = CommandKind::help;
             return command;
-        } else if (word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9')) {
-            command.error = "unknown option " + word;
+        } else if (word == "--version") {
+            command.kind = CommandKind::version;
             return command;
         } else {
-            words.push_back(word);
+            return fail("unknown option " + word);
         }
     }
-    if (words.empty()) {
-        command.error = "no command given";
-        return command;
-    }
+    if (words.empty()) return fail("no command given");
     const std::string &verb = words[0];
-    const size_t wanted = verb == "show" || verb == "backup" || verb == "restore" ? 2 : 1;
     const bool named =
         verb == "list" || verb == "show" || verb == "verify" || verb == "backup" || verb == "restore" || verb == "help";
-    if (!named) {
-        command.error = "unknown command " + verb;
-        return command;
-    }
-    if (words.size() != wanted && verb != "help") {
-        command.error = words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
-                                              : "too many arguments for " + verb;
-        return command;
-    }
-    if (command.json && verb != "show") {
-        command.error = "--json goes with show only";
-        return command;
-    }
+    if (!named) return fail("unknown command " + verb);
+    const size_t wanted = verb == "show" || verb == "backup" || verb == "restore" ? 2 : 1;
+    if (words.size() != wanted && verb != "help")
+        return fail(words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
+                                          : "too many arguments for " + verb);
+    if (command.json && verb != "show" && verb != "list" && verb != "verify")
+        return fail("--json goes with list, show and verify");
+    if ((command.dryRun || command.force) && verb != "restore")
+        return fail(std::string(command.dryRun ? "--dry-run" : "--force") + " goes with restore only");
     if (verb == "list") command.kind = CommandKind::list;
     if (verb == "verify") command.kind = CommandKind::verify;
     if (verb == "help") command.kind = CommandKind::help;
@@ -270,29 +374,111 @@ ToolCommand parseArguments(const std::vector<std::string> &arguments) {
     if (verb == "show") {
         command.kind = CommandKind::show;
         const std::string &slot = words[1];
+        const bool automatic = slot.rfind("auto:", 0) == 0;
+        const std::string digits = automatic ? slot.substr(5) : slot;
         char *end = nullptr;
-        const long value = slot.empty() ? -1 : strtol(slot.c_str(), &end, 10);
-        if (slot.empty() || *end != 0 || !isSlot(int32_t(value)) || value != long(int32_t(value))) {
-            command.error = "no slot " + slot + " (slots are 0 to 9 and 1000 to 1009)";
-            return command;
-        }
-        command.slot = int32_t(value);
+        const bool number = !digits.empty() && digits[0] >= '0' && digits[0] <= '9';
+        const long value = number ? strtol(digits.c_str(), &end, 10) : -1;
+        bool known = number && *end == 0;
+        if (known) known = automatic ? value < kAutoSlots : value == long(int32_t(value)) && isSlot(int32_t(value));
+        if (!known)
+            return fail("no slot " + slot + " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's " +
+                        "automatic numbers 1000 to 1009, oldest first)");
+        if (automatic) command.autoIndex = int32_t(value);
+        else command.slot = int32_t(value);
     }
     return command;
 }
 
 std::string usageText() {
     return "vesk-saves: the saved games of VESK\n"
-           "  vesk-saves [--folder DIR] list             the slots, their labels and the system saves\n"
-           "  vesk-saves [--folder DIR] show SLOT [--json]  the variables of a slot (0-9, 1000-1009)\n"
-           "  vesk-saves [--folder DIR] verify           checks every save file\n"
-           "  vesk-saves [--folder DIR] backup DIR       copies all save files and the settings to DIR\n"
-           "  vesk-saves [--folder DIR] restore DIR      writes them back (not while VESK.exe runs)\n"
-           "Without --folder: the save folder that VESK.exe uses (Windows only).\n"
-           "Exit codes: 0 all well, 1 verify found something, 2 input that cannot be used.\n";
+           "  vesk-saves [--folder=SAVES] list [--json]     the slots, their labels, the system saves, settings\n"
+           "  vesk-saves [--folder=SAVES] show SLOT [--json]\n"
+           "                          the variables of a slot: its file's number (0-9, 1000-1009) or\n"
+           "                          auto:K, the game's automatic number 1000+K (the K-th oldest)\n"
+           "  vesk-saves [--folder=SAVES] verify [--json]   checks every save file\n"
+           "  vesk-saves [--folder=SAVES] backup BACKUP     copies the save files into BACKUP, a new or empty\n"
+           "                          folder, keeping their times\n"
+           "  vesk-saves [--folder=SAVES] restore BACKUP [--dry-run] [--force]\n"
+           "                          writes a checked backup back (not while VESK.exe runs); the files it\n"
+           "                          replaces are kept in BACKUP-replaced-DATE beside it; --dry-run only\n"
+           "                          says what it would do, --force restores a backup with problems\n"
+           "  vesk-saves --version\n"
+           "SAVES is the save folder; without --folder, the one VESK.exe uses (Windows only).\n"
+           "BACKUP is a folder of your own, never the save folder. \"--\" ends the options.\n"
+           "Exit codes: 0 all well; 1 verify found problems, or a backup or restore left files out;\n"
+           "2 input or output that cannot be used.\n";
 }
 
-Report listReport(const FolderImage &folder) {
+std::string versionText() {
+    return "vesk-saves " VESK_SAVES_VERSION "\n";
+}
+
+int32_t autoSlotAt(const FolderImage &folder, int32_t index) {
+    SlotProbe automatic[kAutoSlots];
+    for (int32_t i = 0; i < kAutoSlots; ++i) automatic[i] = probeOf(findFile(folder, slotName(kFirstAutoSlot + i)));
+    SlotCatalogue catalogue{};
+    buildAutoTable(automatic, catalogue);
+    return catalogue.autoSlots[index].slotNumber;
+}
+
+namespace {
+nlohmann::ordered_json slotJson(int32_t slot, const SlotEntry &entry, const FolderImage &folder) {
+    nlohmann::ordered_json item;
+    item["file"] = slotName(slot);
+    item["slot"] = slot;
+    const FolderFile *file = findFile(folder, slotName(slot));
+    item["present"] = file != nullptr;
+    item["saved"] = bool(entry.inUse);
+    if (entry.inUse) item["label"] = entry.label;
+    if (file) item["bytes"] = file->size;
+    if (file && !unusable(*file).empty()) item["problem"] = unusable(*file);
+    if (file && entry.inUse && file->problem.empty() && file->bytes.size() >= kSlotHeaderSize) {
+        int32_t values[2];
+        headerValues(*file, values);
+        item["header"] = {values[0], values[1]};
+    }
+    item["thumbnail"] = findFile(folder, pictureName(slot)) != nullptr;
+    return item;
+}
+
+Report listJson(const FolderImage &folder, const SlotCatalogue &catalogue) {
+    nlohmann::ordered_json document;
+    if (!folder.location.empty()) document["folder"] = folder.location;
+    nlohmann::ordered_json manual = nlohmann::ordered_json::array(), automatic = nlohmann::ordered_json::array();
+    for (int32_t i = 0; i < kManualSlots; ++i) manual.push_back(slotJson(i, catalogue.manualSlots[i], folder));
+    for (int32_t k = 0; k < kAutoSlots; ++k) {
+        nlohmann::ordered_json item = slotJson(catalogue.autoSlots[k].slotNumber, catalogue.autoSlots[k], folder);
+        item["auto"] = kFirstAutoSlot + k; // the game's number: the k-th oldest
+        automatic.push_back(std::move(item));
+    }
+    document["manual"] = std::move(manual);
+    document["newest"] = catalogue.newestManual;
+    document["automatic"] = std::move(automatic);
+    document["nextAutomatic"] = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
+    nlohmann::ordered_json systems = nlohmann::ordered_json::array();
+    for (const std::string &name : saveSetNames())
+        if (name.rfind("VESKSYS", 0) == 0 || name.rfind("VESKSUB", 0) == 0)
+            if (const FolderFile *file = findFile(folder, name)) {
+                nlohmann::ordered_json item{{"file", name}, {"bytes", file->size}};
+                if (!unusable(*file).empty()) item["problem"] = unusable(*file);
+                systems.push_back(std::move(item));
+            }
+    document["systemSaves"] = std::move(systems);
+    if (const FolderFile *settings = findFile(folder, kSettingsFileName); settings && unusable(*settings).empty()) {
+        const uint8_t *bytes = settings->bytes.data();
+        const size_t size = settings->bytes.size();
+        const Options used = decodeSettingsImage(bytes, size);
+        document["settings"] = {
+            {"stored", {storedSetting(bytes, size, 0), storedSetting(bytes, size, 1), storedSetting(bytes, size, 2),
+                        storedSetting(bytes, size, 3)}},
+            {"used", {used.screenMode, used.bgmMode, used.voiceMode, used.colorDepth}}};
+    }
+    return {document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", "", 0};
+}
+} // namespace
+
+Report listReport(const FolderImage &folder, bool json) {
     SlotProbe manual[kManualSlots], automatic[kAutoSlots];
     for (int32_t i = 0; i < kManualSlots; ++i) manual[i] = probeOf(findFile(folder, slotName(i)));
     for (int32_t i = 0; i < kAutoSlots; ++i) automatic[i] = probeOf(findFile(folder, slotName(kFirstAutoSlot + i)));
@@ -301,15 +487,19 @@ Report listReport(const FolderImage &folder) {
     buildAutoTable(automatic, catalogue);
 
     Report report;
+    if (json) return listJson(folder, catalogue);
+    if (!folder.location.empty()) report.out += "Save folder " + folder.location + "\n";
     report.out += format("Manual slots%s\n", catalogue.newestManual >= 0 ? "" : " (none saved)");
     const std::string columns =
         format("  %-4s  %-18s  %11s %11s  %15s  %s\n", "slot", "label", "4352", "4353", "size", "picture");
     report.out += columns;
     for (int32_t i = 0; i < kManualSlots; ++i) report.out += slotLine(i, catalogue.manualSlots[i], folder);
     if (catalogue.newestManual >= 0) report.out += format("  newest: slot %d\n", int(catalogue.newestManual));
-    report.out += "Automatic slots, oldest first\n" + columns;
+    // The game's own numbers of the automatic slots (1000 + K for the K-th oldest) beside the files'.
+    report.out += "Automatic slots, oldest first: the game's number auto:K is its 1000+K\n  auto:K" + columns;
     for (int32_t k = 0; k < kAutoSlots; ++k)
-        report.out += slotLine(catalogue.autoSlots[k].slotNumber, catalogue.autoSlots[k], folder);
+        report.out +=
+            format("  auto:%d", int(k)) + slotLine(catalogue.autoSlots[k].slotNumber, catalogue.autoSlots[k], folder);
     const int32_t next = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
     report.out += format("  the next automatic save goes to slot %d\n", int(next));
     report.out += "System saves\n";
@@ -317,24 +507,36 @@ Report listReport(const FolderImage &folder) {
     report.out += systemLine(folder, kSubFileName, false);
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))
-            report.out += format("  %-12s %9zu bytes  kept aside, never read by the game\n", name.c_str(), file->bytes.size());
-    if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
+            report.out += format("  %-12s %9llu bytes  kept aside, never read by the game%s\n", name.c_str(),
+                                 (unsigned long long)file->size, file->problem.empty() ? "" : " (cannot be read)");
+    const FolderFile *settings = findFile(folder, kSettingsFileName);
+    if (settings && !unusable(*settings).empty()) {
+        report.out += format("Settings\n  %-12s not read: %s\n", kSettingsFileName, unusable(*settings).c_str());
+    } else if (settings) {
         const uint8_t *bytes = settings->bytes.data();
         const size_t size = settings->bytes.size();
+        const Options used = decodeSettingsImage(bytes, size);
         report.out +=
             format("Settings\n  %-12s %9zu bytes  screen %d, music %d, voice %d, depth %d\n", kSettingsFileName, size,
                    int(storedSetting(bytes, size, 0)), int(storedSetting(bytes, size, 1)),
-                   int(storedSetting(bytes, size, 2)), int(storedSetting(bytes, size, 3)));
+                   int(storedSetting(bytes, size, 2)), int(storedSetting(bytes, size, 3))) +
+            format("  %-12s %9s        the game uses screen %d, music %d, voice %d, depth %d\n", "", "",
+                   int(used.screenMode), int(used.bgmMode), int(used.voiceMode), int(used.colorDepth));
     }
     return report;
 }
 
-Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Character convert) {
+Report showReport(const FolderImage &folder, int32_t slot, bool json) {
     Report report;
     const std::string name = slotName(slot);
     const FolderFile *file = findFile(folder, name);
     if (!file) {
         report.err = format("vesk-saves: slot %d holds no save (%s is not there)\n", int(slot), name.c_str());
+        report.exitCode = 2;
+        return report;
+    }
+    if (!unusable(*file).empty()) {
+        report.err = format("vesk-saves: %s: %s\n", name.c_str(), unusable(*file).c_str());
         report.exitCode = 2;
         return report;
     }
@@ -353,7 +555,7 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
         nlohmann::ordered_json document;
         document["slot"] = slot;
         document["file"] = name;
-        document["bytes"] = file->bytes.size();
+        document["bytes"] = file->size;
         document["header"] = {values[0], values[1]};
         nlohmann::ordered_json variables = nlohmann::ordered_json::array();
         for (const Variable &variable : listing.variables) {
@@ -364,7 +566,7 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
                 entry["value"] = variable.integer;
             } else {
                 entry["kind"] = "string";
-                entry["value"] = utf8OfCp932(variable.text, convert);
+                entry["value"] = utf8OfCp932(variable.text);
             }
             variables.push_back(std::move(entry));
         }
@@ -374,14 +576,15 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
             document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
         report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else {
-        report.out = format("%s: %zu variables, header values %d and %d\n", name.c_str(), listing.variables.size(),
+        report.out = format("%s: %zu variable%s, header values %d and %d\n", name.c_str(), listing.variables.size(),
+                            listing.variables.size() == 1 ? "" : "s",
                             int(values[0]), int(values[1]));
         for (const Variable &variable : listing.variables) {
             if (variable.kind == kIntKind)
                 report.out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
             else
                 report.out +=
-                    format("  %-5d string   \"", int(variable.number)) + utf8OfCp932(variable.text, convert) + "\"\n";
+                    format("  %-5d string   \"", int(variable.number)) + escapedText(utf8OfCp932(variable.text)) + "\"\n";
         }
     }
     if (!listing.complete) {
@@ -392,36 +595,42 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Chara
     return report;
 }
 
-Report verifyReport(const FolderImage &folder) {
+Report verifyReport(const FolderImage &folder, bool json) {
     Report report;
-    int problems = 0;
+    std::vector<std::string> problems, notes;
     auto problem = [&](const std::string &line) {
         report.out += "problem: " + line + "\n";
-        ++problems;
+        problems.push_back(line);
     };
     for (bool withTrailer : {true, false}) {
         const char *name = withTrailer ? kSystemFileName : kSubFileName;
         const FolderFile *file = findFile(folder, name);
         if (!file) continue;
+        if (!unusable(*file).empty()) {
+            problem(format("%s is not loaded by the game: %s", name, unusable(*file).c_str()));
+            continue;
+        }
         std::vector<uint8_t> image = file->bytes;
         const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
         if (decoded.verdict != ImageVerdict::accepted) {
-            problem(format("%s (%zu bytes) is not loaded by the game: %s", name, file->bytes.size(),
+            problem(format("%s (%llu bytes) is not loaded by the game: %s", name, (unsigned long long)file->size,
                            verdictText(decoded.verdict)));
         } else if (withTrailer && decoded.memory.loadedTrailer != decoded.memory.loadedChecksum) {
             // Carried on purpose from one write to the next: not a fault.
-            report.out +=
-                format("note: %s: its trailer differs from its checksum by %d, which every write carries on\n", name,
-                       int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum)));
+            notes.push_back(format("%s: its trailer differs from its checksum by %d, which every write carries on", name,
+                                   int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
+            report.out += "note: " + notes.back() + "\n";
         }
     }
     for (int32_t slot : allSlots()) {
         const std::string name = slotName(slot);
-        if (const FolderFile *file = findFile(folder, name)) {
+        if (const FolderFile *file = findFile(folder, name); file && !unusable(*file).empty()) {
+            problem(format("%s holds no game the game can load: %s", name.c_str(), unusable(*file).c_str()));
+        } else if (file) {
             std::vector<uint8_t> image = file->bytes;
             const SlotImage decoded = decodeSlotImage(image.data(), image.size());
             if (decoded.verdict != ImageVerdict::accepted) {
-                problem(format("%s (%zu bytes) holds no game: %s", name.c_str(), file->bytes.size(),
+                problem(format("%s (%llu bytes) holds no game: %s", name.c_str(), (unsigned long long)file->size,
                                verdictText(decoded.verdict)));
             } else {
                 const VariableListing listing =
@@ -434,28 +643,45 @@ Report verifyReport(const FolderImage &folder) {
         const std::string picture = pictureName(slot);
         if (const FolderFile *file = findFile(folder, picture)) {
             const uint8_t *bytes = file->bytes.data();
-            if (file->bytes.size() != kThumbnailFileSize)
-                problem(format("%s is %zu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
-                               file->bytes.size(), kThumbnailFileSize));
+            if (!file->problem.empty())
+                problem(format("%s cannot be read: %s", picture.c_str(), file->problem.c_str()));
+            else if (file->size != kThumbnailFileSize)
+                problem(format("%s is %llu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
+                               (unsigned long long)file->size, kThumbnailFileSize));
             else if (int32_t(loadU32(bytes + 18)) != kThumbnailWidth ||
                      int32_t(loadU32(bytes + 22)) != kThumbnailHeight)
                 problem(format("%s is %d x %d, not 100 x 75", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
                                int(int32_t(loadU32(bytes + 22)))));
         }
     }
-    if (const FolderFile *settings = findFile(folder, kSettingsFileName))
-        if (settings->bytes.size() != kSettingsFileSize)
-            problem(format("%s is %zu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
-                           settings->bytes.size(), kSettingsFileSize));
+    if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
+        if (!settings->problem.empty())
+            problem(format("%s cannot be read: %s", kSettingsFileName, settings->problem.c_str()));
+        else if (settings->size != kSettingsFileSize)
+            problem(format("%s is %llu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
+                           (unsigned long long)settings->size, kSettingsFileSize));
+    }
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))
-            problem(format("%s (%zu bytes) is a system save the game could not read or load, kept aside so that "
-                           "nothing was written over it (the game never reads it)",
-                           name.c_str(), file->bytes.size()));
+            problem(format("%s (%llu bytes) is a system save the game could not read or load, kept aside so that "
+                           "nothing was written over it (the game never reads it)%s",
+                           name.c_str(), (unsigned long long)file->size,
+                           file->problem.empty() ? "" : ("; it cannot be read: " + file->problem).c_str()));
+    for (const std::string &clash : folder.caseClashes)
+        problem(clash + " differ only in case: the game reads only one of them");
     for (const std::string &name : leftoverNames())
         if (findFile(folder, name))
             problem(format("%s is left over from a write that did not finish (the game never reads it)", name.c_str()));
-    report.out += problems ? format("%d problem%s found\n", problems, problems == 1 ? "" : "s") : "no problems found\n";
-    report.exitCode = problems ? 1 : 0;
+    const size_t count = problems.size();
+    report.out += count ? format("%zu problem%s found\n", count, count == 1 ? "" : "s") : "no problems found\n";
+    if (!folder.location.empty()) report.out = "Save folder " + folder.location + "\n" + report.out;
+    report.exitCode = count ? 1 : 0;
+    if (json) {
+        nlohmann::ordered_json document;
+        if (!folder.location.empty()) document["folder"] = folder.location;
+        document["problems"] = problems;
+        document["notes"] = notes;
+        report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
     return report;
 }

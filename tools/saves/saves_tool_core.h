@@ -1,5 +1,5 @@
 // vesk-saves, the save manager: what it makes of a save folder, on the formats of the host's
-// own cores. Pure: no windows.h; the platform layers read the folder, convert texts and write.
+// own cores. Pure: no windows.h; the platform layers read the folder and write.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,12 @@
 
 // One file of the save folder as the platform layer read it.
 struct FolderFile {
-    std::string name;
-    std::vector<uint8_t> bytes;
+    std::string name;     // the game's spelling
+    std::string diskName; // as the folder spells it (Linux matches without regard to case)
+    std::vector<uint8_t> bytes; // the whole file, or (when !whole) at most its first 16 bytes
+    uint64_t size = 0;          // on disk
+    bool whole = true;          // false: longer than the game ever reads, so not read whole
+    std::string problem;        // non-empty: the entry cannot be read, and why
     bool timeRead = false;
     uint64_t writeTime = 0; // last write, UTC, in 100 ns steps from 1601 (as Windows stores it)
     uint64_t localTime = 0; // the same converted as the game converts it: today's offset from UTC
@@ -21,6 +25,9 @@ struct FolderFile {
 // The files of the save folder that the tool knows: the game's and leftovers of its writes.
 struct FolderImage {
     std::vector<FolderFile> files;
+    // Names on disk that differ only in case from a name of the set and from each other (Linux).
+    std::vector<std::string> caseClashes;
+    std::string location; // the folder read, named first in the reports; empty: not named
 };
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
@@ -33,14 +40,19 @@ std::vector<std::string> leftoverNames();
 // of the set above: the game never reads them and never writes over them.
 std::vector<std::string> keptAsideNames();
 
+// The most bytes of the named file that the game ever reads: a longer file is not read whole.
+uint64_t readLimit(const std::string &name);
+
 // The file of that name, or null.
 const FolderFile *findFile(const FolderImage &folder, const std::string &name);
 
-// One character of code page 932 (one or two bytes) as UTF-8, or false when it has no form.
-using Cp932Character = bool (*)(const char *bytes, size_t length, std::string *utf8);
-// A code page 932 text as UTF-8, character by character; a byte sequence without a form (a
-// lead byte without its trail, an unassigned code) becomes U+FFFD.
-std::string utf8OfCp932(const std::string &text, Cp932Character convert);
+// A code page 932 text as UTF-8, character by character, the same in both builds: a pair
+// without a character becomes one U+FFFD, and so does a byte that starts none (0x80, 0xA0,
+// 0xFD to 0xFF, a lead byte whose next byte is no trail byte, which is then read on its own).
+std::string utf8OfCp932(const std::string &text);
+// A text as a terminal shows it harmlessly: quotes, backslashes and control characters
+// (C0, DEL, C1) escaped.
+std::string escapedText(const std::string &utf8);
 
 // "Y/M/D h:m" parts of a FILETIME value, as FileTimeToSystemTime splits it.
 CivilTime civilOfFileTime(uint64_t fileTime);
@@ -61,16 +73,22 @@ struct VariableListing {
 VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNumber, int32_t count);
 
 // The command line, its arguments as UTF-8.
-enum class CommandKind { list, show, verify, backup, restore, help };
+enum class CommandKind { list, show, verify, backup, restore, help, version };
 struct ToolCommand {
     CommandKind kind = CommandKind::help;
-    std::string folder; // --folder, empty for the game's own
-    int32_t slot = -1;  // show
-    bool json = false;  // show --json
-    std::string dir;    // backup, restore
-    std::string error;  // non-empty: the arguments cannot be used
+    std::string folder;    // --folder, empty for the game's own
+    int32_t slot = -1;     // show: the file's number (VESK<slot>.SAV), or -1 with autoIndex
+    int32_t autoIndex = -1; // show auto:K: the game's automatic number 1000 + K (K-th oldest)
+    bool json = false;     // show, list, verify --json
+    bool dryRun = false;   // restore --dry-run
+    bool force = false;    // restore --force: a backup set with problems all the same
+    std::string dir;       // backup, restore
+    std::string error;     // non-empty: the arguments cannot be used
 };
-ToolCommand parseArguments(const std::vector<std::string> &arguments);
+// slashHelp: "/?" asks for the help too (Windows).
+ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp = false);
+// The file number of the K-th oldest automatic slot, as the game numbers it 1000 + K.
+int32_t autoSlotAt(const FolderImage &folder, int32_t index);
 
 // What a command printed and how it ends: 0 all well, 1 verify found something, 2 input the
 // tool cannot use.
@@ -80,6 +98,7 @@ struct Report {
     int exitCode = 0;
 };
 std::string usageText();
-Report listReport(const FolderImage &folder);
-Report showReport(const FolderImage &folder, int32_t slot, bool json, Cp932Character convert);
-Report verifyReport(const FolderImage &folder);
+std::string versionText();
+Report listReport(const FolderImage &folder, bool json);
+Report showReport(const FolderImage &folder, int32_t slot, bool json);
+Report verifyReport(const FolderImage &folder, bool json);

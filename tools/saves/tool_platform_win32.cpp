@@ -5,11 +5,16 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
 #include "host/engine/paths.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
 #include "host/root/root.h"
 #include "host/saves/save_files.h"
+#include "host/saves/slot_save_core.h"
 
 namespace {
 std::wstring wideOf(const std::string &text, UINT codePage) {
@@ -41,78 +46,223 @@ bool ansiPath(const std::string &utf8, std::string *ansi) {
     return exact || utf8.empty();
 }
 
-std::string joinAnsi(const std::string &folder, const std::string &name) {
-    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
-    return folder + "\\" + name;
+// The system's text for an error, in UTF-8, without its line end.
+std::string systemMessage(DWORD error) {
+    wchar_t *text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring wide(text ? text : L"", length);
+    if (text) LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
+        wide.pop_back();
+    if (wide.empty()) return "error " + std::to_string(error);
+    std::string utf8 = bytesOf(wide, CP_UTF8, nullptr);
+    return utf8;
+}
+
+void takeTime(const FILETIME &written, FolderFile *entry) {
+    // The game's own conversion: the file time with today's offset from UTC.
+    FILETIME local;
+    SYSTEMTIME parts;
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &parts)) return;
+    entry->timeRead = true;
+    entry->writeTime = uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+    entry->localTime = uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime;
+    entry->civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
+}
+
+std::wstring joinWide(const std::wstring &folder, const std::string &name) {
+    const std::wstring wide = wideOf(name, CP_UTF8);
+    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder + wide;
+    return folder + L"\\" + wide;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The folder's name for the system: any name for another folder, only what the code page can
+// hold for the save folder, whose files the game names in it.
+bool wideFolder(const std::string &folder, FolderKind kind, std::wstring *wide) {
+    std::string ansi;
+    if (kind == FolderKind::saves && !ansiPath(folder, &ansi)) return false;
+    *wide = wideOf(folder, CP_UTF8);
+    return true;
+}
+
+// Takes away what holds the temporary name: an empty folder goes; a file or a link is first
+// replaced by an empty file of our own (a rename replaces a link itself, where Wine's delete
+// would remove what it points to), then deleted.
+void clearName(const std::wstring &folder, const std::wstring &path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveDirectoryW(path.c_str());
+        return;
+    }
+    wchar_t own[MAX_PATH + 16];
+    if (folder.size() < MAX_PATH - 14 && GetTempFileNameW(folder.c_str(), L"vsk", 0, own)) {
+        if (!MoveFileExW(own, path.c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileW(own);
+    }
+    DeleteFileW(path.c_str());
+}
+
+// The replacing write for a folder the game never reads (a backup), in Unicode.
+bool writeWideReplacing(const std::wstring &folder, const std::string &name, const std::vector<uint8_t> &bytes,
+                        uint64_t writeTime, std::string *reason) {
+    char temporary[kPathCapacity];
+    if (!temporaryPath(name.c_str(), temporary, sizeof temporary)) {
+        *reason = "no temporary name";
+        return false;
+    }
+    const std::wstring path = joinWide(folder, name), fresh = joinWide(folder, temporary);
+    clearName(folder, fresh);
+    const HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = std::string("cannot make ") + temporary + ": " + systemMessage(GetLastError());
+        return false;
+    }
+    DWORD done = 0;
+    const FILETIME time{DWORD(writeTime), DWORD(writeTime >> 32)};
+    bool written = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr) &&
+                                     done == bytes.size());
+    if (written && writeTime) written = SetFileTime(file, nullptr, nullptr, &time);
+    if (written) written = FlushFileBuffers(file);
+    DWORD error = GetLastError();
+    if (!CloseHandle(file) && written) {
+        written = false;
+        error = GetLastError();
+    }
+    if (written && !MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!written) {
+        DeleteFileW(fresh.c_str());
+        *reason = systemMessage(error);
+    }
+    return written;
 }
 } // namespace
 
-bool folderExists(const std::string &folder) {
-    std::string path;
-    if (!ansiPath(folder, &path)) return false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+bool folderNameable(const std::string &folder, FolderKind kind) {
+    std::wstring wide;
+    return wideFolder(folder, kind, &wide);
+}
+
+bool folderExists(const std::string &folder, FolderKind kind) {
+    std::wstring path;
+    if (!wideFolder(folder, kind, &path)) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool makeFolder(const std::string &folder) {
-    std::string path;
-    if (!ansiPath(folder, &path)) return false;
-    return CreateDirectoryA(path.c_str(), nullptr) || (GetLastError() == ERROR_ALREADY_EXISTS && folderExists(folder));
+bool makeFolder(const std::string &folder, std::string *reason) {
+    if (CreateDirectoryW(wideOf(folder, CP_UTF8).c_str(), nullptr)) return true;
+    *reason = systemMessage(GetLastError());
+    return false;
 }
 
-bool readFiles(const std::string &folder, const std::vector<std::string> &names, FolderImage *image,
-               std::string *unreadable) {
-    std::string base;
-    if (!ansiPath(folder, &base)) {
-        *unreadable = folder;
+bool sameFolder(const std::string &first, const std::string &second) {
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    const std::string *paths[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        const OwnedHandle folder(CreateFileW(wideOf(*paths[i], CP_UTF8).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder.valid() || !GetFileInformationByHandle(folder.handle, &info[i])) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+bool folderEmpty(const std::string &folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(joinWide(wideOf(folder, CP_UTF8), "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) empty = false;
+    } while (empty && FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
+}
+
+bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std::string> &names, FolderImage *image,
+               std::string *reason) {
+    std::wstring base;
+    if (!wideFolder(folder, kind, &base)) {
+        *reason = "it cannot be named in this system's code page";
         return false;
     }
     for (const std::string &name : names) {
-        const std::string path = joinAnsi(base, name);
-        const OwnedHandle file(openSaveFile(path.c_str()));
+        const std::wstring path = joinWide(base, name);
+        FolderFile entry;
+        entry.name = name;
+        entry.diskName = name;
+        // As the game opens its files: reading, sharing everything.
+        const OwnedHandle file(
+            CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
-            *unreadable = joinAnsi(folder, name);
-            return false;
+            // Held by another program or not permitted: the game still sees its time; a folder
+            // it sees as no file.
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            const bool attributes = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+            const bool isFolder = attributes && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            entry.problem = isFolder ? "it is a folder" : systemMessage(error);
+            if (attributes && !isFolder) takeTime(data.ftLastWriteTime, &entry);
+            image->files.push_back(std::move(entry));
+            continue;
         }
-        FolderFile entry;
-        entry.name = name;
         DWORD high = 0;
         const DWORD low = GetFileSize(file.handle, &high);
-        if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) {
-            *unreadable = joinAnsi(folder, name);
-            return false;
+        if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+            entry.problem = systemMessage(GetLastError());
+            image->files.push_back(std::move(entry));
+            continue;
         }
-        entry.bytes.resize(low);
-        if (low && readSaveBytes(file.handle, entry.bytes.data(), low) != low) {
-            *unreadable = joinAnsi(folder, name);
-            return false;
-        }
-        // The game's own conversion: the file time with today's offset from UTC.
-        FILETIME written, local;
-        SYSTEMTIME parts;
-        if (GetFileTime(file.handle, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
-            FileTimeToSystemTime(&local, &parts)) {
-            entry.timeRead = true;
-            entry.writeTime = uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime;
-            entry.localTime = uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime;
-            entry.civil = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute};
-        }
+        entry.size = uint64_t(high) << 32 | low;
+        entry.whole = entry.size <= readLimit(name);
+        // Never more than the game reads: a longer file gives only its header.
+        const size_t wanted =
+            size_t(entry.whole ? entry.size : (entry.size < kSlotHeaderSize ? entry.size : kSlotHeaderSize));
+        entry.bytes.resize(wanted);
+        if (wanted && readSaveBytes(file.handle, entry.bytes.data(), wanted) != wanted)
+            entry.problem = systemMessage(GetLastError());
+        FILETIME written;
+        if (GetFileTime(file.handle, nullptr, nullptr, &written)) takeTime(written, &entry);
         image->files.push_back(std::move(entry));
     }
     return true;
 }
 
-bool writeReplacing(const std::string &folder, const std::string &name, const std::vector<uint8_t> &bytes) {
+bool writeReplacing(const std::string &folder, FolderKind kind, const std::string &name,
+                    const std::vector<uint8_t> &bytes, uint64_t writeTime, std::string *reason) {
+    if (kind == FolderKind::other) return writeWideReplacing(wideOf(folder, CP_UTF8), name, bytes, writeTime, reason);
+    // The save folder: the game's own writer, then the original's time.
     std::string base;
-    if (!ansiPath(folder, &base)) return false;
-    const std::string path = joinAnsi(base, name);
+    if (!ansiPath(folder, &base)) {
+        *reason = "the folder cannot be named in this system's code page";
+        return false;
+    }
+    const std::string path = base + (base.empty() || base.back() == '\\' || base.back() == '/' ? "" : "\\") + name;
     const ByteSpan part{bytes.data(), bytes.size()};
-    return writeFileReplacing(path.c_str(), &part, 1);
+    if (!writeFileReplacing(path.c_str(), &part, 1)) {
+        *reason = systemMessage(GetLastError());
+        return false;
+    }
+    if (!writeTime) return true;
+    const OwnedHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const FILETIME time{DWORD(writeTime), DWORD(writeTime >> 32)};
+    if (!file.valid() || !SetFileTime(file.handle, nullptr, nullptr, &time)) {
+        *reason = "written, but its time could not be kept: " + systemMessage(GetLastError());
+        return false;
+    }
+    return true;
 }
 
-bool gameRunning() {
+bool gameRunning(const std::string &) {
     const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kInstanceName);
     if (!mutex) return false;
     CloseHandle(mutex);
@@ -137,24 +287,28 @@ bool gameSaveFolder(std::string *folder) {
     return true;
 }
 
-bool cp932Character(const char *bytes, size_t length, std::string *utf8) {
-    wchar_t wide[4];
-    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, int(length), wide, 4);
-    if (units <= 0) return false;
-    *utf8 = bytesOf(std::wstring(wide, size_t(units)), CP_UTF8, nullptr);
-    return true;
-}
-
-void writeText(const std::string &utf8, bool toError) {
+bool writeText(const std::string &utf8, bool toError) {
     const HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    if (!handle || handle == INVALID_HANDLE_VALUE) return;
+    if (!handle || handle == INVALID_HANDLE_VALUE) return false;
     DWORD mode = 0, done = 0;
     if (GetConsoleMode(handle, &mode)) {
         // A console: Unicode, whatever its code page.
         const std::wstring wide = wideOf(utf8, CP_UTF8);
-        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &done, nullptr);
-    } else {
-        // Redirected: UTF-8 bytes.
-        WriteFile(handle, utf8.data(), DWORD(utf8.size()), &done, nullptr);
+        return WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &done, nullptr) && done == wide.size();
     }
+    // Redirected: UTF-8 bytes.
+    return WriteFile(handle, utf8.data(), DWORD(utf8.size()), &done, nullptr) && done == utf8.size();
+}
+
+std::string localStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+             now.wSecond);
+    return stamp;
+}
+
+bool slashOptions() {
+    return true;
 }

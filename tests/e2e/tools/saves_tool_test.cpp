@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,20 +40,27 @@ HANDLE inheritableFile(const std::string &path) {
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
 }
 
-// Runs program (a path) with the arguments, its output redirected into files.
-ToolRun runTool(const std::string &program, const std::string &arguments, const std::string &scratch) {
+std::wstring wideOfAnsi(const std::string &text) {
+    wchar_t wide[4096] = {};
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, 4096);
+    return wide;
+}
+
+// Runs program (a path) with the arguments (Unicode, as a player may type them), its output
+// redirected into files.
+ToolRun runToolWide(const std::string &program, const std::wstring &arguments, const std::string &scratch) {
     ToolRun run;
     const std::string outPath = scratch + "\\out.txt", errPath = scratch + "\\err.txt";
     HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
-    STARTUPINFOA start{};
+    STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdOutput = out;
     start.hStdError = err;
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    std::string line = "\"" + program + "\" " + arguments;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
+    std::wstring line = L"\"" + wideOfAnsi(program) + L"\" " + arguments;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
         ADD_FAILURE() << "cannot start " << program;
         run.exitCode = 255;
     } else {
@@ -71,6 +79,10 @@ ToolRun runTool(const std::string &program, const std::string &arguments, const 
     return run;
 }
 
+ToolRun runTool(const std::string &program, const std::string &arguments, const std::string &scratch) {
+    return runToolWide(program, wideOfAnsi(arguments), scratch);
+}
+
 std::string toolPath() {
     const char *bin = getenv("VESK_BIN_DIR");
     return std::string(bin ? bin : ".") + "\\vesk-saves.exe";
@@ -78,6 +90,13 @@ std::string toolPath() {
 
 std::string utf8(const char8_t *text) {
     return reinterpret_cast<const char *>(text);
+}
+
+// A file's last-write time as stored, 0 when it cannot be read.
+uint64_t writeTimeOf(const std::string &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
 // The label the game gives a slot file, from the file's own time as the game converts it.
@@ -161,16 +180,33 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     const ToolRun saved = tool(folderArgument() + " backup \"" + backup + "\"");
     EXPECT_EQ(saved.exitCode, 0u) << saved.err;
     const char *names[] = {"VESK0003.SAV", "VESK0003.BMP", "VESK1000.SAV", "VESKSYS.SAV", "VESKSUB.SAV", "VESK.ID"};
+    // Copies keep the times the game gave its files: its labels and age order come from them.
+    std::vector<uint64_t> times;
     for (const char *name : names) {
         EXPECT_EQ(readWhole(backup + "\\" + name), readGameFile(folder, name)) << name;
         EXPECT_FALSE(readWhole(backup + "\\" + name).empty()) << name;
+        times.push_back(writeTimeOf(folder.path + "\\" + name));
+        EXPECT_EQ(writeTimeOf(backup + "\\" + name), times.back()) << name;
     }
+    const std::string label = labelOf(folder.path + "\\VESK0003.SAV", '*');
     const std::string before = readGameFile(folder, "VESK0003.SAV");
+    Sleep(1100);
     writeGameFile(folder, "VESK0003.SAV", "spoilt");
     const ToolRun restored = tool(folderArgument() + " restore \"" + backup + "\"");
     EXPECT_EQ(restored.exitCode, 0u) << restored.err;
     EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
-    for (const char *name : names) EXPECT_EQ(readGameFile(folder, name), readWhole(backup + "\\" + name)) << name;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(readGameFile(folder, names[i]), readWhole(backup + "\\" + names[i])) << names[i];
+        EXPECT_EQ(writeTimeOf(folder.path + "\\" + names[i]), times[i]) << names[i];
+    }
+    EXPECT_EQ(labelOf(folder.path + "\\VESK0003.SAV", '*'), label);
+    // Never again into the save folder itself, nor into a folder that holds a set already.
+    for (const std::string &target : {folder.path, backup}) {
+        const ToolRun refused = tool(folderArgument() + " backup \"" + target + "\"");
+        EXPECT_EQ(refused.exitCode, 2u) << target;
+        EXPECT_NE(refused.err.find(target == backup ? "is not empty" : "is the save folder itself"), std::string::npos)
+            << refused.err;
+    }
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.SA~")) << "the replacing write left its temporary file";
 }
 
@@ -192,6 +228,69 @@ TEST_F(SavesTool, AFileTheGameKeptAsideIsReportedAndBackedUp) {
     const std::string backup = scratch.path() + "\\aside";
     ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
     EXPECT_EQ(readWhole(backup + "\\VESKSYS.BAD"), std::string(2000, 'x'));
+}
+
+// A backup folder may have any name: the game never reads it. Only the save folder is bound to
+// the system's code page, and the tool says so when a name is outside it.
+TEST_F(SavesTool, TheBackupFolderMayHaveAnyName) {
+    writeSaves();
+    const std::wstring backup = wideOfAnsi(scratch.path()) + L"\\backup-\uD55C\uAE00"; // outside code page 932
+    const std::wstring folderWide = L"--folder \"" + wideOfAnsi(folder.path) + L"\"";
+    const ToolRun saved = runToolWide(toolPath(), folderWide + L" backup \"" + backup + L"\"", scratch.path());
+    EXPECT_EQ(saved.exitCode, 0u) << saved.err;
+    const std::string before = readGameFile(folder, "VESK0003.SAV");
+    writeGameFile(folder, "VESK0003.SAV", "spoilt");
+    const ToolRun restored = runToolWide(toolPath(), folderWide + L" restore \"" + backup + L"\"", scratch.path());
+    EXPECT_EQ(restored.exitCode, 0u) << restored.err;
+    EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
+    const ToolRun refused = runToolWide(toolPath(), L"--folder \"" + backup + L"\" list", scratch.path());
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_NE(refused.err.find("cannot be named in this system's code page"), std::string::npos) << refused.err;
+    // What the test made outside the game's folder goes with the scratch folder's own files.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((backup + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do DeleteFileW((backup + L"\\" + found.cFileName).c_str());
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_TRUE(RemoveDirectoryW(backup.c_str()));
+}
+
+// What the game shows as an empty slot (a folder of a slot file's name) and a file longer than
+// the game ever reads (a 700 MB thumbnail, which once ended the tool with bad_alloc) are problems
+// that verify names and the other commands pass by; the game's automatic numbers name slots too.
+TEST_F(SavesTool, OddEntriesAreReportedAndPassedBy) {
+    writeSaves();
+    ASSERT_TRUE(CreateDirectoryA((folder.path + "\\VESK0004.SAV").c_str(), nullptr));
+    {
+        const HANDLE big = CreateFileA((folder.path + "\\VESK0003.BMP").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(big, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 700ll << 20;
+        EXPECT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+        CloseHandle(big);
+    }
+    const ToolRun list = tool(folderArgument() + " list");
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_NE(list.out.find("  4     (empty)             (cannot be read: it is a folder)"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("  auto:0  1000  "), std::string::npos) << list.out; // the only one, so the oldest
+    const ToolRun verify = tool(folderArgument() + " verify");
+    EXPECT_EQ(verify.exitCode, 1u) << verify.err;
+    for (const char *line : {"problem: VESK0004.SAV holds no game the game can load: cannot be read: it is a folder\n",
+                             "problem: VESK0003.BMP is 734003200 bytes, not the 22554 of a 100 x 75 picture\n"})
+        EXPECT_NE(verify.out.find(line), std::string::npos) << line << verify.out;
+    const ToolRun show = tool(folderArgument() + " show auto:0");
+    EXPECT_EQ(show.exitCode, 0u) << show.err;
+    EXPECT_NE(show.out.find("VESK1000.SAV: "), std::string::npos) << show.out;
+    const ToolRun saved = tool(folderArgument() + " backup \"" + scratch.path() + "\\odd\"");
+    EXPECT_EQ(saved.exitCode, 1u) << saved.err;
+    EXPECT_NE(saved.err.find("VESK0003.BMP (longer than the game ever reads)"), std::string::npos) << saved.err;
+    EXPECT_EQ(readWhole(scratch.path() + "\\odd\\VESK0003.SAV"), readGameFile(folder, "VESK0003.SAV"));
+    EXPECT_TRUE(RemoveDirectoryA((folder.path + "\\VESK0004.SAV").c_str()));
+    EXPECT_TRUE(DeleteFileA((folder.path + "\\VESK0003.BMP").c_str()));
 }
 
 TEST_F(SavesTool, RestoreIsRefusedWhileTheGameRuns) {
@@ -235,6 +334,7 @@ TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
     const ToolRun missing = tool("list");
     EXPECT_EQ(missing.exitCode, 2u);
     EXPECT_NE(missing.err.find(utf8(u8"no folder ")), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("no game has saved there yet (start the game once)"), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find(utf8(u8"メーカー名\\タイトル名")), std::string::npos) << missing.err;
     EXPECT_EQ(GetFileAttributesA(maker.c_str()), INVALID_FILE_ATTRIBUTES) << "the tool made the folder";
 
@@ -272,6 +372,33 @@ TEST_F(SavesTool, AsWindows7ItFindsTheSavesInADocumentsFolderOfAnyName) {
         EXPECT_EQ(list.exitCode, 0u) << list.err;
         EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
     }
+}
+
+// Output that cannot be written (a pipe nobody reads) ends with 2; /? is the help, as on Windows.
+TEST_F(SavesTool, OutputItCannotWriteEndsWithTwo) {
+    writeSaves();
+    HANDLE reader = nullptr, writer = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdOutput = writer;
+    start.hStdError = writer;
+    PROCESS_INFORMATION process{};
+    std::string line = "\"" + toolPath() + "\" " + folderArgument() + " list";
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process));
+    CloseHandle(writer);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 2u);
+    const ToolRun help = tool("/?");
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_NE(help.out.find("vesk-saves --version"), std::string::npos) << help.out;
 }
 
 TEST_F(SavesTool, InputItCannotUseEndsWithTwo) {

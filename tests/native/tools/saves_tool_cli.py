@@ -3,6 +3,7 @@
 giving the same bytes, a restore that stops half-way saying what it wrote, and the exit codes.
    saves_tool_cli.py VESK_SAVES FIXTURES"""
 import calendar
+import json
 import os
 import shutil
 import subprocess
@@ -21,8 +22,23 @@ def check(condition, what):
 
 def run(*arguments, tz="JST-9"):
     env = dict(os.environ, TZ=tz)
-    done = subprocess.run([tool, *arguments], capture_output=True, env=env, timeout=60)
+    try:
+        done = subprocess.run([tool, *arguments], capture_output=True, env=env, timeout=20)
+    except subprocess.TimeoutExpired:
+        return 255, "", "did not end"
     return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+
+def peak_run(*arguments):
+    """The exit code and the peak memory (MiB) of a run, its output thrown away."""
+    process = subprocess.Popen([tool, *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, usage.ru_maxrss / 1024
+
+
+def times_of(folder):
+    return {n: os.stat(os.path.join(folder, n)).st_mtime_ns // 100 for n in os.listdir(folder)}
 
 
 def set_time(path, year, month, day, hour, minute):
@@ -62,6 +78,10 @@ with tempfile.TemporaryDirectory() as top:
     originals = {n: open(os.path.join(saves, n), "rb").read() for n in names}
     for n in names:
         check(open(os.path.join(backup, n), "rb").read() == originals[n], "backed up as it was: " + n)
+    # Copies keep their last-write times (to the 100 ns the game's times hold): labels and the
+    # automatic slots' age order come from them.
+    original_times = times_of(saves)
+    check(times_of(backup) == original_times, "the backup keeps the times: %s" % times_of(backup))
 
     # Damage, then restore: the same bytes again, and nothing left over.
     with open(os.path.join(saves, "VESK0000.SAV"), "wb") as f:
@@ -77,15 +97,19 @@ with tempfile.TemporaryDirectory() as top:
     for n in names:
         check(open(os.path.join(saves, n), "rb").read() == originals[n], "restored as it was: " + n)
     check(sorted(os.listdir(saves)) == names, "nothing left over: %s" % os.listdir(saves))
+    check(times_of(saves) == original_times, "the restore keeps the times: %s" % times_of(saves))
+    code, out, err = run("--folder", saves, "list")
+    check("  0     * 2026/12/24 17:05" in out, "slot 0's label after the restore:\n" + out)
 
-    # A file that cannot be written (its temporary name is taken by a folder) stops the restore
-    # there, and the tool says what it wrote and what not.
+    # A file that cannot be written (its temporary name is taken by a folder with a file in it)
+    # stops the restore there, and the tool says what it wrote and what not.
     os.mkdir(os.path.join(saves, "VESK0000.BM~"))
+    open(os.path.join(saves, "VESK0000.BM~", "kept"), "wb").close()
     code, out, err = run("--folder", saves, "restore", backup)
     check(code == 2, "a stopped restore ends with 2")
     check("restore stopped: VESK0000.BMP could not be written" in err and "written: VESKSYS.SAV VESK0000.SAV" in err
           and "not written: VESK0000.BMP VESK.ID" in err, "what a stopped restore says:\n" + err)
-    os.rmdir(os.path.join(saves, "VESK0000.BM~"))
+    shutil.rmtree(os.path.join(saves, "VESK0000.BM~"))
 
     for arguments, says in [(["--folder", saves, "show", "12"], "no slot 12"),
                             (["--folder", saves, "show", "3"], "slot 3 holds no save"),
@@ -95,6 +119,149 @@ with tempfile.TemporaryDirectory() as top:
         code, out, err = run(*arguments)
         check(code == 2 and says in err, "%s ends with 2 saying %r: %r" % (arguments, says, err))
         check(err.count("\n") == 1, "one clear line: %r" % err)
+
+    # Never into the save folder itself, never into a folder that holds anything: nothing of
+    # either is changed.
+    leftover = os.path.join(saves, "VESK0007.SAV~")
+    open(leftover, "wb").close()
+    other = os.path.join(top, "other")
+    os.mkdir(other)
+    open(os.path.join(other, "VESK0009.SAV"), "wb").close()
+    before = times_of(saves)
+    for target, says in [(saves, "is the save folder itself"), (other, "is not empty")]:
+        code, out, err = run("--folder", saves, "backup", target)
+        check(code == 2 and says in err and err.count("\n") == 1, "backup into %s: %d %r" % (target, code, err))
+    check(times_of(saves) == before, "the save folder as it was: %s" % times_of(saves))
+    check(os.listdir(other) == ["VESK0009.SAV"], "the other folder as it was: %s" % os.listdir(other))
+    os.remove(leftover)
+
+    # A leftover temporary name that is a link: removed itself, never written through.
+    outside = os.path.join(top, "outside")
+    with open(outside, "wb") as f:
+        f.write(b"not a save")
+    os.symlink(outside, os.path.join(saves, "VESK0000.SA~"))
+    os.symlink(outside, os.path.join(saves, "VESK.ID.tmp"))
+    code, out, err = run("--folder", saves, "restore", backup)
+    check(code == 0, "a restore past links: %d %s" % (code, err))
+    check(open(outside, "rb").read() == b"not a save", "the link's target was written")
+    check(sorted(os.listdir(saves)) == names, "the links are gone: %s" % os.listdir(saves))
+    check(open(os.path.join(saves, "VESK0000.SAV"), "rb").read() == originals["VESK0000.SAV"], "restored past a link")
+
+    # Output that cannot be written ends with 2.
+    with open("/dev/full", "wb") as full:
+        for arguments in [["list"], ["verify"], ["show", "0"], ["show", "0", "--json"]]:
+            code = subprocess.run([tool, "--folder", saves, *arguments], stdout=full, stderr=subprocess.DEVNULL,
+                                  timeout=20).returncode
+            check(code == 2, "%s > /dev/full ends with %d" % (arguments, code))
+
+    # Entries the game shows as empty slots (a folder, a FIFO, a link to itself) and files longer
+    # than the game ever reads: reported by verify, skipped by the others, never blocking.
+    odd = os.path.join(top, "odd")
+    shutil.copytree(saves, odd)
+    os.mkdir(os.path.join(odd, "VESK0004.SAV"))
+    os.mkfifo(os.path.join(odd, "VESK0005.SAV"))
+    os.symlink("VESK0002.BMP", os.path.join(odd, "VESK0002.BMP"))
+    with open(os.path.join(odd, "VESK0000.BMP"), "r+b") as f:
+        f.truncate(700 << 20)
+    with open(os.path.join(odd, "VESK0006.SAV"), "wb") as f:
+        f.write(open(os.path.join(fixtures, "slot.sav"), "rb").read())
+        f.truncate(400 << 20)
+    code, out, err = run("--folder", odd, "list")
+    check(code == 0, "list past odd entries: %d %s" % (code, err))
+    for line in ["  4     (empty)             (cannot be read: it is a folder)",
+                 "  5     (empty)             (cannot be read: it is not a regular file)",
+                 "  0     * 2026/12/24 17:05          150          -9         66 bytes  thumbnail\n"]:
+        check(line in out, "list says %r:\n%s" % (line, out))
+    code, out, err = run("--folder", odd, "verify")
+    for line in ["problem: VESK0004.SAV holds no game the game can load: cannot be read: it is a folder\n",
+                 "problem: VESK0005.SAV holds no game the game can load: cannot be read: it is not a regular file\n",
+                 "problem: VESK0002.BMP cannot be read: Too many levels of symbolic links\n",
+                 "problem: VESK0000.BMP is 734003200 bytes, not the 22554 of a 100 x 75 picture\n",
+                 "problem: VESK0006.SAV holds no game the game can load: 419430400 bytes, longer than the game ever "
+                 "reads (335554576)\n"]:
+        check(code == 1 and line in out, "verify says %r: %d\n%s" % (line, code, out))
+    code, out, err = run("--folder", odd, "show", "0")
+    check(code == 0, "show past odd entries: %d %s" % (code, err))
+    code, out, err = run("--folder", odd, "show", "4")
+    check(code == 2 and "VESK0004.SAV: cannot be read: it is a folder" in err, "show of a folder: %r" % err)
+    for arguments in [["list"], ["verify"]]:
+        code, peak = peak_run("--folder", odd, *arguments)
+        check(peak < 200, "%s read %d MiB" % (arguments, peak))
+    rescue = os.path.join(top, "rescue")
+    code, out, err = run("--folder", odd, "backup", rescue)
+    check(code == 1 and err.startswith("vesk-saves: not copied: ") and all(
+        part in err for part in ["VESK0000.BMP (longer than the game ever reads)", "VESK0004.SAV (it is a folder)",
+                                 "VESK0002.BMP (Too many levels of symbolic links)", "VESK0005.SAV (it is not a "
+                                 "regular file)", "VESK0006.SAV (longer than the game ever reads)"]),
+          "a backup past odd entries: %d %r" % (code, err))
+    check(sorted(os.listdir(rescue)) == sorted(set(names) - {"VESK0000.BMP"}), "rescued: %s" % os.listdir(rescue))
+    code, out, err = run("--folder", odd, "restore", backup)
+    check(code == 0 and "restored 5 files" in out, "a rescue restore runs: %d %s %s" % (code, out, err))
+    check(open(os.path.join(odd, "VESK0000.BMP"), "rb").read() == originals["VESK0000.BMP"], "the picture rescued")
+
+    # Names as Wine finds them: the exact one first, else without regard to case; two that
+    # differ only in case are a problem.
+    cases = os.path.join(top, "cases")
+    os.mkdir(cases)
+    shutil.copy(os.path.join(fixtures, "slot.sav"), os.path.join(cases, "vesk0003.sav"))
+    shutil.copy(os.path.join(fixtures, "slot.sav"), os.path.join(cases, "VESK0008.SAV"))
+    open(os.path.join(cases, "Vesk0008.Sav"), "wb").close()
+    code, out, err = run("--folder", cases, "list")
+    check("  3     * " in out and "  8     * " in out, "found without regard to case:\n" + out)
+    code, out, err = run("--folder", cases, "verify")
+    check(code == 1 and "problem: VESK0008.SAV and Vesk0008.Sav differ only in case" in out, "a clash:\n" + out)
+    back = os.path.join(top, "cases-restore")
+    run("--folder", cases, "backup", back)
+    check(sorted(os.listdir(back)) == ["VESK0003.SAV", "VESK0008.SAV"], "backed up by the game's names")
+    code, out, err = run("--folder", cases, "restore", back)
+    check(code == 0 and sorted(os.listdir(cases)) == ["VESK0008.SAV", "Vesk0008.Sav", "vesk0003.sav"],
+          "restored under the folder's own spelling: %s %s" % (os.listdir(cases), err))
+
+    # A restore checks the set first, says what it would do, and keeps what it replaces.
+    damaged = os.path.join(top, "damaged")
+    shutil.copytree(backup, damaged)
+    with open(os.path.join(damaged, "VESK1004.SAV"), "wb") as f:
+        f.write(b"short")
+    with open(os.path.join(saves, "VESK0000.SAV"), "wb") as f:
+        f.write(b"newer")
+    before = {n: open(os.path.join(saves, n), "rb").read() for n in os.listdir(saves)}
+    folders = set(os.listdir(top))
+    code, out, err = run("--folder", saves, "restore", damaged)
+    check(code == 2 and "has problems, so nothing was restored (--force restores it all the same)" in err
+          and "  problem: VESK1004.SAV (5 bytes) holds no game: too short\n" in err, "a damaged set refused: %r" % err)
+    code, out, err = run("--folder", saves, "restore", backup, "--dry-run")
+    check(code == 0 and ("would restore 5 files into %s: VESKSYS.SAV VESK0000.SAV VESK1004.SAV VESK0000.BMP VESK.ID\n"
+                         % saves) in out and "would keep the 5 files it replaces in %s-replaced-" % backup in out,
+          "a dry run says what it would do: %r %r" % (out, err))
+    check({n: open(os.path.join(saves, n), "rb").read() for n in os.listdir(saves)} == before, "a dry run wrote")
+    check(set(os.listdir(top)) == folders, "a refused or dry run made a folder: %s" % os.listdir(top))
+    code, out, err = run("--folder", saves, "restore", backup)
+    kept = sorted(set(os.listdir(top)) - folders)
+    check(code == 0 and len(kept) == 1 and "the 5 files it replaced are kept in %s\n" % os.path.join(top, kept[0])
+          in out, "what a restore replaced is kept and named: %r %s" % (out, kept))
+    if kept:
+        check(open(os.path.join(top, kept[0], "VESK0000.SAV"), "rb").read() == b"newer", "the replaced file kept")
+    check(open(os.path.join(saves, "VESK0000.SAV"), "rb").read() == originals["VESK0000.SAV"], "restored")
+    code, out, err = run("--folder", saves, "restore", damaged, "--force")
+    check(code == 0 and open(os.path.join(saves, "VESK1004.SAV"), "rb").read() == b"short", "--force: %r" % err)
+
+    # A system save the game kept aside belongs to a set and does not make it damaged.
+    aside = os.path.join(top, "aside")
+    shutil.copytree(backup, aside)
+    with open(os.path.join(aside, "VESKSYS.BAD"), "wb") as f:
+        f.write(b"x" * 2000)
+    code, out, err = run("--folder", saves, "restore", aside)
+    check(code == 0 and open(os.path.join(saves, "VESKSYS.BAD"), "rb").read() == b"x" * 2000,
+          "a set with a file kept aside restores: %d %r" % (code, err))
+
+    # Where it looked, and the conventions.
+    code, out, err = run("--folder=" + saves, "verify")
+    check(out.startswith("Save folder %s\n" % saves), "verify names the folder: %r" % out)
+    for arguments in [["list", "--json"], ["verify", "--json"]]:
+        code, out, err = run("--folder", saves, *arguments)
+        check(json.loads(out)["folder"] == saves, "%s gives JSON naming the folder: %r" % (arguments, out[:200]))
+    code, out, err = run("--version")
+    check(code == 0 and out.startswith("vesk-saves "), "--version: %r" % out)
 
 print("%d failures" % len(failures))
 sys.exit(1 if failures else 0)

@@ -86,7 +86,7 @@ TEST(Variables, ReadInOrderUntilTheBlockEndsOrCannotBeRead) {
     EXPECT_EQ(listing.variables[2].integer, -1);
 }
 
-// Through the Linux program's converter (iconv's CP932), as the Windows one converts.
+// One decoder for both builds, from a table of code page 932 made at build time.
 TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
     struct Case {
         std::string cp932;
@@ -103,9 +103,20 @@ TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
         {"a\x82", "a\xEF\xBF\xBD"}, // a lead byte without its trail
         {"\x85\x40z", "\xEF\xBF\xBD"
                       "z"}, // an unassigned code
+        {"x\x81 y", "x\xEF\xBF\xBD y"},           // a lead byte whose next byte is no trail takes only itself
+        {"\x81\x7f", "\xEF\xBF\xBD\x7f"},          // nor does DEL count as a trail
+        {"\x80\xa0\xfd\xfe\xff", std::string(5 * 3, 0)}, // single bytes without a character
     };
-    for (const Case &c : cases) EXPECT_EQ(utf8OfCp932(c.cp932, cp932Character), c.utf8) << c.cp932;
+    for (Case c : cases) {
+        if (c.utf8 == std::string(15, 0))
+            for (int i = 0; i < 5; ++i) c.utf8.replace(size_t(i) * 3, 3, "\xEF\xBF\xBD");
+        EXPECT_EQ(utf8OfCp932(c.cp932), c.utf8) << c.cp932;
+    }
 }
+
+#define kSlots \
+    " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's automatic numbers 1000 to 1009, " \
+    "oldest first)"
 
 TEST(Arguments, CommandsTheirArgumentsAndErrors) {
     struct Case {
@@ -125,12 +136,26 @@ TEST(Arguments, CommandsTheirArgumentsAndErrors) {
         {{"--help"}, CommandKind::help, ""},
         {{}, CommandKind::help, "no command given"},
         {{"show"}, CommandKind::show, "show needs a slot"},
-        {{"show", "10"}, CommandKind::show, "no slot 10 (slots are 0 to 9 and 1000 to 1009)"},
-        {{"show", "-1"}, CommandKind::show, "no slot -1 (slots are 0 to 9 and 1000 to 1009)"},
-        {{"show", "3x"}, CommandKind::show, "no slot 3x (slots are 0 to 9 and 1000 to 1009)"},
-        {{"show", "4294967299"}, CommandKind::show, "no slot 4294967299 (slots are 0 to 9 and 1000 to 1009)"},
+        {{"show", "10"}, CommandKind::show, "no slot 10" kSlots},
+        {{"show", "-1"}, CommandKind::show, "no slot -1" kSlots},
+        {{"show", "3x"}, CommandKind::show, "no slot 3x" kSlots},
+        {{"show", "4294967299"}, CommandKind::show, "no slot 4294967299" kSlots},
         {{"list", "extra"}, CommandKind::list, "too many arguments for list"},
-        {{"list", "--json"}, CommandKind::list, "--json goes with show only"},
+        {{"list", "--json"}, CommandKind::list, ""},
+        {{"verify", "--json"}, CommandKind::verify, ""},
+        {{"backup", "/b", "--json"}, CommandKind::backup, "--json goes with list, show and verify"},
+        {{"--folder=/x", "list"}, CommandKind::list, ""},
+        {{"--folder=", "list"}, CommandKind::list, "--folder needs a folder"},
+        {{"--version"}, CommandKind::version, ""},
+        {{"restore", "/b", "--dry-run", "--force"}, CommandKind::restore, ""},
+        {{"list", "--dry-run"}, CommandKind::list, "--dry-run goes with restore only"},
+        {{"verify", "--force"}, CommandKind::verify, "--force goes with restore only"},
+        {{"show", "auto:9"}, CommandKind::show, ""},
+        {{"show", "auto:10"}, CommandKind::show, "no slot auto:10" kSlots},
+        {{"show", "auto:"}, CommandKind::show, "no slot auto:" kSlots},
+        {{"show", " 3"}, CommandKind::show, "no slot  3" kSlots},
+        {{"--", "backup", "--json"}, CommandKind::backup, ""}, // a folder named "--json"
+        {{"/?"}, CommandKind::list, "unknown command /?"},     // only Windows takes it
         {{"backup"}, CommandKind::backup, "backup needs a folder"},
         {{"list", "--folder"}, CommandKind::list, "--folder needs a folder"},
         {{"list", "--fast"}, CommandKind::list, "unknown option --fast"},
@@ -147,12 +172,17 @@ TEST(Arguments, CommandsTheirArgumentsAndErrors) {
     EXPECT_EQ(show.folder, "/saves");
     EXPECT_EQ(show.slot, 1003);
     EXPECT_TRUE(show.json);
+    EXPECT_EQ(parseArguments({"show", "auto:3"}).autoIndex, 3);
+    EXPECT_EQ(parseArguments({"show", "auto:3"}).slot, -1);
+    EXPECT_EQ(parseArguments({"--", "backup", "--json"}).dir, "--json");
+    EXPECT_EQ(parseArguments({"/?"}, true).kind, CommandKind::help);
 }
 
 FolderFile file(const char *name, Bytes bytes, CivilTime civil, uint64_t time) {
     FolderFile f;
     f.name = name;
     f.bytes = std::move(bytes);
+    f.size = f.bytes.size();
     f.timeRead = true;
     f.writeTime = time;
     f.localTime = time + 9 * 36000000000ull;
@@ -169,34 +199,44 @@ TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
         file("VESK1002.SAV", slotImageOf({1, 5, 0, 0, 0, 1, 6, 0, 0, 0}, 77), {2026, 1, 2, 3, 4}, 100));
     folder.files.push_back(file("VESK1007.SAV", slotImageOf({1, 101, 0, 0, 0}, 78), {2025, 6, 7, 8, 9}, 50));
     folder.files.push_back(file("VESKSYS.SAV", fixture("system.sav"), {2026, 12, 24, 17, 6}, 6000));
-    const Report report = listReport(folder);
+    const Report report = listReport(folder, false);
     EXPECT_EQ(report.exitCode, 0);
     const char *lines[] = {
         "  0     * 2026/12/24 17:05          150          -9         66 bytes  thumbnail\n",
         "  4     (no save: 3 bytes, less than a header)\n",
         "  newest: slot 4\n", // the latest write, even without a whole header
-        "Automatic slots, oldest first\n",
-        "  1007  * 2025/06/07 08:09          101           0         21 bytes  no thumbnail\n"
-        "  1002    2026/01/02 03:04            5           6         26 bytes  no thumbnail\n"
-        "  1009  (empty)\n",
+        "Automatic slots, oldest first: the game's number auto:K is its 1000+K\n",
+        "  auto:0  1007  * 2025/06/07 08:09          101           0         21 bytes  no thumbnail\n"
+        "  auto:1  1002    2026/01/02 03:04            5           6         26 bytes  no thumbnail\n"
+        "  auto:2  1009  (empty)\n",
         "  the next automatic save goes to slot 1000\n",
         "  VESKSYS.SAV       1288 bytes  trailer - checksum 0\n",
         "  VESKSUB.SAV  (missing)\n",
     };
     for (const char *line : lines)
         EXPECT_NE(report.out.find(line), std::string::npos) << line << "\nin\n" << report.out;
+    // The game's automatic numbers name the slots by age: auto:0 is the oldest.
+    EXPECT_EQ(autoSlotAt(folder, 0), 1007);
+    EXPECT_EQ(autoSlotAt(folder, 1), 1002);
+    EXPECT_EQ(autoSlotAt(folder, 2), 1009);
+    const Report json = listReport(folder, true);
+    EXPECT_NE(json.out.find("\"file\": \"VESK1007.SAV\",\n      \"slot\": 1007,\n      \"present\": true,\n      "
+                            "\"saved\": true,\n      \"label\": \"* 2025/06/07 08:09\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"thumbnail\": false,\n      \"auto\": 1000\n"), std::string::npos) << json.out;
 }
 
 TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
     FolderImage folder;
     const Bytes block{1, 150, 0, 0, 0, 2, 4, 0, 0x8e, 0x52, 0x93, 0x63, 1, 0xF9, 0xFF, 0xFF, 0xFF};
     folder.files.push_back(file("VESK0003.SAV", slotImageOf(block, 99), {2026, 12, 24, 17, 5}, 5000));
-    const Report text = showReport(folder, 3, false, cp932Character);
+    const Report text = showReport(folder, 3, false);
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out, "VESK0003.SAV: 3 variables, header values 150 and 1385037828\n"
                         "  4352  integer  150\n" +
                             utf8(u8"  4353  string   \"山田\"\n") + "  4354  integer  -7\n");
-    const Report json = showReport(folder, 3, true, cp932Character);
+    const Report json = showReport(folder, 3, true);
     EXPECT_EQ(json.out, utf8(u8R"({
   "slot": 3,
   "file": "VESK0003.SAV",
@@ -227,22 +267,36 @@ TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
 )"));
 }
 
+// A player's text may hold anything: the table escapes what a terminal would act on; JSON
+// escapes it by its own rules.
+TEST(Reports, ShowEscapesControlsInItsTable) {
+    FolderImage folder;
+    const std::string text = "a\x1b[2Jb\n\"\\\t\x7f";
+    Bytes block{1, 1, 0, 0, 0, 2, uint8_t(text.size()), 0};
+    block.insert(block.end(), text.begin(), text.end());
+    folder.files.push_back(file("VESK0005.SAV", slotImageOf(block, 4), {}, 1));
+    const Report shown = showReport(folder, 5, false);
+    EXPECT_EQ(shown.out.substr(shown.out.find("  4353")), "  4353  string   \"a\\x1b[2Jb\\n\\\"\\\\\\t\\x7f\"\n");
+    const Report json = showReport(folder, 5, true);
+    EXPECT_NE(json.out.find(std::string(R"("value": "a\u001b[2Jb\n\"\\\t)") + "\x7f\""), std::string::npos) << json.out;
+}
+
 TEST(Reports, ShowStopsAtAKindItDoesNotKnow) {
     FolderImage folder;
     folder.files.push_back(file("VESK0001.SAV", slotImageOf({1, 9, 0, 0, 0, 3, 1, 2}, 5), {}, 1));
-    const Report text = showReport(folder, 1, false, cp932Character);
+    const Report text = showReport(folder, 1, false);
     EXPECT_EQ(text.exitCode, 2);
-    EXPECT_EQ(text.out, "VESK0001.SAV: 1 variables, header values 9 and 513\n  4352  integer  9\n");
+    EXPECT_EQ(text.out, "VESK0001.SAV: 1 variable, header values 9 and 513\n  4352  integer  9\n");
     EXPECT_EQ(text.err, "vesk-saves: VESK0001.SAV: the listing stops at byte 21: variable 4353: unknown kind 3\n");
-    const Report json = showReport(folder, 1, true, cp932Character);
+    const Report json = showReport(folder, 1, true);
     EXPECT_NE(json.out.find("\"complete\": false,\n  \"stopped\": {\n    \"byte\": 21,\n    \"reason\": "
                             "\"variable 4353: unknown kind 3\"\n  }"),
               std::string::npos)
         << json.out;
     // No file, and a file with no game in it.
-    EXPECT_EQ(showReport(folder, 2, false, cp932Character).exitCode, 2);
+    EXPECT_EQ(showReport(folder, 2, false).exitCode, 2);
     folder.files.push_back(file("VESK0002.SAV", Bytes(16, 0), {}, 1));
-    const Report empty = showReport(folder, 2, false, cp932Character);
+    const Report empty = showReport(folder, 2, false);
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_EQ(empty.err, "vesk-saves: VESK0002.SAV cannot be read: too short (16 bytes)\n");
 }
@@ -256,7 +310,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     clean.files.push_back(file("VESKSYS.SAV", carried, {}, 1));
     Bytes settings(16, 0);
     clean.files.push_back(file("VESK.ID", settings, {}, 1));
-    const Report fine = verifyReport(clean);
+    const Report fine = verifyReport(clean, false);
     EXPECT_EQ(fine.exitCode, 0) << fine.out;
     EXPECT_EQ(fine.out, "note: VESKSYS.SAV: its trailer differs from its checksum by 5, which every write carries on\n"
                         "no problems found\n");
@@ -274,7 +328,8 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     damaged.files.push_back(file("VESK.ID.tmp", Bytes(3, 0), {}, 1));
     damaged.files.push_back(file("VESKSYS.BA1", Bytes(7, 0), {}, 1));
     damaged.files[3].bytes.resize(8); // VESK.ID
-    const Report found = verifyReport(damaged);
+    damaged.files[3].size = 8;
+    const Report found = verifyReport(damaged, false);
     EXPECT_EQ(found.exitCode, 1);
     const char *problems[] = {
         "problem: VESKSUB.SAV (100 bytes) is not loaded by the game: too short\n",

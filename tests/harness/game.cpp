@@ -1,5 +1,6 @@
 #include "tests/harness/game.h"
 
+#include "standin/oxm/trace_log.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/time_scale.h"
 #include "tests/harness/wide_text.h"
@@ -372,12 +373,17 @@ std::vector<std::string> readTraceFile(const std::string &path) {
 void appendTraceLine(const GameFolder &folder, const std::string &line) {
     const std::string path = folder.path + "\\trace.txt";
     const std::string bytes = line + "\n";
+    // In turn with the engine's own appends, which would otherwise overwrite the line now and then.
+    static HANDLE appending = CreateMutexA(nullptr, FALSE, kTraceAppendMutex);
+    if (appending) WaitForSingleObject(appending, 5000);
     HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    if (appending) ReleaseMutex(appending);
 }
 
 bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs) {

@@ -18,12 +18,18 @@ void traceLine(const std::string &line) {
     // Opened and closed per line: readers see every line at once, and the file can be
     // removed whenever the engine is not writing.
     std::lock_guard<std::mutex> hold(traceLock);
+    // Tests append lines of their own to the same file from another process, and Wine's
+    // appends seek to the end and then write: the two take turns by this mutex.
+    static HANDLE appending = CreateMutexA(nullptr, FALSE, kTraceAppendMutex);
+    if (appending) WaitForSingleObject(appending, 5000);
     HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    if (appending) ReleaseMutex(appending);
 }
 
 void traceFormat(const char *format, ...) {

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+// The named mutex that every process appending to a trace file holds while it appends (tests
+// add lines of their own): Wine's appends from two processes at once can overwrite each other.
+inline constexpr char kTraceAppendMutex[] = "vesk-oxm-trace-append";
+
 // Appends the line and a line feed; does nothing when OXM_TRACE is not set. Safe from any thread.
 void traceLine(const std::string &line);
 // printf-style form of traceLine.

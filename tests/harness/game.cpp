@@ -1,6 +1,8 @@
 #include "tests/harness/game.h"
 
+#include "standin/oxm/trace_log.h"
 #include "tests/harness/temp_folder.h"
+#include "tests/harness/time_scale.h"
 #include "tests/harness/wide_text.h"
 
 #include <algorithm>
@@ -37,16 +39,18 @@ std::string windowText(HWND window) {
 // Which standard icon a message box shows, told by drawing each candidate the way the box
 // draws it and comparing pixels with what is on the screen. On palette screens the box's
 // colours are the nearest of the palette, so near colours count as the same.
-DWORD iconOf(HWND box, bool *readable) {
-    *readable = true;
-    HWND icon = nullptr;
+HWND iconControl(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (className(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-            IsWindowVisible(child)) {
-            icon = child;
-            break;
-        }
+            IsWindowVisible(child))
+            return child;
     }
+    return nullptr;
+}
+
+DWORD iconOf(HWND box, bool *readable) {
+    *readable = true;
+    HWND icon = iconControl(box);
     if (!icon) return 0;
     RECT r;
     GetWindowRect(icon, &r);
@@ -138,6 +142,30 @@ BOOL CALLBACK describeWindow(HWND window, LPARAM context) {
     return TRUE;
 }
 
+// Neither the box nor a control of it waits to be painted.
+bool painted(HWND box) {
+    if (GetUpdateRect(box, nullptr, FALSE)) return false;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetUpdateRect(child, nullptr, FALSE)) return false;
+    return true;
+}
+
+// Waits until the box is painted and, where it shows an icon and the screen can be read back,
+// until that icon is one of the standard ones; a box that never gets there reads as no icon.
+DWORD paintedIconOf(HWND box, bool *readable) {
+    DWORD style = 0;
+    *readable = true;
+    waitUntil(
+        [&] {
+            if (!IsWindow(box)) return true;
+            if (!painted(box)) return false;
+            style = iconOf(box, readable);
+            return style != 0 || !*readable || !iconControl(box);
+        },
+        5000);
+    return style;
+}
+
 BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
     auto *find = reinterpret_cast<FindContext *>(context);
     DWORD owner = 0;
@@ -185,7 +213,9 @@ void BoxWatcher::run() {
         EnumWindows(collectBoxes, reinterpret_cast<LPARAM>(&find));
         for (HWND box : find.found) {
             if (handled.count(box)) continue;
-            Sleep(150); // let the box finish drawing before its icon is read
+            bool readable = true;
+            // Its texts and its icon are read once it is painted.
+            const DWORD painted = paintedIconOf(box, &readable);
             if (!IsWindow(box)) continue;
             BoxSeen seen;
             seen.window = box;
@@ -195,7 +225,8 @@ void BoxWatcher::run() {
             GetDlgItemTextW(box, 0xFFFF, text, 2048);
             seen.text = cp932Of(text);
             seen.style = GetWindowLongA(box, GWL_STYLE);
-            seen.iconStyle = iconOf(box, &seen.iconReadable);
+            seen.iconStyle = painted;
+            seen.iconReadable = readable;
             handled.insert(box);
             {
                 std::lock_guard<std::mutex> hold(lock_);
@@ -257,6 +288,7 @@ GameProcess startGame(const GameFolder &folder, const char *program) {
 }
 
 HWND findMainWindow(DWORD processId, DWORD timeoutMs) {
+    timeoutMs = scaledMs(timeoutMs);
     const DWORD start = GetTickCount();
     do {
         for (HWND window = FindWindowExA(nullptr, nullptr, "ZOVA", nullptr); window;
@@ -271,6 +303,7 @@ HWND findMainWindow(DWORD processId, DWORD timeoutMs) {
 }
 
 HWND engineDisplay(HWND main, DWORD timeoutMs) {
+    timeoutMs = scaledMs(timeoutMs);
     const DWORD start = GetTickCount();
     do {
         for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -286,7 +319,7 @@ HWND engineDisplay(HWND main, DWORD timeoutMs) {
 DWORD waitGame(GameProcess &game, DWORD timeoutMs, bool *timedOut) {
     if (timedOut) *timedOut = false;
     if (!game.process) return DWORD(-2);
-    if (WaitForSingleObject(game.process, timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(game.process, scaledMs(timeoutMs)) == WAIT_TIMEOUT) {
         TerminateProcess(game.process, 0xDEAD);
         WaitForSingleObject(game.process, 5000);
         if (timedOut) *timedOut = true;
@@ -314,7 +347,7 @@ GameRun runGame(const GameFolder &folder, const GameOptions &options) {
             if (HWND window = findMainWindow(game.processId, options.timeoutMs))
                 options.whileRunning(window, game.processId);
         }
-        if (WaitForSingleObject(game.process, options.timeoutMs) == WAIT_TIMEOUT) {
+        if (WaitForSingleObject(game.process, scaledMs(options.timeoutMs)) == WAIT_TIMEOUT) {
             WindowList list{game.processId, {}};
             EnumWindows(describeWindow, reinterpret_cast<LPARAM>(&list));
             run.windowsLeft = list.lines;
@@ -340,15 +373,21 @@ std::vector<std::string> readTraceFile(const std::string &path) {
 void appendTraceLine(const GameFolder &folder, const std::string &line) {
     const std::string path = folder.path + "\\trace.txt";
     const std::string bytes = line + "\n";
+    // In turn with the engine's own appends, which would otherwise overwrite the line now and then.
+    static HANDLE appending = CreateMutexA(nullptr, FALSE, kTraceAppendMutex);
+    if (appending) WaitForSingleObject(appending, 5000);
     HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    if (appending) ReleaseMutex(appending);
 }
 
 bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs) {
+    timeoutMs = scaledMs(timeoutMs);
     const DWORD start = GetTickCount();
     while (!condition()) {
         if (GetTickCount() - start > timeoutMs) return false;
@@ -406,7 +445,7 @@ bool placeCursor(HWND window, int x, int y) {
     const DWORD start = GetTickCount();
     DWORD lastPut = start, rightSince = 0;
     bool right = false, steady = false;
-    while (!steady && GetTickCount() - start < 3000) {
+    while (!steady && GetTickCount() - start < scaledMs(3000)) {
         Sleep(10);
         POINT cursor{};
         GetCursorPos(&cursor);

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "tests/harness/time_scale.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@ struct BoxSeen {
     std::string text;  // the static control 0xFFFF; empty for dialogs without one
     LONG style;        // the window's style
     DWORD iconStyle;   // MB_ICONERROR, MB_ICONQUESTION, MB_ICONINFORMATION or 0, from the icon shown
+                       // once the box is painted (the watcher waits for that, within a bound)
     bool iconReadable; // false where the screen cannot be read back (Wine at 8 bits per pixel)
 };
 
@@ -106,7 +109,8 @@ std::vector<std::string> readTraceFile(const std::string &path);
 // Appends a line of the test's own to the engine's trace (which opens the file per line), so
 // that what the test did shows in order among what the engine saw.
 void appendTraceLine(const GameFolder &folder, const std::string &line);
-// Waits until condition holds, looking every 20 ms; false when timeoutMs passed first.
+// Waits until condition holds, looking every 20 ms; false when timeoutMs passed first. This and
+// every other bound here (timeoutMs, the cursor's settling) is scaled by VESK_TEST_TIME_SCALE.
 bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = 10000);
 // Waits until the game's window's thread has handled everything posted to it before: until no
 // box or dialog of that thread is open, then for a marker's round trip (a wheel message with a

@@ -69,8 +69,6 @@ TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     const auto calls = hostCalls(run);
     CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_StartScript *"), kStart);
     CHECK_TRACE(traceFrom(calls, "OXM_GetExternalVariables 0 256 *"), kTeardown);
-    // Two quit requests close once.
-    EXPECT_EQ(traceCount(run.trace, "call 2 none -> none noarg"), 1u);
 }
 
 TEST_F(Game, TwoQuitRequestsCloseOnceWithoutAQuestion) {

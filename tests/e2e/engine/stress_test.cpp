@@ -495,7 +495,7 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
         std::atomic<int> exitsAgreed{0}; // exit questions answered OK
         const DWORD started = GetTickCount();
         GameOptions options;
-        options.environment = {{"OXM_STRICT", std::to_string(seed)}, {"OXM_STRICT_STOP_MS", "5000"},
+        options.environment = {{"OXM_STRICT", std::to_string(seed)}, {"OXM_STRICT_STOP_MS", std::to_string(scaledMs(5000))},
                                {"OXM_STRICT_DELAY_MS", "10"}};
         options.timeoutMs = 120000;
         options.answer = [&](const BoxSeen &box) {

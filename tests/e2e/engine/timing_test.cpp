@@ -25,7 +25,7 @@ const char kNameEntryCaption[] = "「Zovanna!」名前入力";
 const char kOverwrite[] = "上書きしてよろしいですか？";
 
 const std::vector<std::pair<std::string, std::string>> kStrict = {
-    {"OXM_STRICT", "11"}, {"OXM_STRICT_STOP_MS", "3000"}, {"OXM_STRICT_DELAY_MS", "5"}};
+    {"OXM_STRICT", "11"}, {"OXM_STRICT_STOP_MS", std::to_string(scaledMs(3000))}, {"OXM_STRICT_DELAY_MS", "5"}};
 
 size_t lineOf(const std::vector<std::string> &trace, const char *pattern, size_t from = 0) {
     for (size_t i = from; i < trace.size(); ++i)

@@ -323,13 +323,13 @@ TEST_F(SavesTool, WithoutAFolderItUsesTheGamesOwnAndMakesNone) {
 TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
     const char *expected = getenv("VESK_EXPECT_SAVE_FOLDER");
     if (!expected || std::string(expected) != "documents") GTEST_SKIP() << "a run as Windows 7 tells";
+    // An empty Documents folder of the test's own, whatever other runs left in the prefix's;
+    // the shell's folder is put back when the scope ends, an ASSERT's too.
+    const DocumentsAt empty(profileFolderW() + L"\\Docs-tool");
+    ASSERT_TRUE(empty.ready());
     char documents[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE));
     const std::string maker = std::string(documents) + "\\メーカー名", title = maker + "\\タイトル名";
-    // What other runs left there is moved aside for the test and put back after it.
-    const std::string aside = maker + "-aside";
-    const bool moved = GetFileAttributesA(maker.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (moved) ASSERT_TRUE(MoveFileA(maker.c_str(), aside.c_str()));
 
     const ToolRun missing = tool("list");
     EXPECT_EQ(missing.exitCode, 2u);
@@ -350,7 +350,6 @@ TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
         DeleteFileA((title + "\\" + name).c_str());
     EXPECT_TRUE(RemoveDirectoryA(title.c_str()));
     EXPECT_TRUE(RemoveDirectoryA(maker.c_str()));
-    if (moved) EXPECT_TRUE(MoveFileA(aside.c_str(), maker.c_str()));
 }
 
 // As Windows 7 with a Documents folder whose name the code page may not hold: the game saves in

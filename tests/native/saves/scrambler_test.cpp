@@ -23,12 +23,25 @@ uint32_t referenceStep(uint32_t w[8]) {
     return w[0];
 }
 
+// The words a seed gives, written out from the file format's constants C1 to C7 (docs/saves.md):
+// the seed, then the seed plus each constant, wrapping at 32 bits.
 TEST(ScrambleGenerator, SeedsEveryWordFromTheSeed) {
-    for (uint32_t s : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) {
+    struct Case {
+        uint32_t seed;
+        uint32_t words[8];
+    };
+    const Case cases[] = {
+        {0x00000000u,
+         {0x00000000u, 0x9E3779B9u, 0x7F4A7C15u, 0x85EBCA6Bu, 0xC2B2AE35u, 0x27D4EB2Fu, 0x165667B1u, 0xD3A2646Cu}},
+        {0x80000000u,
+         {0x80000000u, 0x1E3779B9u, 0xFF4A7C15u, 0x05EBCA6Bu, 0x42B2AE35u, 0xA7D4EB2Fu, 0x965667B1u, 0x53A2646Cu}},
+        {0xFFFFFFFFu,
+         {0xFFFFFFFFu, 0x9E3779B8u, 0x7F4A7C14u, 0x85EBCA6Au, 0xC2B2AE34u, 0x27D4EB2Eu, 0x165667B0u, 0xD3A2646Bu}},
+    };
+    for (const Case &c : cases) {
         ScrambleGenerator g;
-        g.seed(s);
-        EXPECT_EQ(g.words[0], s);
-        for (int k = 1; k < 8; ++k) EXPECT_EQ(g.words[k], uint32_t(s + kScrambleAddends[k - 1])) << k;
+        g.seed(c.seed);
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(g.words[k], c.words[k]) << std::hex << c.seed << " word " << k;
     }
 }
 

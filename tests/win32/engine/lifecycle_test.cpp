@@ -16,6 +16,7 @@
 #include "host/root/root.h"
 #include "host/saves/saves.h"
 #include "tests/harness/engine_recorder.h"
+#include "tests/harness/scope_exit.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 #include "tests/harness/wide_text.h"
@@ -207,6 +208,13 @@ TEST_F(Lifecycle, DesktopAFailedStartNeverRestoresADisplayItDidNotChange) {
     mode.dmPelsHeight = 600;
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    // The desktop's mode comes back even when an assertion below ends the test.
+    const ScopeExit restoreMode([] {
+        ChangeDisplaySettingsA(nullptr, 0);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    });
     ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     // Full screen stored in the settings (40031, 40010, 40020, 16).
     const int32_t settings[4] = {40031, 40010, 40020, 16};
@@ -220,10 +228,6 @@ TEST_F(Lifecycle, DesktopAFailedStartNeverRestoresADisplayItDidNotChange) {
     WaitForSingleObject(watcher, 15000);
     CloseHandle(watcher);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "the teardown restored the desktop's mode";
-    ChangeDisplaySettingsA(nullptr, 0);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
 }
 
 } // namespace

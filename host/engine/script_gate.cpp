@@ -108,6 +108,10 @@ bool stopUnderWay() {
     return gateStopping(gateNow());
 }
 
+bool finalStopBegun() {
+    return (gateNow() & kGateFinal) != 0;
+}
+
 bool hostCallsUnderWay() {
     return gateCalls(gateNow()) != 0;
 }

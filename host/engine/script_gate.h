@@ -48,6 +48,8 @@ void endStop();
 // left (inside a stop, so that none can begin meanwhile).
 void waitForHostCalls();
 bool stopUnderWay();
+// The teardown's stop (or a failed start's) has begun: nothing waits for an end any more.
+bool finalStopBegun();
 
 // The window's thread tells the gate that it holds commands (or holds none any more), so that
 // the last modal loop to close, on whichever thread, posts kReleaseHeldMessage.

@@ -51,6 +51,8 @@ void loadCommand(uint32_t command, const CommandAction &action, uint32_t run) {
 }
 
 void versionCommand(HWND window) {
+    // No box opens during a stop: the engine is not asked for a text nobody sees.
+    if (stopUnderWay()) return;
     uint8_t record[kVersionRecordSize] = {};
     engine.getDLLVersion(record);
     char text[kVersionTextCapacity];
@@ -135,8 +137,13 @@ LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
     switch (action.kind) {
     case CommandKind::Music: musicCommand(action.number); break;
     case CommandKind::Voice: voiceCommand(action.number); break;
-    case CommandKind::ScreenWindow: screenWindowCommand(); break;
-    case CommandKind::ScreenFull: screenCommand(int32_t(lParam)); break;
+    // After a failed start (or once the teardown began) the engine hears of no display change.
+    case CommandKind::ScreenWindow:
+        if (!finalStopBegun()) screenWindowCommand();
+        break;
+    case CommandKind::ScreenFull:
+        if (!finalStopBegun()) screenCommand(int32_t(lParam));
+        break;
     case CommandKind::Version: versionCommand(window); break;
     case CommandKind::NameEntry: RunNameEntry(int32_t(lParam)); break;
     default: break;

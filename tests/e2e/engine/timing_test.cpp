@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/trace.h"
@@ -83,6 +84,72 @@ TEST_F(Timing, AFailedStartAsksTheEngineNothingMoreAndKeepsTheSystemSaves) {
     EXPECT_TRUE(strictFaults(run.trace).empty()) << strictFaults(run.trace)[0];
     EXPECT_EQ(readGameFile(folder, "VESKSYS.SAV"), system);
     EXPECT_EQ(readGameFile(folder, "VESKSUB.SAV"), sub);
+}
+
+// While the failed start's box is open, its loop dispatches what others post: the version box,
+// a name entry, the screen requests and a close that asks. None of them may reach the engine
+// whose initialisation failed, or open a box beside the error.
+TEST_F(Timing, CommandsPostedDuringAFailedStartsBoxReachNoEngineAndOpenNoBox) {
+    writeGameFile(folder, "OXMFAIL.TXT", "fail");
+    GameOptions options;
+    options.answer = [](const BoxSeen &box) {
+        // A name entry that should not have opened: cancelled, so that the run ends.
+        if (box.caption == kNameEntryCaption) {
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+            return 0;
+        }
+        if (box.caption != "エラー") return IDOK;
+        PostMessageA(box.owner, WM_COMMAND, CMD_NAME_ENTRY, 100);
+        PostMessageA(box.owner, WM_COMMAND, CMD_SCREEN_FULL, CMD_SCREEN_FULL);
+        PostMessageA(box.owner, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        PostMessageA(box.owner, WM_COMMAND, kVersion, 0);
+        PostMessageA(box.owner, WM_CLOSE, 0, 0);
+        // The engine has no display to trace a marker: the window's default handling of
+        // WM_SETREDRAW clears its visible style once everything before it was dispatched.
+        PostMessageA(box.owner, WM_SETREDRAW, FALSE, 0);
+        EXPECT_TRUE(waitUntil([&] { return (GetWindowLongA(box.owner, GWL_STYLE) & WS_VISIBLE) == 0; }));
+        return IDOK;
+    };
+    GameRun run = play("call 2\n", options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(refusedWithError(run, "OXM.DLLの初期化に失敗しました", 0));
+    for (const char *asked : {"OXM_GetDLLVersion*", "OXM_GetExternalVariables*", "OXM_SetExternalVariables*",
+                              "OXM_ChangeDisplayStatus*", "OXM_StartScript*"})
+        EXPECT_EQ(traceCount(run.trace, asked), 0u) << asked;
+}
+
+// The first run plays a movie and asks for the title while it plays; the second run asks
+// whether a movie plays and looks at the movie window.
+const char kMovieRestartScript[] =
+    "status run -> v9\n"
+    "if v9 > 1 goto second\n"
+    "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\n"
+    "call 130 -> v1\n"
+    "trace first playing v1\n"
+    "call 13 -1\n"
+    "wait 600000\n"
+    "label second\n"
+    "call 130 -> v2\n"
+    "trace second playing v2\n"
+    "wait 600000\n";
+
+TEST_F(Timing, ARestartEndsTheOldScriptsMovie) {
+    const char *game = getenv("VESK_GAME_DIR");
+    ASSERT_TRUE(game && *game);
+    ASSERT_TRUE(CopyFileA((std::string(game) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
+    bool movieShownAfter = true;
+    GameOptions options;
+    options.whileRunning = [&](HWND window, DWORD) {
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace second playing *", 30000).empty());
+        HWND movie = FindWindowExA(window, nullptr, "oxm avi", nullptr);
+        movieShownAfter = movie && IsWindowVisible(movie);
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(kMovieRestartScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    ASSERT_EQ(traceCount(run.trace, "trace first playing 1"), 1u) << "the movie did not start" << traceTail(run);
+    EXPECT_EQ(traceCount(run.trace, "trace second playing 0"), 1u) << traceTail(run);
+    EXPECT_FALSE(movieShownAfter) << "the old script's movie is still over the new one";
 }
 
 // The first run names the hero; a return to the title is posted while the dialog is open.

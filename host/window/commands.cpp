@@ -82,6 +82,7 @@ void carryOut(HWND window, const HeldCommand &command) {
         saveSlot(action.number, window, 1);
         relabelSlotMenu();
         break;
+    case CommandKind::NameEntry: RunNameEntry(command.lParam); break;
     default: break;
     }
 }
@@ -145,7 +146,12 @@ LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
         if (!finalStopBegun()) screenCommand(int32_t(lParam));
         break;
     case CommandKind::Version: versionCommand(window); break;
-    case CommandKind::NameEntry: RunNameEntry(int32_t(lParam)); break;
+    case CommandKind::NameEntry:
+        // A script's request (host function 15) is sent and waits for its own answer: it opens
+        // at once, over whatever is open. One posted from outside waits until no loop is open.
+        if (InSendMessage() || !mustWait()) RunNameEntry(int32_t(lParam));
+        else hold({uint32_t(command), int32_t(lParam), 0}, false);
+        break;
     default: break;
     }
     return 0;

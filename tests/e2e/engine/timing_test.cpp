@@ -152,6 +152,81 @@ TEST_F(Timing, ARestartEndsTheOldScriptsMovie) {
     EXPECT_FALSE(movieShownAfter) << "the old script's movie is still over the new one";
 }
 
+// A name entry posted from outside (variables 200 on) is open when the script asks for its own
+// (host function 15, variables 100 on): the script's dialog opens over it. A third, posted
+// while the first is open (variables 300 on), waits until no dialog is open.
+const char kThreeNameEntriesScript[] =
+    "set v100 \"山田\"\n"
+    "set v101 \"太郎\"\n"
+    "set v102 \"タロ\"\n"
+    "set v200 \"佐藤\"\n"
+    "set v201 \"花子\"\n"
+    "set v202 \"ハナ\"\n"
+    "set v300 \"高橋\"\n"
+    "trace ready\n"
+    "waitclick\n"
+    "call 15 100 -> v1\n"
+    "trace inner v1 v100 v101 v102\n"
+    "waitclick\n"
+    "trace outer v200 v201 v202\n"
+    "call 2\n"
+    "wait 5000\n";
+
+// The name-entry dialogs of the game that exist now, shown or about to be.
+size_t nameEntriesOpen() {
+    size_t open = 0;
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", kNameEntryCaption)) != nullptr;) ++open;
+    return open;
+}
+
+TEST_F(Timing, NameEntriesOpenOneOverAnotherEachWithItsOwnTexts) {
+    std::atomic<bool> outerClosed{false}, innerClosed{false}, thirdAfterBoth{false};
+    std::atomic<size_t> openWhilePosted{0};
+    HWND outer = nullptr;
+    GameOptions options;
+    options.answer = [&](const BoxSeen &box) {
+        if (box.caption != kNameEntryCaption) return IDCANCEL;
+        char family[64] = {};
+        GetDlgItemTextA(box.window, 50101, family, sizeof family);
+        const std::string shown = family;
+        if (shown == "佐藤") {
+            outer = box.window;
+            PostMessageA(box.owner, WM_COMMAND, CMD_NAME_ENTRY, 300);
+            // Dispatched (inside the dialog's loop) once the marker behind it comes back.
+            EXPECT_TRUE(markerRoundTrip(folder, box.owner));
+            openWhilePosted = nameEntriesOpen();
+            // The script goes on to its own name entry.
+            PostMessageA(engineDisplay(box.owner, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        } else if (shown == "山田") {
+            SetDlgItemTextA(box.window, 50101, "鈴木");
+            PostMessageA(box.window, WM_COMMAND, 50200, 0);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindow(box.window); }));
+            innerClosed = true;
+            PostMessageA(outer, WM_COMMAND, 50201, 0);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindow(outer); }));
+            outerClosed = true;
+        } else {
+            thirdAfterBoth = innerClosed && outerClosed && shown == "高橋";
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+        }
+        return 0;
+    };
+    options.whileRunning = [&](HWND window, DWORD) {
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace ready", 30000).empty());
+        PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 200);
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace inner *", 30000).empty());
+        EXPECT_TRUE(waitUntil([&] { return thirdAfterBoth.load() || (outerClosed && nameEntriesOpen() == 0); }));
+        EXPECT_TRUE(waitUntilHandled(folder, window));
+        PostMessageA(engineDisplay(window, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    };
+    GameRun run = play(kThreeNameEntriesScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(openWhilePosted.load(), 1u) << "a posted name entry opened inside another";
+    EXPECT_TRUE(thirdAfterBoth) << "the posted name entry did not wait for the open ones";
+    EXPECT_EQ(traceCount(run.trace, "trace inner 0 鈴木 太郎 タロ"), 1u) << traceTail(run);
+    EXPECT_EQ(traceCount(run.trace, "trace outer 佐藤 花子 ハナ"), 1u) << traceTail(run);
+}
+
 // The first run names the hero; a return to the title is posted while the dialog is open.
 const char kNameEntryScript[] =
     "status run -> v9\n"

@@ -60,6 +60,18 @@ void versionCommand(HWND window) {
     hostMessageBox(window, text, "バージョン情報", MB_OK | MB_ICONINFORMATION);
 }
 
+// After a failed start (or once the teardown began) the engine hears of no display change;
+// inside a restart's stop the switch waits for its end.
+void screenSwitch(const HeldCommand &command, CommandKind kind) {
+    if (finalStopBegun()) return;
+    if (stopUnderWay()) {
+        hold(command, false);
+        return;
+    }
+    if (kind == CommandKind::ScreenWindow) screenWindowCommand();
+    else screenCommand(command.lParam);
+}
+
 // A request whose script has been stopped since it asked.
 void dropStale(uint32_t command) {
     // The script's exit never came: a later one may post again.
@@ -83,6 +95,8 @@ void carryOut(HWND window, const HeldCommand &command) {
         relabelSlotMenu();
         break;
     case CommandKind::NameEntry: RunNameEntry(command.lParam); break;
+    case CommandKind::ScreenWindow:
+    case CommandKind::ScreenFull: screenSwitch(command, action.kind); break;
     default: break;
     }
 }
@@ -138,13 +152,6 @@ LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
     switch (action.kind) {
     case CommandKind::Music: musicCommand(action.number); break;
     case CommandKind::Voice: voiceCommand(action.number); break;
-    // After a failed start (or once the teardown began) the engine hears of no display change.
-    case CommandKind::ScreenWindow:
-        if (!finalStopBegun()) screenWindowCommand();
-        break;
-    case CommandKind::ScreenFull:
-        if (!finalStopBegun()) screenCommand(int32_t(lParam));
-        break;
     case CommandKind::Version: versionCommand(window); break;
     case CommandKind::NameEntry:
         // A script's request (host function 15) is sent and waits for its own answer: it opens

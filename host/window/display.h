@@ -14,6 +14,8 @@ struct DisplayState {
     unsigned framesRestored;
     // The display mode is the one a switch to full screen set.
     bool displayChangedForFullScreen;
+    // The menu's tracking loop is open and counted as one of the host's modal loops.
+    bool menuLoopCounted;
 };
 extern DisplayState displayState;
 // As a fresh process has it, for tests.

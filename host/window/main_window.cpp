@@ -96,14 +96,21 @@ LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_MOUSEWHEEL, wParam, lParam);
 }
 
-// An open menu is a loss of focus to the engine.
+// An open menu is a loss of focus to the engine. Its tracking loop dispatches what others
+// post, as a box's does: it counts as one of the host's modal loops, so that what is held for
+// those waits for the menu too.
 LRESULT onEnterMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (!displayState.menuLoopCounted) displayState.menuLoopCounted = enterModalLoop();
     forward(WM_KILLFOCUS, 0, 0);
     return byDefault(window, WM_ENTERMENULOOP, wParam, lParam);
 }
 
 LRESULT onExitMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
     forward(WM_SETFOCUS, 0, 0);
+    if (displayState.menuLoopCounted) {
+        displayState.menuLoopCounted = false;
+        leaveModalLoop();
+    }
     return byDefault(window, WM_EXITMENULOOP, wParam, lParam);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -424,6 +425,96 @@ TEST_F(Timing, ACloseOrARestartDuringAScriptsSaveQuestionWaitsForTheSave) {
         // after it may come too late, once the stop that waited for the save has begun.
         EXPECT_EQ(traceCount(run.trace, "call 10 int 3 -> int 0*"), 2u);
     }
+}
+
+// The marker's round trip through the wheel driver's message, which a menu's tracking loop
+// dispatches (it keeps the mouse's own messages, WM_MOUSEWHEEL among them, for itself).
+bool driverMarkerRoundTrip(const GameFolder &folder, HWND window) {
+    static volatile LONG markers;
+    const unsigned marker = 0x7B000000u | unsigned(InterlockedIncrement(&markers) & 0xFFFF);
+    char line[64];
+    snprintf(line, sizeof line, "window WM_MOUSEWHEEL 0x00780000 0x%08X", marker);
+    if (!PostMessageA(window, RegisterWindowMessageA("MSWHEEL_ROLLMSG"), 120, LPARAM(marker))) return false;
+    const std::string path = folder.path + "\\trace.txt";
+    return waitUntil([&] { return traceCount(readTraceFile(path), line) > 0; });
+}
+
+bool fullScreen(HWND window) {
+    return (GetWindowLongA(window, GWL_STYLE) & WS_POPUP) != 0;
+}
+
+bool topmost(HWND window) {
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Screen requests (the script's, with the mode asked, and the menu's toggle) that come while
+// one of the host's modal loops is open wait until it closes, the last one winning; a switch to
+// full screen then leaves the window topmost. The menu's own tracking loop counts too.
+TEST_F(Timing, DesktopScreenRequestsWaitForTheOpenLoops) {
+    struct Case {
+        const char *opening; // the box's caption, or "menu"
+        std::vector<LPARAM> requests;
+        bool endsFull;
+    };
+    const Case cases[] = {
+        {"バージョン情報", {CMD_SCREEN_FULL}, true},
+        {"確認", {CMD_SCREEN_FULL, CMD_SCREEN_WINDOW}, false},
+        {"menu", {0}, true},
+        {"確認", {CMD_SCREEN_WINDOW, 0}, true},
+        {kNameEntryCaption, {0}, false},
+    };
+    std::atomic<const Case *> current{nullptr};
+    std::atomic<int> switchedInside{0}, handled{0};
+    auto postRequests = [&](HWND window, const Case &c) {
+        const bool before = fullScreen(window);
+        for (LPARAM request : c.requests) PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, request);
+        EXPECT_TRUE(driverMarkerRoundTrip(folder, window));
+        if (fullScreen(window) != before) ++switchedInside;
+    };
+    GameOptions options;
+    options.answer = [&](const BoxSeen &box) {
+        const Case *c = current.load();
+        if (c && box.caption == c->opening) postRequests(box.owner, *c);
+        ++handled;
+        if (box.caption == kNameEntryCaption) {
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+            return 0;
+        }
+        return box.caption == "バージョン情報" ? IDOK : IDCANCEL;
+    };
+    options.whileRunning = [&](HWND window, DWORD) {
+        ASSERT_FALSE(waitForTrace(tracePath(), "trace idle", 30000).empty());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.opening);
+            const char *told = c.endsFull ? "OXM_ChangeDisplayStatus 0x00002000" : "OXM_ChangeDisplayStatus 0x00001000";
+            const size_t toldBefore = traceCount(readTrace(tracePath()), told);
+            current = &c;
+            if (std::string(c.opening) == "menu") {
+                PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
+                EXPECT_TRUE(waitUntil([] {
+                    const HWND popup = FindWindowA("#32768", nullptr);
+                    return popup && IsWindowVisible(popup);
+                }));
+                postRequests(window, c);
+                SendMessageA(window, WM_CANCELMODE, 0, 0);
+            } else {
+                const int handledBefore = handled;
+                if (c.opening == kNameEntryCaption) PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 100);
+                else if (std::string(c.opening) == "確認") PostMessageA(window, WM_COMMAND, kTitle, 0);
+                else PostMessageA(window, WM_COMMAND, kVersion, 0);
+                EXPECT_TRUE(waitUntil([&] { return handled > handledBefore; }));
+            }
+            EXPECT_TRUE(waitUntil([&] { return traceCount(readTrace(tracePath()), told) > toldBefore; }, 20000));
+            EXPECT_TRUE(waitUntilHandled(folder, window));
+            EXPECT_EQ(fullScreen(window), c.endsFull);
+            EXPECT_EQ(topmost(window), c.endsFull);
+        }
+        current = nullptr;
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play("trace idle\nwait 600000\n", options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(switchedInside.load(), 0) << "a screen request ran inside a modal loop";
 }
 
 // Two requests for full screen end in full screen, two for the window end windowed (in Wine's

@@ -11,10 +11,11 @@
 
 namespace {
 
-// Held while a modal loop is open: what restarts, stops or ends the script, and saves.
+// Held while a modal loop is open: what restarts, stops or ends the script, saves and the
+// screen switches.
 TEST(Commands, HeldWhileAModalLoopIsOpen) {
-    const uint32_t held[] = {40001, 40100, 40109, 40200, 40209, 40300, 40500, 40509, 40550, 40559};
-    const uint32_t notHeld[] = {40010, 40011, 40020, 40030, 40031, 40032, 40400, 40600, 40700, 59000, 0x10000 | 40001};
+    const uint32_t held[] = {40001, 40030, 40031, 40100, 40109, 40200, 40209, 40300, 40500, 40509, 40550, 40559};
+    const uint32_t notHeld[] = {40010, 40011, 40020, 40032, 40400, 40600, 40700, 59000, 0x10000 | 40001};
     for (uint32_t command : held) EXPECT_TRUE(heldWhileModal(classifyCommand(command).kind)) << command;
     for (uint32_t command : notHeld) EXPECT_FALSE(heldWhileModal(classifyCommand(command).kind)) << command;
     // A request is stale once its script run is over; the player's (run 0) never is.

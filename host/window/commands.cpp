@@ -144,9 +144,19 @@ void dropHeldCommands() {
 }
 
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
+    return dispatchFrom(window, command, lParam, 0);
+}
+
+void dispatchScriptRequest(HWND window, LPARAM number) {
+    PostedRequest request;
+    // A message that no host function posted asks for nothing.
+    if (takeScriptRequest(number, &request)) dispatchFrom(window, request.command, request.lParam, request.run);
+}
+
+LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
     const CommandAction action = classifyCommand(uint32_t(command));
     if (heldWhileModal(action.kind)) {
-        takeHeldOrCarryOut(window, {uint32_t(command), int32_t(lParam), requestOrigin(command, lParam)});
+        takeHeldOrCarryOut(window, {uint32_t(command), int32_t(lParam), run});
         return 0;
     }
     switch (action.kind) {

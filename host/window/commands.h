@@ -10,6 +10,10 @@
 // carried out in the order they came once the last one closes; a script's request whose
 // script has been stopped since is dropped.
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam);
+// The same for a command that a script run asked for (run: 0 for the player and anyone else).
+LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run);
+// What kScriptRequestMessage does: the request it names, from the run that posted it.
+void dispatchScriptRequest(HWND window, LPARAM number);
 // A close of the main window (WM_CLOSE): lParam 0 asks first, anything else closes at once.
 void requestClose(HWND window, LPARAM lParam);
 // The close itself, when it may run now; run is the script run that asked, 0 for anyone else.

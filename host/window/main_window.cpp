@@ -131,6 +131,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         showSaveFailures(window);
         return 0;
     }
+    if (message == kScriptRequestMessage) {
+        dispatchScriptRequest(window, lParam);
+        return 0;
+    }
     if (message == kShowSaveFailuresMessage) {
         showSaveFailures(window);
         return 0;

@@ -517,6 +517,36 @@ TEST_F(Timing, DesktopScreenRequestsWaitForTheOpenLoops) {
     EXPECT_EQ(switchedInside.load(), 0) << "a screen request ran inside a modal loop";
 }
 
+// Another program posts a return to the title just before the script asks for one (host
+// function 13 with -1), both while the window's thread waits in the switch to full screen. The
+// other's restarts the game; the script's belongs to the run stopped by it and is dropped: two
+// runs in all, not three.
+TEST_F(Timing, DesktopAnotherProgramsRequestKeepsItsOwnOrigin) {
+    const char script[] =
+        "status run -> v9\n"
+        "if v9 > 1 goto idle\n"
+        "call 8 1\n"
+        "trace asked\n"
+        "wait 300\n"
+        "call 13 -1\n"
+        "label idle\n"
+        "trace idle v9\n"
+        "wait 600000\n";
+    GameOptions options;
+    options.whileRunning = [this](HWND window, DWORD) {
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace asked", 30000).empty());
+        PostMessageA(window, WM_COMMAND, kTitle, 1);
+        EXPECT_FALSE(waitForTrace(tracePath(), "call 13 *", 30000).empty());
+        EXPECT_TRUE(waitForStarts(2));
+        EXPECT_TRUE(waitUntilHandled(folder, window));
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(script, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 1u) << "the switch did not happen";
+    EXPECT_EQ(traceCount(run.trace, "script start *"), 2u) << traceTail(run);
+}
+
 // Two requests for full screen end in full screen, two for the window end windowed (in Wine's
 // virtual desktop, where the display mode can change).
 TEST_F(Timing, DesktopTwoScreenRequestsInARowEndInTheModeAsked) {

@@ -145,7 +145,8 @@ bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
     const DWORD frequency = DWORD(GetDeviceCaps(screen, VREFRESH));
     ReleaseDC(nullptr, screen);
 
-    // The list as the system gives it; the test runs for wanted modes until one passes.
+    // The list as the system gives it; the test runs for the modes of the size and depth, until
+    // one at the desktop's rate passes (the others are the fallbacks).
     const DisplayModeWant want{uint32_t(width), uint32_t(height), bits, frequency};
     DisplayModeInfo modes[kDisplayModeCapacity];
     size_t count = 0;
@@ -156,7 +157,7 @@ bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
         info = {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmDisplayFrequency, false};
         if (displayModeWanted(info, want)) {
             info.testPassed = ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
-            if (info.testPassed) break;
+            if (info.testPassed && info.frequency == frequency) break;
         }
         mode = DEVMODEA{};
         mode.dmSize = sizeof mode;

@@ -68,7 +68,8 @@ void screenSwitch(const HeldCommand &command, CommandKind kind) {
         hold(command, false);
         return;
     }
-    if (kind == CommandKind::ScreenWindow) screenWindowCommand();
+    if (command.command == kHeldReturnToFullScreen) returnFromOtherApplication(startupState.mainWindow);
+    else if (kind == CommandKind::ScreenWindow) screenWindowCommand();
     else screenCommand(command.lParam);
 }
 
@@ -81,6 +82,10 @@ void dropStale(uint32_t command) {
 void carryOut(HWND window, const HeldCommand &command) {
     if (command.command == kHeldClose) {
         closeMainWindow(window, command.lParam, command.run);
+        return;
+    }
+    if (command.command == kHeldReturnToFullScreen) {
+        screenSwitch(command, CommandKind::ScreenFull);
         return;
     }
     const CommandAction action = classifyCommand(command.command);
@@ -123,6 +128,13 @@ void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
     }
     // A refused close lets a later script exit post again.
     engineState.quitPosted = 0;
+}
+
+void activateApplication(HWND window, bool active) {
+    // Leaving happens at once, loop or not: the player has gone to another application. The
+    // return is a switch to full screen like the others: it waits for the host's loops.
+    if (!active) leaveFullScreenForOtherApplication(window);
+    else if (displayState.awayForOtherApplication) takeHeldOrCarryOut(window, {kHeldReturnToFullScreen, 0, 0});
 }
 
 void requestClose(HWND window, LPARAM lParam) {

@@ -13,8 +13,10 @@ struct HeldCommand {
     uint32_t run;     // the script run that asked for it; 0 for the player and anyone else
 };
 
-// No command has the number 0.
+// No command has the numbers 0 and 1.
 inline constexpr uint32_t kHeldClose = 0;
+// The return to full screen when the game is active again after another application.
+inline constexpr uint32_t kHeldReturnToFullScreen = 1;
 inline constexpr size_t kHeldCapacity = 32;
 using HeldCommands = FixedQueue<HeldCommand, kHeldCapacity>;
 

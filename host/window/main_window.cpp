@@ -114,6 +114,11 @@ LRESULT onExitMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_EXITMENULOOP, wParam, lParam);
 }
 
+LRESULT onActivateApp(HWND window, WPARAM wParam, LPARAM lParam) {
+    activateApplication(window, wParam != FALSE);
+    return byDefault(window, WM_ACTIVATEAPP, wParam, lParam);
+}
+
 LRESULT onWheelMessage(HWND window, WPARAM wParam, LPARAM lParam) {
     // The driver's message carries the distance as its whole wParam.
     const WPARAM shifted = WPARAM(wheelParameter(uint32_t(wParam)));
@@ -156,6 +161,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MOUSEWHEEL: return onMouseWheel(window, wParam, lParam);
     case WM_ENTERMENULOOP: return onEnterMenuLoop(window, wParam, lParam);
     case WM_EXITMENULOOP: return onExitMenuLoop(window, wParam, lParam);
+    case WM_ACTIVATEAPP: return onActivateApp(window, wParam, lParam);
     default: return byDefault(window, message, wParam, lParam);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plugin/builtin_files.h"
+#include "plugin/fp_environment.h"
 #include "plugin/processor.h"
 
 bool initialised = false;
@@ -26,6 +27,20 @@ const char description[] =
     "Ogg Vorbis Interface\n"
     "Ogg Vorbis and Xiphophorus are trademarks(TM) of Xiphopphorus.";
 static_assert(sizeof description <= pluginDescriptionSize);
+
+// libvorbis decodes in the default floating-point environment, from the construction to the
+// end of the scope (when switch is set); the caller's comes back then.
+struct DefaultFpEnvironment {
+    SavedFpEnvironment saved;
+    explicit DefaultFpEnvironment(bool switchNow = true) {
+        static const bool withSse = processorHasSse();
+        if (switchNow) enterDefaultFpEnvironment(saved, withSse);
+        else saved.x87Changed = saved.sseChanged = false;
+    }
+    ~DefaultFpEnvironment() { leaveDefaultFpEnvironment(saved); }
+    DefaultFpEnvironment(const DefaultFpEnvironment &) = delete;
+    DefaultFpEnvironment &operator=(const DefaultFpEnvironment &) = delete;
+};
 
 bool handleInRange(int32_t handle) {
     return initialised && handle >= 0 && handle < streamCount;
@@ -97,6 +112,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Open(const char *name, int32_t) {
     if (!initialised && OXMPLUGIN_wave_Initialize(0, 0) != 0) return -1;
     for (int32_t i = 0; i < streamCount; ++i) {
         if (streams[i].file != -1) continue;
+        const DefaultFpEnvironment environment;
         return openStream(streams[i], name) == 0 ? i : -1;
     }
     return -1;
@@ -113,6 +129,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Read(int32_t handle, void *destination, in
     // A count of 0 or less stores nothing, so it needs no destination.
     if (count <= 0) return 0;
     if (destination == nullptr) return -1;
+    const DefaultFpEnvironment environment(readDecodes(streams[handle], count));
     return readStream(streams[handle], destination, count);
 }
 

@@ -15,6 +15,16 @@ bool processorHasSse2() {
 #endif
 }
 
+bool processorHasSse() {
+#if defined(__x86_64__)
+    return true;
+#elif defined(__i386__)
+    return __builtin_cpu_supports("sse");
+#else
+    return false;
+#endif
+}
+
 bool scalarConversionForced() {
     const char *value = getenv("VESK_OXVORBIS_SCALAR");
     return value != nullptr && strcmp(value, "1") == 0;

@@ -8,6 +8,10 @@ bool processorHasSse2() {
     return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
 }
 
+bool processorHasSse() {
+    return IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) != 0;
+}
+
 bool scalarConversionForced() {
     char value[2];
     return GetEnvironmentVariableA("VESK_OXVORBIS_SCALAR", value, sizeof value) == 1 && value[0] == '1';

@@ -131,6 +131,11 @@ int32_t openStream(StreamSlot &slot, const char *name) {
     return 0;
 }
 
+bool readDecodes(const StreamSlot &slot, int32_t count) {
+    // As readStream below: a carry longer than the read returns before any decoding.
+    return count > 0 && slot.isOpen && !slot.ended && slot.carryCount <= count;
+}
+
 int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
     if (count <= 0 || !slot.isOpen || slot.ended) return 0;
 

@@ -34,5 +34,8 @@ void makeFreeSlot(StreamSlot &slot);
 int32_t openStream(StreamSlot &slot, const char *name);
 // Bytes stored, 0 to count; fewer than count only when the stream ended during this read.
 int32_t readStream(StreamSlot &slot, void *destination, int32_t count);
+// Whether a read of count bytes reaches libvorbis: not when the carry alone serves it (or the
+// stream is not open, or has ended).
+bool readDecodes(const StreamSlot &slot, int32_t count);
 // 0, or -1 when the slot holds no open stream.
 int32_t closeStream(StreamSlot &slot);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "plugin/fp_environment.h"
 #include "plugin/oxvorbis.h"
 
 #if defined(_WIN32)
@@ -300,6 +301,37 @@ Run bareSynthesis(const std::string &path) {
     return run;
 }
 
+// The time of one entry into the default floating-point environment and back, as a decoding
+// export call makes it, in seconds: the median of several runs of a million. otherMode: the
+// caller's thread is in 24-bit x87 precision, toward zero, with denormals as zero.
+double floatingPointSwitchSeconds(bool otherMode) {
+    const bool withSse = true; // every processor that runs this benchmark has SSE
+    uint16_t x87Before;
+    uint32_t sseBefore;
+    __asm__ volatile("fnstcw %0" : "=m"(x87Before));
+    __asm__ volatile("stmxcsr %0" : "=m"(sseBefore));
+    const uint16_t x87Other = uint16_t((x87Before & ~0x0F00) | 0x0C00);
+    const uint32_t sseOther = sseBefore | 0xE040;
+    if (otherMode) {
+        __asm__ volatile("fldcw %0" : : "m"(x87Other) : "memory");
+        __asm__ volatile("ldmxcsr %0" : : "m"(sseOther) : "memory");
+    }
+    std::vector<double> runs;
+    for (int run = 0; run < 7; ++run) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 1000000; ++i) {
+            SavedFpEnvironment saved;
+            enterDefaultFpEnvironment(saved, withSse);
+            leaveDefaultFpEnvironment(saved);
+        }
+        runs.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 1e6);
+    }
+    __asm__ volatile("fldcw %0" : : "m"(x87Before) : "memory");
+    __asm__ volatile("ldmxcsr %0" : : "m"(sseBefore) : "memory");
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -448,6 +480,17 @@ int main(int argc, char **argv) {
     printf("  plug-in / floor            %6.3f   (goal <= 1.05)\n", p4096 / fl);
     printf("  1-byte / 4096-byte reads   %6.3f   (goal <= 3.00)\n", p1 / p4096);
     printf("  scalar forced / floor      %6.3f\n", s4096 / fl);
+    // The default floating-point environment that Open and every Read that decodes put in place
+    // and take away again: once per call, whatever it decodes.
+    const double sameMode = floatingPointSwitchSeconds(false), otherMode = floatingPointSwitchSeconds(true);
+    const double decodingReads = decodedSeconds * rate * channels * 2 / 4096;
+    printf("floating-point environment, once per Open and per Read that decodes:\n");
+    printf("  caller in the default mode %8.1f ns per call\n", sameMode * 1e9);
+    printf("  caller in another mode     %8.1f ns per call (24-bit x87 precision, toward zero, DAZ)\n",
+           otherMode * 1e9);
+    printf("  4096-byte reads, %.0f calls: %.3f ms in another mode, %.3f %% of the plug-in's median\n",
+           decodingReads, otherMode * decodingReads * 1000, 100 * otherMode * decodingReads / p4096);
+    printf("  (1-byte reads decode as often; the carry serves the others without a switch)\n");
     remove(path.c_str());
     removeFolder(folder);
     return sameBits && sameStream && readsAllocateNothing ? 0 : 1;

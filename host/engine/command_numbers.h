@@ -19,3 +19,7 @@ inline constexpr int32_t CMD_VERSION = 40400;
 inline constexpr int32_t CMD_LOAD_AUTO = 40500;     // + 0..9
 inline constexpr int32_t CMD_LOAD_AUTO_NTH = 40550; // + 0..9
 inline constexpr int32_t CMD_NAME_ENTRY = 40700;
+// The movie module's commands, sent to the movie window or the main window (low 16 bits).
+inline constexpr int32_t CMD_MOVIE_PLAY = 59000;
+inline constexpr int32_t CMD_MOVIE_STOP = 59001;
+inline constexpr int32_t CMD_MOVIE_EVENT = 59002;

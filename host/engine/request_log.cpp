@@ -5,12 +5,13 @@ void logRequest(RequestLog &log, const PostedRequest &request) {
     queuePushBack(log, request);
 }
 
-uint32_t takeRequestOrigin(RequestLog &log, uint32_t command, int32_t lParam) {
+bool takeRequest(RequestLog &log, uint32_t number, PostedRequest *out) {
     for (size_t i = 0; i < log.count; ++i) {
         const PostedRequest found = queueAt(log, i);
-        if (found.command != command || found.lParam != lParam) continue;
+        if (found.number != number) continue;
         queueDropFront(log, i + 1);
-        return found.run;
+        *out = found;
+        return true;
     }
-    return 0;
+    return false;
 }

@@ -1,7 +1,6 @@
 #include "host/engine/script_gate.h"
 
 #include "host/engine/host_text.h"
-#include "host/engine/request_log.h"
 #include "host/engine/spin_flags.h"
 #include "host/engine/startup.h"
 
@@ -15,6 +14,7 @@ volatile LONG scriptRun;
 // the log's order is the queue's.
 SpinFlag requestLock;
 RequestLog requests;
+uint32_t requestNumber;
 
 uint32_t gateNow() {
     return uint32_t(InterlockedCompareExchange(&gateWord, 0, 0));
@@ -108,6 +108,10 @@ bool stopUnderWay() {
     return gateStopping(gateNow());
 }
 
+bool finalStopBegun() {
+    return (gateNow() & kGateFinal) != 0;
+}
+
 bool hostCallsUnderWay() {
     return gateCalls(gateNow()) != 0;
 }
@@ -139,17 +143,23 @@ void advanceScriptRun() {
 
 bool postScriptRequest(UINT command, LPARAM lParam) {
     acquireFlag(&requestLock);
-    const bool posted = PostMessageA(startupState.mainWindow, WM_COMMAND, command, lParam) != FALSE;
-    if (posted) logRequest(requests, {uint32_t(command), int32_t(lParam), currentScriptRun()});
+    const PostedRequest request{uint32_t(command), int32_t(lParam), currentScriptRun(), ++requestNumber};
+    // Logged first, so that the window's thread finds it whenever the message comes.
+    logRequest(requests, request);
+    const bool posted = PostMessageA(startupState.mainWindow, kScriptRequestMessage, command, LPARAM(request.number));
+    if (!posted) {
+        PostedRequest dropped;
+        takeRequest(requests, request.number, &dropped);
+    }
     releaseFlag(&requestLock);
     return posted;
 }
 
-uint32_t requestOrigin(WPARAM command, LPARAM lParam) {
+bool takeScriptRequest(LPARAM number, PostedRequest *out) {
     acquireFlag(&requestLock);
-    const uint32_t run = takeRequestOrigin(requests, uint32_t(command), int32_t(lParam));
+    const bool found = takeRequest(requests, uint32_t(number), out);
     releaseFlag(&requestLock);
-    return run;
+    return found;
 }
 
 void resetScriptGate() {
@@ -158,5 +168,6 @@ void resetScriptGate() {
     InterlockedExchange(&scriptRun, 0);
     acquireFlag(&requestLock);
     requests = RequestLog{};
+    requestNumber = 0;
     releaseFlag(&requestLock);
 }

@@ -13,11 +13,14 @@
 #include <cstdint>
 
 #include "host/engine/oxm_api.h"
+#include "host/engine/request_log.h"
 #include "host/engine/script_gate_core.h"
 #include "host/engine/value_blocks.h"
 
 // Posted to the main window when commands are held and the last modal loop has closed.
 inline constexpr UINT kReleaseHeldMessage = WM_APP + 1;
+// A script's request, posted to the main window by postScriptRequest.
+inline constexpr UINT kScriptRequestMessage = WM_APP + 4;
 
 // A modal loop of the host's opens: false while a stop is under way (the caller then does
 // without it, as if the player had cancelled).
@@ -48,6 +51,8 @@ void endStop();
 // left (inside a stop, so that none can begin meanwhile).
 void waitForHostCalls();
 bool stopUnderWay();
+// The teardown's stop (or a failed start's) has begun: nothing waits for an end any more.
+bool finalStopBegun();
 
 // The window's thread tells the gate that it holds commands (or holds none any more), so that
 // the last modal loop to close, on whichever thread, posts kReleaseHeldMessage.
@@ -58,10 +63,13 @@ void noteCommandsReleased();
 // the first.
 uint32_t currentScriptRun();
 void advanceScriptRun();
-// Host functions post their commands to the main window through this, so that the window's
-// thread can tell which run asked (requestOrigin: 0 for commands from anyone else).
+// Host functions post their commands to the main window through this, as kScriptRequestMessage
+// with a number of the request's own, so that the window's thread can tell which run asked.
+// False when it could not be posted.
 bool postScriptRequest(UINT command, LPARAM lParam);
-uint32_t requestOrigin(WPARAM command, LPARAM lParam);
+// The request that a kScriptRequestMessage carries (its lParam); false for one that no host
+// function posted.
+bool takeScriptRequest(LPARAM number, PostedRequest *out);
 
 // Back to the state of a fresh process, for tests.
 void resetScriptGate();

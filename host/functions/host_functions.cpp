@@ -44,7 +44,9 @@ void registerHostFunctions() {
 
 HLOCAL __cdecl requestQuit(HLOCAL argument) {
     freeBlock(argument);
-    if (InterlockedExchange(&engineState.quitPosted, 1) != 1) postScriptRequest(UINT(CMD_EXIT), 1);
+    // A request that could not be posted lets a later one try again.
+    if (InterlockedExchange(&engineState.quitPosted, 1) != 1 && !postScriptRequest(UINT(CMD_EXIT), 1))
+        InterlockedExchange(&engineState.quitPosted, 0);
     return nullptr;
 }
 

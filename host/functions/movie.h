@@ -3,11 +3,9 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "host/engine/command_numbers.h"
 #include "host/functions/movie_core.h"
 
-inline constexpr int CMD_MOVIE_PLAY = 59000;
-inline constexpr int CMD_MOVIE_STOP = 59001;
-inline constexpr int CMD_MOVIE_EVENT = 59002;
 
 // Window's thread unless a field says otherwise.
 struct MovieState {

@@ -105,7 +105,11 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
 
     engineState.engineWindow = engine.initialize(window, instance, 48, 20480);
     if (!engineState.engineWindow) {
-        hostMessageBox(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
+        // The engine is asked nothing more: the teardown's stop begins before the box, whose
+        // loop dispatches what others post, so that every command finds the stop under way
+        // and neither reaches the engine nor opens a box of its own.
+        beginFinalStop();
+        showTextBox(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
         DestroyWindow(window);
         return DefWindowProcA(window, WM_CREATE, wParam, lParam);
     }

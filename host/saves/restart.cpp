@@ -1,5 +1,6 @@
 // The return to the start of the system script. It sits with the saves because it writes the
 // system saves before the old script stops.
+#include "host/engine/command_numbers.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_failures.h"
@@ -29,6 +30,9 @@ Restart restartScript(int32_t slot) {
     endStop();
     // A system save that failed inside the stop is told now that a box may open.
     postSaveFailures();
+    // The old script's movie ends with it (the movie module takes the main window's stop
+    // command), so that the new run starts with none and is not answered for it.
+    SendMessageA(startupState.mainWindow, WM_COMMAND, CMD_MOVIE_STOP, 0);
     registerArchives();
     InterlockedExchange(&slotSaveState.pendingSlot, slot);
     engine.startScript(startupState.scriptName);

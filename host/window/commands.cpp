@@ -51,11 +51,26 @@ void loadCommand(uint32_t command, const CommandAction &action, uint32_t run) {
 }
 
 void versionCommand(HWND window) {
+    // No box opens during a stop: the engine is not asked for a text nobody sees.
+    if (stopUnderWay()) return;
     uint8_t record[kVersionRecordSize] = {};
     engine.getDLLVersion(record);
     char text[kVersionTextCapacity];
     formatVersionText(kTitle, kHostVersion, readVersionRecord(record), text, sizeof text);
     hostMessageBox(window, text, "バージョン情報", MB_OK | MB_ICONINFORMATION);
+}
+
+// After a failed start (or once the teardown began) the engine hears of no display change;
+// inside a restart's stop the switch waits for its end.
+void screenSwitch(const HeldCommand &command, CommandKind kind) {
+    if (finalStopBegun()) return;
+    if (stopUnderWay()) {
+        hold(command, false);
+        return;
+    }
+    if (command.command == kHeldReturnToFullScreen) returnFromOtherApplication(startupState.mainWindow);
+    else if (kind == CommandKind::ScreenWindow) screenWindowCommand();
+    else screenCommand(command.lParam);
 }
 
 // A request whose script has been stopped since it asked.
@@ -69,6 +84,10 @@ void carryOut(HWND window, const HeldCommand &command) {
         closeMainWindow(window, command.lParam, command.run);
         return;
     }
+    if (command.command == kHeldReturnToFullScreen) {
+        screenSwitch(command, CommandKind::ScreenFull);
+        return;
+    }
     const CommandAction action = classifyCommand(command.command);
     switch (action.kind) {
     case CommandKind::Exit: closeMainWindow(window, command.lParam, command.run); break;
@@ -80,6 +99,9 @@ void carryOut(HWND window, const HeldCommand &command) {
         saveSlot(action.number, window, 1);
         relabelSlotMenu();
         break;
+    case CommandKind::NameEntry: RunNameEntry(command.lParam); break;
+    case CommandKind::ScreenWindow:
+    case CommandKind::ScreenFull: screenSwitch(command, action.kind); break;
     default: break;
     }
 }
@@ -108,6 +130,13 @@ void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
     engineState.quitPosted = 0;
 }
 
+void activateApplication(HWND window, bool active) {
+    // Leaving happens at once, loop or not: the player has gone to another application. The
+    // return is a switch to full screen like the others: it waits for the host's loops.
+    if (!active) leaveFullScreenForOtherApplication(window);
+    else if (displayState.awayForOtherApplication) takeHeldOrCarryOut(window, {kHeldReturnToFullScreen, 0, 0});
+}
+
 void requestClose(HWND window, LPARAM lParam) {
     takeHeldOrCarryOut(window, {kHeldClose, int32_t(lParam), 0});
 }
@@ -127,18 +156,31 @@ void dropHeldCommands() {
 }
 
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
+    return dispatchFrom(window, command, lParam, 0);
+}
+
+void dispatchScriptRequest(HWND window, LPARAM number) {
+    PostedRequest request;
+    // A message that no host function posted asks for nothing.
+    if (takeScriptRequest(number, &request)) dispatchFrom(window, request.command, request.lParam, request.run);
+}
+
+LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
     const CommandAction action = classifyCommand(uint32_t(command));
     if (heldWhileModal(action.kind)) {
-        takeHeldOrCarryOut(window, {uint32_t(command), int32_t(lParam), requestOrigin(command, lParam)});
+        takeHeldOrCarryOut(window, {uint32_t(command), int32_t(lParam), run});
         return 0;
     }
     switch (action.kind) {
     case CommandKind::Music: musicCommand(action.number); break;
     case CommandKind::Voice: voiceCommand(action.number); break;
-    case CommandKind::ScreenWindow: screenWindowCommand(); break;
-    case CommandKind::ScreenFull: screenCommand(int32_t(lParam)); break;
     case CommandKind::Version: versionCommand(window); break;
-    case CommandKind::NameEntry: RunNameEntry(int32_t(lParam)); break;
+    case CommandKind::NameEntry:
+        // A script's request (host function 15) is sent and waits for its own answer: it opens
+        // at once, over whatever is open. One posted from outside waits until no loop is open.
+        if (InSendMessage() || !mustWait()) RunNameEntry(int32_t(lParam));
+        else hold({uint32_t(command), int32_t(lParam), 0}, false);
+        break;
     default: break;
     }
     return 0;

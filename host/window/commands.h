@@ -10,6 +10,13 @@
 // carried out in the order they came once the last one closes; a script's request whose
 // script has been stopped since is dropped.
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam);
+// The same for a command that a script run asked for (run: 0 for the player and anyone else).
+LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run);
+// What kScriptRequestMessage does: the request it names, from the run that posted it.
+void dispatchScriptRequest(HWND window, LPARAM number);
+// WM_ACTIVATEAPP: in full screen, the desktop's own mode while another application is active,
+// 800 x 600 again on return (held like the screen commands while a modal loop is open).
+void activateApplication(HWND window, bool active);
 // A close of the main window (WM_CLOSE): lParam 0 asks first, anything else closes at once.
 void requestClose(HWND window, LPARAM lParam);
 // The close itself, when it may run now; run is the script run that asked, 0 for anyone else.

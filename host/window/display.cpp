@@ -80,6 +80,7 @@ void keepPlacementForRestore(HWND window, int32_t x, int32_t y, int32_t width, i
 }
 
 void switchToWindowed(HWND window) {
+    displayState.awayForOtherApplication = false;
     const ModeSeen before = currentMode();
     const unsigned restoredBefore = displayState.framesRestored;
     ChangeDisplayMode(0, 0, 0);
@@ -145,7 +146,8 @@ bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
     const DWORD frequency = DWORD(GetDeviceCaps(screen, VREFRESH));
     ReleaseDC(nullptr, screen);
 
-    // The list as the system gives it; the test runs for wanted modes until one passes.
+    // The list as the system gives it; the test runs for the modes of the size and depth, until
+    // one at the desktop's rate passes (the others are the fallbacks).
     const DisplayModeWant want{uint32_t(width), uint32_t(height), bits, frequency};
     DisplayModeInfo modes[kDisplayModeCapacity];
     size_t count = 0;
@@ -156,7 +158,7 @@ bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
         info = {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmDisplayFrequency, false};
         if (displayModeWanted(info, want)) {
             info.testPassed = ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
-            if (info.testPassed) break;
+            if (info.testPassed && info.frequency == frequency) break;
         }
         mode = DEVMODEA{};
         mode.dmSize = sizeof mode;
@@ -173,6 +175,22 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
     if (mode == CMD_SCREEN_WINDOW) switchToWindowed(window);
     else if (mode == CMD_SCREEN_FULL) switchToFullScreen(window);
     return 0;
+}
+
+void leaveFullScreenForOtherApplication(HWND window) {
+    if (settingsState.screenMode != CMD_SCREEN_FULL || !displayState.displayChangedForFullScreen) return;
+    // The display change this brings is ignored in full screen: the frame stays as it is.
+    ChangeDisplayMode(0, 0, 0);
+    displayState.displayChangedForFullScreen = false;
+    displayState.awayForOtherApplication = true;
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void returnFromOtherApplication(HWND window) {
+    if (!displayState.awayForOtherApplication) return;
+    displayState.awayForOtherApplication = false;
+    if (settingsState.screenMode == CMD_SCREEN_FULL) switchToFullScreen(window);
 }
 
 bool fullScreenEntered() {

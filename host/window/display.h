@@ -14,6 +14,11 @@ struct DisplayState {
     unsigned framesRestored;
     // The display mode is the one a switch to full screen set.
     bool displayChangedForFullScreen;
+    // The menu's tracking loop is open and counted as one of the host's modal loops.
+    bool menuLoopCounted;
+    // Full screen was left for another application: the desktop has its own mode, the window
+    // is out of the way, the stored setting is still full screen.
+    bool awayForOtherApplication;
 };
 extern DisplayState displayState;
 // As a fresh process has it, for tests.
@@ -38,6 +43,11 @@ int32_t SwitchScreenMode(int32_t mode, HWND window);
 // Whether a switch to full screen changed the display mode and no windowed switch has come
 // since: only then does the teardown restore the desktop's mode.
 bool fullScreenEntered();
+// Another application took the activation from the game in full screen: the desktop gets its
+// own mode back and the window goes behind the others, not topmost. Nothing in windowed mode.
+void leaveFullScreenForOtherApplication(HWND window);
+// The game is active again after that: 800 x 600 again, the engine told as after a switch.
+void returnFromOtherApplication(HWND window);
 // Attaches or detaches the menu bar in full screen; nothing in windowed mode.
 void ShowMenuBar(bool show, HWND window);
 // What a display change in windowed mode brings back: the frame, not topmost, the menu bar,

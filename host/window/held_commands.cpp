@@ -7,7 +7,9 @@ bool heldWhileModal(CommandKind kind) {
     case CommandKind::LoadSlot:
     case CommandKind::LoadAuto:
     case CommandKind::LoadAutoNth:
-    case CommandKind::SaveSlot: return true;
+    case CommandKind::SaveSlot:
+    case CommandKind::ScreenWindow:
+    case CommandKind::ScreenFull: return true;
     default: return false;
     }
 }

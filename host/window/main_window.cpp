@@ -96,15 +96,27 @@ LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_MOUSEWHEEL, wParam, lParam);
 }
 
-// An open menu is a loss of focus to the engine.
+// An open menu is a loss of focus to the engine. Its tracking loop dispatches what others
+// post, as a box's does: it counts as one of the host's modal loops, so that what is held for
+// those waits for the menu too.
 LRESULT onEnterMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (!displayState.menuLoopCounted) displayState.menuLoopCounted = enterModalLoop();
     forward(WM_KILLFOCUS, 0, 0);
     return byDefault(window, WM_ENTERMENULOOP, wParam, lParam);
 }
 
 LRESULT onExitMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
     forward(WM_SETFOCUS, 0, 0);
+    if (displayState.menuLoopCounted) {
+        displayState.menuLoopCounted = false;
+        leaveModalLoop();
+    }
     return byDefault(window, WM_EXITMENULOOP, wParam, lParam);
+}
+
+LRESULT onActivateApp(HWND window, WPARAM wParam, LPARAM lParam) {
+    activateApplication(window, wParam != FALSE);
+    return byDefault(window, WM_ACTIVATEAPP, wParam, lParam);
 }
 
 LRESULT onWheelMessage(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -122,6 +134,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         releaseHeldCommands(window);
         // Failed saves that waited for the loop to close.
         showSaveFailures(window);
+        return 0;
+    }
+    if (message == kScriptRequestMessage) {
+        dispatchScriptRequest(window, lParam);
         return 0;
     }
     if (message == kShowSaveFailuresMessage) {
@@ -145,6 +161,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MOUSEWHEEL: return onMouseWheel(window, wParam, lParam);
     case WM_ENTERMENULOOP: return onEnterMenuLoop(window, wParam, lParam);
     case WM_EXITMENULOOP: return onExitMenuLoop(window, wParam, lParam);
+    case WM_ACTIVATEAPP: return onActivateApp(window, wParam, lParam);
     default: return byDefault(window, message, wParam, lParam);
     }
 }

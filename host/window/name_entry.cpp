@@ -7,6 +7,7 @@
 #include "host/engine/command_numbers.h"
 #include "host/window/name_entry_core.h"
 
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 
@@ -32,18 +33,27 @@ constexpr size_t kFieldBytesCapacity = 2 * kFieldReadCapacity;
 constexpr LONG kAreaWidth = 800;
 constexpr LONG kAreaHeight = 600;
 
-struct Field {
-    int control;
-    char *text;
+constexpr int kFieldControls[] = {EDIT_FAMILY_NAME, EDIT_GIVEN_NAME, EDIT_NICKNAME};
+constexpr size_t kFieldCount = std::size(kFieldControls);
+constexpr size_t kTextCapacity = sizeof nameEntryState.familyName;
+
+// One dialog's own texts: a dialog opened while another is open (a script's name entry over
+// one posted from outside, or two script threads at once) never shares them.
+struct DialogTexts {
+    char texts[kFieldCount][kTextCapacity];
+    // What each field showed when the dialog opened: without code page 932 a field left as it
+    // was keeps the engine's bytes, which "?" cannot give back.
+    wchar_t shown[kFieldCount][kTextCapacity];
 };
-const Field kFields[] = {
-    {EDIT_FAMILY_NAME, nameEntryState.familyName},
-    {EDIT_GIVEN_NAME, nameEntryState.givenName},
-    {EDIT_NICKNAME, nameEntryState.nickname},
-};
-// What each field showed when the dialog opened (window's thread only): without code page 932
-// a field left as it was keeps the engine's bytes, which "?" cannot give back.
-wchar_t shownTexts[std::size(kFields)][sizeof nameEntryState.familyName];
+
+char *carriedText(size_t field) {
+    char *const texts[] = {nameEntryState.familyName, nameEntryState.givenName, nameEntryState.nickname};
+    return texts[field];
+}
+
+DialogTexts *textsOf(HWND dialog) {
+    return reinterpret_cast<DialogTexts *>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
 
 // The caption and labels in English where code page 932 and its fonts are missing; each label
 // takes its field's width (the two lines the width of all three), which the English words need.
@@ -86,19 +96,20 @@ void showEnglishTexts(HWND dialog) {
 // 255 bytes; the buffer keeps 63 of them, never half a double-byte character.
 void takeVariable(int32_t index, char *buffer) {
     const char *text = getStringVariable(index);
-    if (text) keepNameText(text, buffer, sizeof nameEntryState.familyName);
+    if (text) keepNameText(text, buffer, kTextCapacity);
 }
 
-BOOL onInitDialog(HWND dialog) {
-    RECT main, own;
+BOOL onInitDialog(HWND dialog, DialogTexts *own) {
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(own));
+    RECT main, place;
     GetWindowRect(startupState.mainWindow, &main);
-    GetWindowRect(dialog, &own);
-    const LONG width = own.right - own.left, height = own.bottom - own.top;
+    GetWindowRect(dialog, &place);
+    const LONG width = place.right - place.left, height = place.bottom - place.top;
     MoveWindow(dialog, main.left + (kAreaWidth - width) / 2, main.top + (kAreaHeight - height) / 2, width, height, TRUE);
     // The texts are code page 932 whatever the system's code page: shown as Unicode.
-    for (size_t n = 0; n < std::size(kFields); ++n) {
-        widenText(kFields[n].text, shownTexts[n], std::size(shownTexts[n]));
-        SetDlgItemTextW(dialog, kFields[n].control, shownTexts[n]);
+    for (size_t n = 0; own && n < kFieldCount; ++n) {
+        widenText(own->texts[n], own->shown[n], kTextCapacity);
+        SetDlgItemTextW(dialog, kFieldControls[n], own->shown[n]);
     }
     if (!textCodePageInstalled()) showEnglishTexts(dialog);
     return TRUE; // the focus goes to the first tab stop, the OK button
@@ -110,34 +121,39 @@ LRESULT RunNameEntry(int32_t index) {
     // written, as if it were cancelled. The dialog is a modal loop of the host's, so that no
     // restart runs while the script waits for its answer.
     if (!nameEntryIndexAccepted(index) || !enterModalLoop()) return 0;
-    takeVariable(index, nameEntryState.familyName);
-    takeVariable(index + 1, nameEntryState.givenName);
-    takeVariable(index + 2, nameEntryState.nickname);
+    // The texts carried over from the last dialog, then the engine's.
+    DialogTexts own{};
+    for (size_t n = 0; n < kFieldCount; ++n) {
+        memcpy(own.texts[n], carriedText(n), kTextCapacity);
+        takeVariable(index + int32_t(n), own.texts[n]);
+    }
     // A Unicode dialog, so that its caption, labels and fields read right on every system.
-    DialogBoxParamW(startupState.appInstance, L"VESK_DIALOG", startupState.mainWindow, NameEntryDialogProc, 0);
-    // Cancel writes back what was read, OK what was typed.
-    putStringVariable(index, nameEntryState.familyName);
-    putStringVariable(index + 1, nameEntryState.givenName);
-    putStringVariable(index + 2, nameEntryState.nickname);
+    DialogBoxParamW(startupState.appInstance, L"VESK_DIALOG", startupState.mainWindow, NameEntryDialogProc,
+                    reinterpret_cast<LPARAM>(&own));
+    // Cancel writes back what was read, OK what was typed; the next dialog starts from them.
+    for (size_t n = 0; n < kFieldCount; ++n) {
+        putStringVariable(index + int32_t(n), own.texts[n]);
+        memcpy(carriedText(n), own.texts[n], kTextCapacity);
+    }
     leaveModalLoop();
     return 0;
 }
 
-INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        return onInitDialog(dialog);
+        return onInitDialog(dialog, reinterpret_cast<DialogTexts *>(lParam));
     case WM_COMMAND:
         if (wParam == BTN_OK) {
+            DialogTexts *own = textsOf(dialog);
             const bool byRule = !textCodePageInstalled();
-            for (size_t n = 0; n < std::size(kFields); ++n) {
-                const Field &field = kFields[n];
+            for (size_t n = 0; own && n < kFieldCount; ++n) {
                 wchar_t typed[kFieldReadCapacity] = {};
-                GetDlgItemTextW(dialog, field.control, typed, kFieldReadCapacity);
-                if (byRule && wcscmp(typed, shownTexts[n]) == 0) continue;
+                GetDlgItemTextW(dialog, kFieldControls[n], typed, kFieldReadCapacity);
+                if (byRule && wcscmp(typed, own->shown[n]) == 0) continue;
                 char bytes[kFieldBytesCapacity + 1];
                 narrowText(typed, bytes, sizeof bytes);
-                keepNameText(bytes, field.text, kFieldCapacity);
+                keepNameText(bytes, own->texts[n], kFieldCapacity);
             }
             EndDialog(dialog, 1);
         } else if (wParam == BTN_CANCEL) {

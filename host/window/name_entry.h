@@ -3,7 +3,8 @@
 #include <windows.h>
 #include <cstdint>
 
-// The three names the dialog shows and returns; window's thread only (the dialog runs there).
+// The three names the last dialog to close left, from which the next one starts (each dialog
+// works on a copy of its own); window's thread only (the dialogs run there).
 struct NameEntryState {
     char familyName[64];
     char givenName[64];

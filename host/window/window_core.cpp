@@ -100,12 +100,17 @@ bool formatVersionText(const char *title, const int32_t host[4], const EngineVer
 }
 
 bool displayModeWanted(const DisplayModeInfo &mode, const DisplayModeWant &want) {
-    return mode.width == want.width && mode.height == want.height && mode.bitsPerPixel == want.bitsPerPixel &&
-           mode.frequency == want.frequency;
+    return mode.width == want.width && mode.height == want.height && mode.bitsPerPixel == want.bitsPerPixel;
 }
 
 int32_t chooseDisplayMode(const DisplayModeInfo *modes, size_t count, const DisplayModeWant &want) {
-    for (size_t n = 0; n < count; ++n)
-        if (displayModeWanted(modes[n], want) && modes[n].testPassed) return int32_t(n);
-    return -1;
+    int32_t at60 = -1, highest = -1;
+    for (size_t n = 0; n < count; ++n) {
+        const DisplayModeInfo &mode = modes[n];
+        if (!displayModeWanted(mode, want) || !mode.testPassed) continue;
+        if (mode.frequency == want.frequency) return int32_t(n);
+        if (mode.frequency == kFallbackRate && at60 < 0) at60 = int32_t(n);
+        if (highest < 0 || mode.frequency > modes[highest].frequency) highest = int32_t(n);
+    }
+    return at60 >= 0 ? at60 : highest;
 }

@@ -63,9 +63,12 @@ struct DisplayModeInfo {
 struct DisplayModeWant {
     uint32_t width, height, bitsPerPixel, frequency;
 };
-// Whether a mode has the wanted size at the desktop's depth and refresh rate.
+// Whether a mode has the wanted size at the desktop's depth (at any refresh rate).
 bool displayModeWanted(const DisplayModeInfo &mode, const DisplayModeWant &want);
-// The first wanted mode whose test passed; -1 for none.
+inline constexpr uint32_t kFallbackRate = 60;
+// Among the wanted modes whose test passed: the first at the desktop's refresh rate; when none
+// has it (many 120 to 165 Hz displays offer 800 x 600 only at lower rates), the first at 60 Hz;
+// else the first with the highest rate. -1 for none.
 int32_t chooseDisplayMode(const DisplayModeInfo *modes, size_t count, const DisplayModeWant &want);
 
 // What the engine writes into its 128-byte version record.

@@ -64,6 +64,7 @@ SeedRange seedsToRun() {
 // and 4000, the names (100 to 102) and the slot's signature 4360 are saved.
 //   v10001 generator  v10002 step  v10003 answer of call 0  v10004 answer of call 1
 //   v10005 action  v10006 slot  v10007 screen mode  v10008 wait  v10009 run  v10010 steps
+//   v10100 to v10102 the names that name entries from outside show
 //   v10011 answers  v10012 automatic slot  v10013, v10014 probe values  v10021 signature
 //
 // Before each action and before the final wait a run stores run * 1000 + step in 200 and its
@@ -79,6 +80,9 @@ std::string makeScript(unsigned seed, bool withMovie) {
          "call 0 -> v10003\n"
          "trace loaded v10003 v200 v4000\n"
          "call 1 -> v10004\n"
+         // The names that name entries from outside show (variables 10100 on, never saved); the
+         // script's own show "S" (100 on), so that the test knows each dialog's request.
+         "set v10100 \"P\"\n"
          "set v10001 "
       << (seed * 2654435761u) % 1000003u
       << "\n"
@@ -141,7 +145,9 @@ std::string makeScript(unsigned seed, bool withMovie) {
          "call 13 -1\n"
          "goto next\n"
          "label names\n"
+         "set v100 \"S\"\n"
          "call 15 100 -> v10011\n"
+         "trace named v10011 v100 v10100\n"
          "goto next\n"
          "label movie\n";
     if (withMovie)
@@ -169,6 +175,27 @@ std::string makeScript(unsigned seed, bool withMovie) {
       << "trace idle v10009\n"
          "wait 600000\n";
     return s.str();
+}
+
+// Whether every name entry's variables hold that request's answer: after the script's own
+// (variables 100 on) and in those of the ones from outside (10100 on), the name shown when it
+// opened ("S" or "P") or one that the test typed into a dialog of the same request and agreed
+// to (the request's letter and a number drawn once per dialog).
+std::string nameProblems(const std::vector<std::string> &trace, const std::set<std::string> &agreed) {
+    std::ostringstream problems;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        char script[64] = "", outside[64] = "";
+        long answer = 0;
+        if (sscanf(trace[i].c_str(), "trace named %ld %63s %63s", &answer, script, outside) != 3) continue;
+        const struct {
+            const char *name, *shown;
+        } names[] = {{script, "S"}, {outside, "P"}};
+        for (const auto &n : names)
+            if (std::string(n.name) != n.shown && (n.name[0] != n.shown[0] || !agreed.count(n.name)))
+                problems << "line " << i << ": " << trace[i] << " holds " << n.name << ", not a name given to its "
+                         << n.shown << " dialog; ";
+    }
+    return problems.str();
 }
 
 // The run that wrote each line: "script start ... run R" begins run R's lines (strict mode
@@ -343,7 +370,7 @@ Command randomCommand(std::mt19937 &random) {
         return random() % 2 ? Command{WM_CLOSE, 0, 0}           // close, asking
                             : Command{WM_COMMAND, CMD_EXIT, 0}; // exit, asking
     case 13:
-        return {WM_COMMAND, WPARAM(CMD_NAME_ENTRY), 100}; // the name entry, from outside
+        return {WM_COMMAND, WPARAM(CMD_NAME_ENTRY), 10100}; // the name entry, from outside
     default:
         return {WM_COMMAND, WPARAM(CMD_BGM_ON + random() % 2), 0}; // music
     }
@@ -493,6 +520,8 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
         size_t commandsPosted = 0;
         bool endedByItself = false;      // before the test's closing WM_CLOSE
         std::atomic<int> exitsAgreed{0}; // exit questions answered OK
+        std::atomic<int> namesGiven{0};
+        std::set<std::string> agreedNames; // under posted.lock
         const DWORD started = GetTickCount();
         GameOptions options;
         options.environment = {{"OXM_STRICT", std::to_string(seed)}, {"OXM_STRICT_STOP_MS", std::to_string(scaledMs(5000))},
@@ -508,8 +537,18 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
                 Sleep(DWORD(answers() % 150));
             }
             if (box.caption == kNameEntryCaption) {
-                const bool ok = answers() % 5 < 3;
-                if (ok) SetDlgItemTextA(box.window, 50101, ("名" + std::to_string(answers() % 100)).c_str());
+                // The dialog's request, by the name it shows: "S" the script's, "P" one from outside.
+                char shown[64] = "";
+                GetDlgItemTextA(box.window, 50101, shown, sizeof shown);
+                const bool ok = answers() % 5 < 3 && (shown == std::string("S") || shown == std::string("P"));
+                if (ok) {
+                    const std::string name = shown + std::to_string(++namesGiven);
+                    {
+                        std::lock_guard<std::mutex> hold(posted.lock);
+                        agreedNames.insert(name);
+                    }
+                    SetDlgItemTextA(box.window, 50101, name.c_str());
+                }
                 PostMessageA(box.window, WM_COMMAND, ok ? 50200 : 50201, 0);
                 return 0;
             }
@@ -566,6 +605,10 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
             menuSaves = posted.menuSaves;
         }
         EXPECT_EQ(runProblems, "");
+        {
+            std::lock_guard<std::mutex> hold(posted.lock);
+            EXPECT_EQ(nameProblems(run.trace, agreedNames), "");
+        }
         EXPECT_EQ(checkSlots(folder, menuSaves, runs), "");
         EXPECT_EQ(savesProblem(folder), "");
         EXPECT_EQ(systemProblems, "");

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/trace.h"
@@ -83,6 +85,147 @@ TEST_F(Timing, AFailedStartAsksTheEngineNothingMoreAndKeepsTheSystemSaves) {
     EXPECT_TRUE(strictFaults(run.trace).empty()) << strictFaults(run.trace)[0];
     EXPECT_EQ(readGameFile(folder, "VESKSYS.SAV"), system);
     EXPECT_EQ(readGameFile(folder, "VESKSUB.SAV"), sub);
+}
+
+// While the failed start's box is open, its loop dispatches what others post: the version box,
+// a name entry, the screen requests and a close that asks. None of them may reach the engine
+// whose initialisation failed, or open a box beside the error.
+TEST_F(Timing, CommandsPostedDuringAFailedStartsBoxReachNoEngineAndOpenNoBox) {
+    writeGameFile(folder, "OXMFAIL.TXT", "fail");
+    GameOptions options;
+    options.answer = [](const BoxSeen &box) {
+        // A name entry that should not have opened: cancelled, so that the run ends.
+        if (box.caption == kNameEntryCaption) {
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+            return 0;
+        }
+        if (box.caption != "エラー") return IDOK;
+        PostMessageA(box.owner, WM_COMMAND, CMD_NAME_ENTRY, 100);
+        PostMessageA(box.owner, WM_COMMAND, CMD_SCREEN_FULL, CMD_SCREEN_FULL);
+        PostMessageA(box.owner, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        PostMessageA(box.owner, WM_COMMAND, kVersion, 0);
+        PostMessageA(box.owner, WM_CLOSE, 0, 0);
+        // The engine has no display to trace a marker: the window's default handling of
+        // WM_SETREDRAW clears its visible style once everything before it was dispatched.
+        PostMessageA(box.owner, WM_SETREDRAW, FALSE, 0);
+        EXPECT_TRUE(waitUntil([&] { return (GetWindowLongA(box.owner, GWL_STYLE) & WS_VISIBLE) == 0; }));
+        return IDOK;
+    };
+    GameRun run = play("call 2\n", options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(refusedWithError(run, "OXM.DLLの初期化に失敗しました", 0));
+    for (const char *asked : {"OXM_GetDLLVersion*", "OXM_GetExternalVariables*", "OXM_SetExternalVariables*",
+                              "OXM_ChangeDisplayStatus*", "OXM_StartScript*"})
+        EXPECT_EQ(traceCount(run.trace, asked), 0u) << asked;
+}
+
+// The first run plays a movie and asks for the title while it plays; the second run asks
+// whether a movie plays and looks at the movie window.
+const char kMovieRestartScript[] =
+    "status run -> v9\n"
+    "if v9 > 1 goto second\n"
+    "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\n"
+    "call 130 -> v1\n"
+    "trace first playing v1\n"
+    "call 13 -1\n"
+    "wait 600000\n"
+    "label second\n"
+    "call 130 -> v2\n"
+    "trace second playing v2\n"
+    "wait 600000\n";
+
+TEST_F(Timing, ARestartEndsTheOldScriptsMovie) {
+    const char *game = getenv("VESK_GAME_DIR");
+    ASSERT_TRUE(game && *game);
+    ASSERT_TRUE(CopyFileA((std::string(game) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
+    bool movieShownAfter = true;
+    GameOptions options;
+    options.whileRunning = [&](HWND window, DWORD) {
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace second playing *", 30000).empty());
+        HWND movie = FindWindowExA(window, nullptr, "oxm avi", nullptr);
+        movieShownAfter = movie && IsWindowVisible(movie);
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(kMovieRestartScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    ASSERT_EQ(traceCount(run.trace, "trace first playing 1"), 1u) << "the movie did not start" << traceTail(run);
+    EXPECT_EQ(traceCount(run.trace, "trace second playing 0"), 1u) << traceTail(run);
+    EXPECT_FALSE(movieShownAfter) << "the old script's movie is still over the new one";
+}
+
+// A name entry posted from outside (variables 200 on) is open when the script asks for its own
+// (host function 15, variables 100 on): the script's dialog opens over it. A third, posted
+// while the first is open (variables 300 on), waits until no dialog is open.
+const char kThreeNameEntriesScript[] =
+    "set v100 \"山田\"\n"
+    "set v101 \"太郎\"\n"
+    "set v102 \"タロ\"\n"
+    "set v200 \"佐藤\"\n"
+    "set v201 \"花子\"\n"
+    "set v202 \"ハナ\"\n"
+    "set v300 \"高橋\"\n"
+    "trace ready\n"
+    "waitclick\n"
+    "call 15 100 -> v1\n"
+    "trace inner v1 v100 v101 v102\n"
+    "waitclick\n"
+    "trace outer v200 v201 v202\n"
+    "call 2\n"
+    "wait 5000\n";
+
+// The name-entry dialogs of the game that exist now, shown or about to be.
+size_t nameEntriesOpen() {
+    size_t open = 0;
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", kNameEntryCaption)) != nullptr;) ++open;
+    return open;
+}
+
+TEST_F(Timing, NameEntriesOpenOneOverAnotherEachWithItsOwnTexts) {
+    std::atomic<bool> outerClosed{false}, innerClosed{false}, thirdAfterBoth{false};
+    std::atomic<size_t> openWhilePosted{0};
+    HWND outer = nullptr;
+    GameOptions options;
+    options.answer = [&](const BoxSeen &box) {
+        if (box.caption != kNameEntryCaption) return IDCANCEL;
+        char family[64] = {};
+        GetDlgItemTextA(box.window, 50101, family, sizeof family);
+        const std::string shown = family;
+        if (shown == "佐藤") {
+            outer = box.window;
+            PostMessageA(box.owner, WM_COMMAND, CMD_NAME_ENTRY, 300);
+            // Dispatched (inside the dialog's loop) once the marker behind it comes back.
+            EXPECT_TRUE(markerRoundTrip(folder, box.owner));
+            openWhilePosted = nameEntriesOpen();
+            // The script goes on to its own name entry.
+            PostMessageA(engineDisplay(box.owner, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        } else if (shown == "山田") {
+            SetDlgItemTextA(box.window, 50101, "鈴木");
+            PostMessageA(box.window, WM_COMMAND, 50200, 0);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindow(box.window); }));
+            innerClosed = true;
+            PostMessageA(outer, WM_COMMAND, 50201, 0);
+            EXPECT_TRUE(waitUntil([&] { return !IsWindow(outer); }));
+            outerClosed = true;
+        } else {
+            thirdAfterBoth = innerClosed && outerClosed && shown == "高橋";
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+        }
+        return 0;
+    };
+    options.whileRunning = [&](HWND window, DWORD) {
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace ready", 30000).empty());
+        PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 200);
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace inner *", 30000).empty());
+        EXPECT_TRUE(waitUntil([&] { return thirdAfterBoth.load() || (outerClosed && nameEntriesOpen() == 0); }));
+        EXPECT_TRUE(waitUntilHandled(folder, window));
+        PostMessageA(engineDisplay(window, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    };
+    GameRun run = play(kThreeNameEntriesScript, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(openWhilePosted.load(), 1u) << "a posted name entry opened inside another";
+    EXPECT_TRUE(thirdAfterBoth) << "the posted name entry did not wait for the open ones";
+    EXPECT_EQ(traceCount(run.trace, "trace inner 0 鈴木 太郎 タロ"), 1u) << traceTail(run);
+    EXPECT_EQ(traceCount(run.trace, "trace outer 佐藤 花子 ハナ"), 1u) << traceTail(run);
 }
 
 // The first run names the hero; a return to the title is posted while the dialog is open.
@@ -282,6 +425,126 @@ TEST_F(Timing, ACloseOrARestartDuringAScriptsSaveQuestionWaitsForTheSave) {
         // after it may come too late, once the stop that waited for the save has begun.
         EXPECT_EQ(traceCount(run.trace, "call 10 int 3 -> int 0*"), 2u);
     }
+}
+
+// The marker's round trip through the wheel driver's message, which a menu's tracking loop
+// dispatches (it keeps the mouse's own messages, WM_MOUSEWHEEL among them, for itself).
+bool driverMarkerRoundTrip(const GameFolder &folder, HWND window) {
+    static volatile LONG markers;
+    const unsigned marker = 0x7B000000u | unsigned(InterlockedIncrement(&markers) & 0xFFFF);
+    char line[64];
+    snprintf(line, sizeof line, "window WM_MOUSEWHEEL 0x00780000 0x%08X", marker);
+    if (!PostMessageA(window, RegisterWindowMessageA("MSWHEEL_ROLLMSG"), 120, LPARAM(marker))) return false;
+    const std::string path = folder.path + "\\trace.txt";
+    return waitUntil([&] { return traceCount(readTraceFile(path), line) > 0; });
+}
+
+bool fullScreen(HWND window) {
+    return (GetWindowLongA(window, GWL_STYLE) & WS_POPUP) != 0;
+}
+
+bool topmost(HWND window) {
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Screen requests (the script's, with the mode asked, and the menu's toggle) that come while
+// one of the host's modal loops is open wait until it closes, the last one winning; a switch to
+// full screen then leaves the window topmost. The menu's own tracking loop counts too.
+TEST_F(Timing, DesktopScreenRequestsWaitForTheOpenLoops) {
+    struct Case {
+        const char *opening; // the box's caption, or "menu"
+        std::vector<LPARAM> requests;
+        bool endsFull;
+    };
+    const Case cases[] = {
+        {"バージョン情報", {CMD_SCREEN_FULL}, true},
+        {"確認", {CMD_SCREEN_FULL, CMD_SCREEN_WINDOW}, false},
+        {"menu", {0}, true},
+        {"確認", {CMD_SCREEN_WINDOW, 0}, true},
+        {kNameEntryCaption, {0}, false},
+    };
+    std::atomic<const Case *> current{nullptr};
+    std::atomic<int> switchedInside{0}, handled{0};
+    auto postRequests = [&](HWND window, const Case &c) {
+        const bool before = fullScreen(window);
+        for (LPARAM request : c.requests) PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, request);
+        EXPECT_TRUE(driverMarkerRoundTrip(folder, window));
+        if (fullScreen(window) != before) ++switchedInside;
+    };
+    GameOptions options;
+    options.answer = [&](const BoxSeen &box) {
+        const Case *c = current.load();
+        if (c && box.caption == c->opening) postRequests(box.owner, *c);
+        ++handled;
+        if (box.caption == kNameEntryCaption) {
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+            return 0;
+        }
+        return box.caption == "バージョン情報" ? IDOK : IDCANCEL;
+    };
+    options.whileRunning = [&](HWND window, DWORD) {
+        ASSERT_FALSE(waitForTrace(tracePath(), "trace idle", 30000).empty());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.opening);
+            const char *told = c.endsFull ? "OXM_ChangeDisplayStatus 0x00002000" : "OXM_ChangeDisplayStatus 0x00001000";
+            const size_t toldBefore = traceCount(readTrace(tracePath()), told);
+            current = &c;
+            if (std::string(c.opening) == "menu") {
+                PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
+                EXPECT_TRUE(waitUntil([] {
+                    const HWND popup = FindWindowA("#32768", nullptr);
+                    return popup && IsWindowVisible(popup);
+                }));
+                postRequests(window, c);
+                SendMessageA(window, WM_CANCELMODE, 0, 0);
+            } else {
+                const int handledBefore = handled;
+                if (c.opening == kNameEntryCaption) PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 100);
+                else if (std::string(c.opening) == "確認") PostMessageA(window, WM_COMMAND, kTitle, 0);
+                else PostMessageA(window, WM_COMMAND, kVersion, 0);
+                EXPECT_TRUE(waitUntil([&] { return handled > handledBefore; }));
+            }
+            EXPECT_TRUE(waitUntil([&] { return traceCount(readTrace(tracePath()), told) > toldBefore; }, 20000));
+            EXPECT_TRUE(waitUntilHandled(folder, window));
+            EXPECT_EQ(fullScreen(window), c.endsFull);
+            EXPECT_EQ(topmost(window), c.endsFull);
+        }
+        current = nullptr;
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play("trace idle\nwait 600000\n", options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(switchedInside.load(), 0) << "a screen request ran inside a modal loop";
+}
+
+// Another program posts a return to the title just before the script asks for one (host
+// function 13 with -1), both while the window's thread waits in the switch to full screen. The
+// other's restarts the game; the script's belongs to the run stopped by it and is dropped: two
+// runs in all, not three.
+TEST_F(Timing, DesktopAnotherProgramsRequestKeepsItsOwnOrigin) {
+    const char script[] =
+        "status run -> v9\n"
+        "if v9 > 1 goto idle\n"
+        "call 8 1\n"
+        "trace asked\n"
+        "wait 300\n"
+        "call 13 -1\n"
+        "label idle\n"
+        "trace idle v9\n"
+        "wait 600000\n";
+    GameOptions options;
+    options.whileRunning = [this](HWND window, DWORD) {
+        EXPECT_FALSE(waitForTrace(tracePath(), "trace asked", 30000).empty());
+        PostMessageA(window, WM_COMMAND, kTitle, 1);
+        EXPECT_FALSE(waitForTrace(tracePath(), "call 13 *", 30000).empty());
+        EXPECT_TRUE(waitForStarts(2));
+        EXPECT_TRUE(waitUntilHandled(folder, window));
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(script, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 1u) << "the switch did not happen";
+    EXPECT_EQ(traceCount(run.trace, "script start *"), 2u) << traceTail(run);
 }
 
 // Two requests for full screen end in full screen, two for the window end windowed (in Wine's

@@ -474,6 +474,47 @@ TEST_F(Window, DesktopStoredFullScreenStartsThereAndRestoresTheDesktopAtTheEnd) 
     EXPECT_EQ(storedMode(), le32(40031));
 }
 
+// Another program takes the activation from the game in full screen: the desktop gets its own
+// mode back and the game's window is no longer topmost, with full screen still stored; when the
+// game is active again it is 800 x 600 again and the engine is told so.
+TEST_F(Window, DesktopAnotherApplicationHasTheDesktopUntilTheGameIsBack) {
+    play([&](HWND window) {
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, CMD_SCREEN_FULL);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        ASSERT_EQ(displayNow().width, 800);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION other{};
+        char command[] = "notepad.exe";
+        ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other));
+        // The other program ends with the test, whatever fails.
+        struct Ender {
+            PROCESS_INFORMATION &process;
+            ~Ender() {
+                TerminateProcess(process.hProcess, 0);
+                WaitForSingleObject(process.hProcess, 5000);
+                CloseHandle(process.hThread);
+                CloseHandle(process.hProcess);
+            }
+        } ender{other};
+        WaitForInputIdle(other.hProcess, 10000);
+        EXPECT_TRUE(waitUntil([] { return displayNow().width == 1024; })) << "the desktop kept 800 x 600";
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_EQ(frameOf(window).exStyle & WS_EX_TOPMOST, 0) << "the game stayed topmost";
+        EXPECT_EQ(storedMode(), le32(40031));
+        EXPECT_EQ(countNow(folder, "OXM_ChangeDisplayStatus *"), 1u);
+        // Back to the game.
+        SetForegroundWindow(window);
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 2));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_EQ(displayNow().width, 800);
+        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40031));
+    });
+    EXPECT_EQ(displayNow().width, 1024);
+}
+
 TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
     play(
         [&](HWND window) {

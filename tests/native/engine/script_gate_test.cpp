@@ -75,41 +75,38 @@ TEST(Gate, OnlyTheTeardownsStopOutlastsItsEnd) {
     EXPECT_TRUE(gateStopping(gateFinalStop(word(0, 0, true))));
 }
 
-TEST(RequestLog, TellsWhichRunPostedACommand) {
+// Each request is known by its number alone: another program's command, the same one with
+// the same parameter, is never taken for it.
+TEST(RequestLog, TakesTheRequestByItsNumber) {
     RequestLog log{};
-    logRequest(log, {40103, 0, 1});
-    logRequest(log, {40300, 1, 1});
-    logRequest(log, {40103, 0, 2});
-    // The first request with the same command and parameter is the one being handled.
-    EXPECT_EQ(takeRequestOrigin(log, 40103, 0), 1u);
-    // Not from a script: no request matches (the menu's title asks, lParam 0).
-    EXPECT_EQ(takeRequestOrigin(log, 40300, 0), 0u);
-    EXPECT_EQ(log.count, 2u);
-    EXPECT_EQ(takeRequestOrigin(log, 40300, 1), 1u);
-    EXPECT_EQ(takeRequestOrigin(log, 40103, 0), 2u);
-    EXPECT_EQ(log.count, 0u);
-    EXPECT_EQ(takeRequestOrigin(log, 40103, 0), 0u);
-}
-
-TEST(RequestLog, RequestsNeverDeliveredAreForgotten) {
-    RequestLog log{};
-    logRequest(log, {40001, 1, 3});
-    logRequest(log, {40105, 0, 3});
-    logRequest(log, {40105, 0, 4});
-    // The exit before it was never handled (its message went with its window, say).
-    EXPECT_EQ(takeRequestOrigin(log, 40105, 0), 3u);
+    logRequest(log, {40103, 0, 1, 7});
+    logRequest(log, {40300, 1, 1, 8});
+    logRequest(log, {40300, 1, 2, 9});
+    PostedRequest taken{};
+    EXPECT_FALSE(takeRequest(log, 6, &taken)) << "a number no host function drew";
+    EXPECT_EQ(log.count, 3u);
+    ASSERT_TRUE(takeRequest(log, 8, &taken));
+    EXPECT_EQ(taken.command, 40300u);
+    EXPECT_EQ(taken.lParam, 1);
+    EXPECT_EQ(taken.run, 1u);
+    // The request before it was never delivered (its message went with its window, say).
     EXPECT_EQ(log.count, 1u);
-    EXPECT_EQ(takeRequestOrigin(log, 40001, 1), 0u);
-    EXPECT_EQ(takeRequestOrigin(log, 40105, 0), 4u);
+    EXPECT_FALSE(takeRequest(log, 7, &taken));
+    ASSERT_TRUE(takeRequest(log, 9, &taken));
+    EXPECT_EQ(taken.run, 2u);
+    EXPECT_EQ(log.count, 0u);
 }
 
 TEST(RequestLog, AFullLogForgetsTheOldest) {
     RequestLog log{};
-    for (uint32_t run = 1; run <= kRequestLogCapacity + 2; ++run) logRequest(log, {40100 + run % 10, 0, run});
+    for (uint32_t n = 1; n <= kRequestLogCapacity + 2; ++n) logRequest(log, {40100 + n % 10, 0, n, n});
     EXPECT_EQ(log.count, kRequestLogCapacity);
-    // Runs 1 and 2 are gone; the oldest still logged is run 3 (command 40103).
-    EXPECT_EQ(takeRequestOrigin(log, 40103, 0), 3u);
-    EXPECT_EQ(takeRequestOrigin(log, 40101, 0), 11u);
+    PostedRequest taken{};
+    EXPECT_FALSE(takeRequest(log, 2, &taken));
+    ASSERT_TRUE(takeRequest(log, 3, &taken));
+    EXPECT_EQ(taken.command, 40103u);
+    ASSERT_TRUE(takeRequest(log, kRequestLogCapacity + 2, &taken));
+    EXPECT_EQ(taken.run, kRequestLogCapacity + 2);
 }
 
 TEST(FixedQueue, FrontAndBackWrapAround) {

@@ -14,7 +14,8 @@ if(NOT TARGET plugin_suite)
     ${CMAKE_CURRENT_LIST_DIR}/pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/builtin_files_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/stream_shapes_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/stream_shapes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fp_modes_test.cpp)
   target_include_directories(plugin_suite INTERFACE ${CMAKE_CURRENT_LIST_DIR})
   # The committed fixtures, read where they lie: under Wine the Linux root is drive Z.
   if(CMAKE_CROSSCOMPILING AND WIN32)

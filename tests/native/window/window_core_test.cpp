@@ -11,10 +11,11 @@
 
 namespace {
 
-// Held while a modal loop is open: what restarts, stops or ends the script, and saves.
+// Held while a modal loop is open: what restarts, stops or ends the script, saves and the
+// screen switches.
 TEST(Commands, HeldWhileAModalLoopIsOpen) {
-    const uint32_t held[] = {40001, 40100, 40109, 40200, 40209, 40300, 40500, 40509, 40550, 40559};
-    const uint32_t notHeld[] = {40010, 40011, 40020, 40030, 40031, 40032, 40400, 40600, 40700, 59000, 0x10000 | 40001};
+    const uint32_t held[] = {40001, 40030, 40031, 40100, 40109, 40200, 40209, 40300, 40500, 40509, 40550, 40559};
+    const uint32_t notHeld[] = {40010, 40011, 40020, 40032, 40400, 40600, 40700, 59000, 0x10000 | 40001};
     for (uint32_t command : held) EXPECT_TRUE(heldWhileModal(classifyCommand(command).kind)) << command;
     for (uint32_t command : notHeld) EXPECT_FALSE(heldWhileModal(classifyCommand(command).kind)) << command;
     // A request is stale once its script run is over; the player's (run 0) never is.
@@ -181,8 +182,9 @@ TEST(VersionBox, TextWithoutNulStopsAtTheRecordsEnd) {
 
 namespace {
 
-// The full-screen mode: 800 x 600 at the desktop's depth and refresh rate, the first of those
-// whose test passed.
+// The full-screen mode: 800 x 600 at the desktop's depth, the first of those whose test passed
+// at the desktop's refresh rate; when none has that rate, one at 60 Hz, else the highest rate
+// offered at that depth.
 TEST(DisplayModes, FirstWantedModeWhoseTestPassed) {
     const DisplayModeWant want{800, 600, 32, 60};
     const struct {
@@ -193,7 +195,6 @@ TEST(DisplayModes, FirstWantedModeWhoseTestPassed) {
         {"no modes", {}, -1},
         {"the one mode", {{800, 600, 32, 60, true}}, 0},
         {"another depth", {{800, 600, 16, 60, true}}, -1},
-        {"another refresh rate", {{800, 600, 32, 75, true}}, -1},
         {"another size", {{640, 480, 32, 60, true}, {800, 480, 32, 60, true}, {1024, 600, 32, 60, true}}, -1},
         {"its test failed", {{800, 600, 32, 60, false}}, -1},
         {"the next one passed", {{800, 600, 32, 60, false}, {800, 600, 32, 60, true}}, 1},
@@ -201,6 +202,41 @@ TEST(DisplayModes, FirstWantedModeWhoseTestPassed) {
         {"a passed test of an unwanted mode", {{800, 600, 24, 60, true}, {800, 600, 32, 60, true}}, 1},
     };
     for (const auto &c : cases) EXPECT_EQ(chooseDisplayMode(c.modes.data(), c.modes.size(), want), c.chosen) << c.what;
+}
+
+// Desktops at today's rates, on displays whose 800 x 600 modes lack them.
+TEST(DisplayModes, ARateTheDisplayLacksFallsBackTo60HzThenTheHighest) {
+    const struct {
+        uint32_t desktopRate;
+        std::vector<DisplayModeInfo> modes;
+        int32_t chosen;
+    } cases[] = {
+        // The desktop's own rate first, wherever it stands in the list.
+        {60, {{800, 600, 32, 75, true}, {800, 600, 32, 60, true}}, 1},
+        {75, {{800, 600, 32, 60, true}, {800, 600, 32, 75, true}}, 1},
+        {120, {{800, 600, 32, 60, true}, {800, 600, 32, 120, true}, {800, 600, 32, 144, true}}, 1},
+        {144, {{800, 600, 32, 60, true}, {800, 600, 32, 144, true}}, 1},
+        {165, {{800, 600, 32, 60, true}, {800, 600, 32, 165, true}}, 1},
+        // Lists without it: 60 Hz.
+        {75, {{800, 600, 32, 72, true}, {800, 600, 32, 60, true}, {800, 600, 32, 56, true}}, 1},
+        {120, {{800, 600, 32, 85, true}, {800, 600, 32, 60, true}}, 1},
+        {144, {{800, 600, 32, 120, true}, {800, 600, 32, 60, true}, {800, 600, 32, 100, true}}, 1},
+        {165, {{800, 600, 16, 165, true}, {800, 600, 32, 60, true}}, 1},
+        // Nor 60 Hz: the highest rate at the depth, the first of equals.
+        {60, {{800, 600, 32, 56, true}, {800, 600, 32, 75, true}, {800, 600, 32, 72, true}}, 1},
+        {144, {{800, 600, 32, 100, true}, {800, 600, 32, 120, true}, {800, 600, 32, 120, true}}, 1},
+        {165, {{800, 600, 16, 144, true}, {800, 600, 32, 75, true}, {800, 600, 32, 85, true}}, 2},
+        // Only modes whose test passed count, at every step.
+        {144, {{800, 600, 32, 144, false}, {800, 600, 32, 60, true}}, 1},
+        {144, {{800, 600, 32, 144, false}, {800, 600, 32, 60, false}, {800, 600, 32, 75, true}}, 2},
+        {120, {{800, 600, 32, 120, false}, {800, 600, 32, 60, false}, {1024, 768, 32, 120, true}}, -1},
+        // The same depth only.
+        {144, {{800, 600, 16, 60, true}, {800, 600, 24, 144, true}}, -1},
+    };
+    for (const auto &c : cases) {
+        const DisplayModeWant want{800, 600, 32, c.desktopRate};
+        EXPECT_EQ(chooseDisplayMode(c.modes.data(), c.modes.size(), want), c.chosen) << c.desktopRate << " Hz";
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/engine/lifecycle.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
@@ -14,9 +15,11 @@ int countExitCommands(HWND window) {
     int count = 0;
     MSG message;
     while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_COMMAND) {
-            EXPECT_EQ(message.wParam, WPARAM(CMD_EXIT));
-            EXPECT_EQ(message.lParam, 1);
+        if (message.message == kScriptRequestMessage) {
+            PostedRequest request{};
+            EXPECT_TRUE(takeScriptRequest(message.lParam, &request));
+            EXPECT_EQ(request.command, uint32_t(CMD_EXIT));
+            EXPECT_EQ(request.lParam, 1);
             ++count;
         }
     }

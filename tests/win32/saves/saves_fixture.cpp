@@ -1,5 +1,7 @@
 #include "tests/win32/saves/saves_fixture.h"
 
+#include "host/engine/script_gate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -238,6 +240,12 @@ HWND makeTestWindow() {
 std::vector<std::pair<WPARAM, LPARAM>> postedCommands(HWND window) {
     std::vector<std::pair<WPARAM, LPARAM>> commands;
     MSG message;
-    while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.emplace_back(message.wParam, message.lParam);
+    // A script's requests come as kScriptRequestMessage, naming the logged request.
+    while (PeekMessageA(&message, window, kScriptRequestMessage, kScriptRequestMessage, PM_REMOVE)) {
+        PostedRequest request{};
+        EXPECT_TRUE(takeScriptRequest(message.lParam, &request));
+        EXPECT_EQ(message.wParam, WPARAM(request.command));
+        commands.emplace_back(request.command, request.lParam);
+    }
     return commands;
 }

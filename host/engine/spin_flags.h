@@ -6,4 +6,7 @@
 using SpinFlag = volatile LONG;
 
 void acquireFlag(SpinFlag *flag);
+// Waits that found a flag taken, counted so that a test can see a thread wait on one.
+// Any thread; only ever incremented.
+extern volatile LONG spinFlagWaits;
 void releaseFlag(SpinFlag *flag);

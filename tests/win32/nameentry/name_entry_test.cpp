@@ -72,10 +72,13 @@ HLOCAL WINAPI fakeGet(int32_t first, int32_t, int32_t *size, int32_t) {
 
 // --- the main window: the dispatcher's part for the name entry -------------------------------
 bool commandWasSent;
+bool senderWaited; // the sending thread waits for the reply: not a notification or a callback
 
 LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && wParam == WPARAM(CMD_NAME_ENTRY)) {
-        commandWasSent = InSendMessage();
+        const DWORD kind = InSendMessageEx(nullptr);
+        commandWasSent = kind != ISMEX_NOSEND;
+        senderWaited = (kind & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK | ISMEX_REPLIED)) == ISMEX_SEND;
         return RunNameEntry(int32_t(lParam));
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -614,13 +617,12 @@ TEST_F(NameEntry, HostFunctionSendsItsCommandAndAnswersAfterTheWrites) {
     bool waitingWhileOpen = false;
     Watch watch;
     watch.drive = [&](HWND dialog) {
-        Sleep(200);
         waitingWhileOpen = call.returned == 0;
         typeText(dialog, EDIT_NICK, "ロー");
         click(dialog, BTN_OK);
     };
     startWatch(&watch);
-    commandWasSent = false;
+    commandWasSent = senderWaited = false;
     startOnEngineThread(&call);
     EXPECT_TRUE(finishCall(&call, 20000));
     endWatch(&watch);
@@ -628,6 +630,7 @@ TEST_F(NameEntry, HostFunctionSendsItsCommandAndAnswersAfterTheWrites) {
 
     EXPECT_TRUE(watch.found);
     EXPECT_TRUE(commandWasSent) << "the command was posted, not sent";
+    EXPECT_TRUE(senderWaited) << "the engine's thread did not wait for the dialog";
     EXPECT_TRUE(waitingWhileOpen) << "the host function answered while the dialog was open";
     EXPECT_EQ(writtenTexts(300), (std::vector<std::string>{"山田", "太郎", "ロー"}));
     for (const Write &write : writes) EXPECT_FALSE(write.requestHadReturned) << "written after the answer";

@@ -284,7 +284,9 @@ struct SaveInProgress {
 };
 DWORD WINAPI finishSaveLater(LPVOID parameter) {
     auto *save = static_cast<SaveInProgress *>(parameter);
-    Sleep(300);
+    // The save ends once the restart has begun its stop and so waits for it; a restart that
+    // does not wait has long returned by the time this gives up.
+    waitUntil(stopUnderWay);
     InterlockedExchange(&save->released, 1);
     releaseEngine();
     endHostCall();

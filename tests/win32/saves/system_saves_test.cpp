@@ -47,10 +47,13 @@ TEST_F(SystemSaves, ALoadForgetsTheCarriedDifferenceOnlyUnderTheLock) {
     systemSaveState.loadedTrailer = 0x12345678;
     systemSaveState.loadedChecksum = 0x0BADF00D;
     acquireFlag(&systemSaveState.systemSaveLock); // a write under way
+    const LONG waitsBefore = InterlockedCompareExchange(&spinFlagWaits, 0, 0);
     int32_t result = -2;
     HANDLE loader = CreateThread(nullptr, 0, loadOnAnotherThread, &result, 0, nullptr);
     ASSERT_NE(loader, nullptr);
-    Sleep(200); // the load has had every chance to run up to the lock
+    // The load has run up to the lock once it waits on it.
+    const bool waited = waitUntil([&] { return InterlockedCompareExchange(&spinFlagWaits, 0, 0) != waitsBefore; });
+    EXPECT_TRUE(waited) << "the load never waited for the lock";
     EXPECT_EQ(systemSaveState.loadedTrailer, 0x12345678u) << "reset outside the lock";
     EXPECT_EQ(systemSaveState.loadedChecksum, 0x0BADF00Du) << "reset outside the lock";
     releaseFlag(&systemSaveState.systemSaveLock);

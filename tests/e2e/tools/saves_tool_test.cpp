@@ -99,6 +99,16 @@ uint64_t writeTimeOf(const std::string &path) {
     return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
+bool setWriteTime(const std::string &path, uint64_t time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME stamp{DWORD(time), DWORD(time >> 32)};
+    const bool set = SetFileTime(file, nullptr, nullptr, &stamp) != 0;
+    CloseHandle(file);
+    return set;
+}
+
 // The label the game gives a slot file, from the file's own time as the game converts it.
 std::string labelOf(const std::string &path, char mark) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -190,8 +200,11 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     }
     const std::string label = labelOf(folder.path + "\\VESK0003.SAV", '*');
     const std::string before = readGameFile(folder, "VESK0003.SAV");
-    Sleep(1100);
     writeGameFile(folder, "VESK0003.SAV", "spoilt");
+    // A day older than the save, so that a restore that kept the spoilt file's time shows in
+    // the time and in the label.
+    ASSERT_TRUE(setWriteTime(folder.path + "\\VESK0003.SAV", times[0] - 864000000000ull));
+    ASSERT_NE(labelOf(folder.path + "\\VESK0003.SAV", '*'), label);
     const ToolRun restored = tool(folderArgument() + " restore \"" + backup + "\"");
     EXPECT_EQ(restored.exitCode, 0u) << restored.err;
     EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);

@@ -14,6 +14,7 @@
 #include "host/window/commands.h"
 #include "host/window/display.h"
 #include "tests/harness/file_holder.h"
+#include "tests/harness/scope_exit.h"
 #include "tests/win32/window/window_kit.h"
 
 namespace {
@@ -294,9 +295,25 @@ BOOL CALLBACK countBoxes(HWND window, LPARAM count) {
     GetClassNameA(window, name, sizeof name);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (strcmp(name, "#32770") == 0 && IsWindowVisible(window) && process == GetCurrentProcessId())
-        ++*reinterpret_cast<int *>(count);
+    // Shown or not yet: a modal box is shown only once its loop first goes idle.
+    if (strcmp(name, "#32770") == 0 && process == GetCurrentProcessId()) ++*reinterpret_cast<int *>(count);
     return TRUE;
+}
+
+// A window of the game window's thread that notes when a message posted to it is dispatched:
+// everything posted to that thread before it has been dispatched by then.
+volatile LONG markerSeen;
+LRESULT CALLBACK MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) InterlockedExchange(&markerSeen, 1);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+HWND makeMarkerWindow() {
+    WNDCLASSA kind = {};
+    kind.lpfnWndProc = MarkerProc;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = "SettingsTestMarker";
+    RegisterClassA(&kind);
+    return CreateWindowA(kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
 }
 
 // An option that cannot be stored is told to the player, once the window's thread may open a
@@ -309,11 +326,17 @@ TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     writeFileBytes(blocked + "\\inside", "x");
     int boxesOpenMeanwhile = -1;
+    HWND marker = makeMarkerWindow();
+    ASSERT_NE(marker, nullptr);
+    const ScopeExit destroyMarker([&] { DestroyWindow(marker); });
+    InterlockedExchange(&markerSeen, 0);
     BoxWatcher watcher([&](const BoxSeen &box) {
         if (box.caption == "バージョン情報") {
-            // The option fails while the version box is open, and its box must wait.
+            // The option fails while the version box is open, and its box must wait: counted
+            // once the version box's loop has dispatched the option and what it may have opened.
             PostMessageA(game.window, WM_COMMAND, CMD_BGM_OFF, 0);
-            Sleep(500);
+            PostMessageA(marker, WM_APP, 0, 0);
+            EXPECT_TRUE(waitUntil([] { return InterlockedCompareExchange(&markerSeen, 0, 0) != 0; }));
             boxesOpenMeanwhile = 0;
             EnumWindows(countBoxes, LPARAM(&boxesOpenMeanwhile));
         }

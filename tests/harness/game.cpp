@@ -474,6 +474,19 @@ bool placeCursor(HWND window, int x, int y) {
     return steady;
 }
 
+bool restoreDesktopMode() {
+    DEVMODEA current{}, registered{};
+    current.dmSize = registered.dmSize = sizeof current;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current) ||
+        !EnumDisplaySettingsA(nullptr, ENUM_REGISTRY_SETTINGS, &registered))
+        return false;
+    if (current.dmPelsWidth == registered.dmPelsWidth && current.dmPelsHeight == registered.dmPelsHeight &&
+        current.dmBitsPerPel == registered.dmBitsPerPel)
+        return false;
+    ChangeDisplaySettingsA(nullptr, 0);
+    return true;
+}
+
 bool saveScreenshot(const std::string &path, const RECT &area) {
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return false;

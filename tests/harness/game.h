@@ -125,6 +125,10 @@ bool markerRoundTrip(const GameFolder &folder, HWND window, DWORD timeoutMs = 10
 // The engine's complaints in strict mode: the lines that begin with "strict fault: ".
 std::vector<std::string> strictFaults(const std::vector<std::string> &trace);
 
+// Puts the display back in the mode the registry holds for it when it is in another; true when
+// it had to.
+bool restoreDesktopMode();
+
 // Writes what the screen shows inside area (screen coordinates) as a 24-bit BMP file.
 bool saveScreenshot(const std::string &path, const RECT &area);
 

@@ -10,7 +10,12 @@
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override { folder = makeGameFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { removeGameFolder(folder); }
+    void TearDown() override {
+        removeGameFolder(folder);
+        // A game killed in full screen leaves the prefix's desktop in its mode for every later
+        // test: put it back here, whatever the test's assertions did.
+        restoreDesktopMode();
+    }
     GameFolder folder;
 };
 

@@ -16,6 +16,7 @@
 #include "host/root/root.h"
 #include "host/saves/saves.h"
 #include "tests/harness/engine_recorder.h"
+#include "tests/harness/game.h"
 #include "tests/harness/scope_exit.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -210,7 +211,7 @@ TEST_F(Lifecycle, DesktopAFailedStartNeverRestoresADisplayItDidNotChange) {
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     // The desktop's mode comes back even when an assertion below ends the test.
     const ScopeExit restoreMode([] {
-        ChangeDisplaySettingsA(nullptr, 0);
+        restoreDesktopMode();
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -228,6 +229,10 @@ TEST_F(Lifecycle, DesktopAFailedStartNeverRestoresADisplayItDidNotChange) {
     WaitForSingleObject(watcher, 15000);
     CloseHandle(watcher);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "the teardown restored the desktop's mode";
+    // The fixtures' guard sees the changed mode, and puts the registry's back once.
+    EXPECT_TRUE(restoreDesktopMode());
+    EXPECT_FALSE(restoreDesktopMode());
+    EXPECT_NE(GetSystemMetrics(SM_CXSCREEN), 800);
 }
 
 } // namespace

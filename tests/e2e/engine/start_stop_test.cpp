@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/host_trace.h"
 #include "tests/harness/trace.h"
@@ -71,12 +72,26 @@ TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     CHECK_TRACE(traceFrom(calls, "OXM_GetExternalVariables 0 256 *"), kTeardown);
 }
 
+// Both requests come while the version box is open, which holds the first: however the threads
+// run, the second is made before the first is carried out.
 TEST_F(Game, TwoQuitRequestsCloseOnceWithoutAQuestion) {
-    writeGameFile(folder, "SYSTEM.OXM", "call 2\ncall 2\nwait 5000\n");
-    GameRun run = runGame(folder);
+    writeGameFile(folder, "SYSTEM.OXM", "waitclick\ncall 2\ncall 2\nwait 5000\n");
+    GameOptions options;
+    options.answer = [&](const BoxSeen &box) {
+        if (box.caption == "バージョン情報") {
+            PostMessageA(engineDisplay(box.owner, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            EXPECT_TRUE(waitUntil([&] {
+                return traceCount(readTraceFile(folder.path + "\\trace.txt"), "call 2 none -> none noarg") == 2;
+            }));
+        }
+        return IDOK;
+    };
+    options.whileRunning = [&](HWND window, DWORD) { PostMessageA(window, WM_COMMAND, CMD_VERSION, 0); };
+    GameRun run = runGame(folder, options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_EQ(run.boxes.size(), 1u) << "a script's quit asks nothing";
+    EXPECT_EQ(run.boxes[0].caption, "バージョン情報");
     EXPECT_EQ(traceCount(run.trace, "call 2 none -> none noarg"), 2u);
     EXPECT_EQ(traceCount(run.trace, "OXM_Finalize"), 1u);
 }

@@ -10,6 +10,8 @@ volatile LONG gateWord;
 // Set by the window's thread while it holds commands.
 volatile LONG commandsHeld;
 volatile LONG scriptRun;
+// Scripts' screen requests (host function 8) posted and not yet carried out or dropped.
+volatile LONG screenRequests;
 // The requests on their way, guarded by requestLock, which is held across the post so that
 // the log's order is the queue's.
 SpinFlag requestLock;
@@ -79,7 +81,44 @@ int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT s
     return answer;
 }
 
+namespace {
+bool onWindowThread() {
+    return startupState.mainWindow &&
+           GetWindowThreadProcessId(startupState.mainWindow, nullptr) == GetCurrentThreadId();
+}
+
+// A script's screen request is carried out, its switch complete, before the calls the script
+// makes after it: the display change lets messages sent from other threads in, and a name entry
+// or a movie sent meanwhile would run inside the switch. A stop (which waits for no call that
+// has not been admitted) ends the wait; what this thread is sent meanwhile is handled.
+void waitForScreenRequests() {
+    if (onWindowThread()) return;
+    while (screenRequestsOnTheirWay() && !gateStopping(gateNow())) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+    }
+}
+} // namespace
+
+void screenRequestPosted() {
+    InterlockedIncrement(&screenRequests);
+}
+
+void screenRequestHandled() {
+    // Never below 0: a test may hand the screen command in without host function 8.
+    for (;;) {
+        const LONG now = InterlockedCompareExchange(&screenRequests, 0, 0);
+        if (now <= 0 || InterlockedCompareExchange(&screenRequests, now - 1, now) == now) return;
+    }
+}
+
+bool screenRequestsOnTheirWay() {
+    return InterlockedCompareExchange(&screenRequests, 0, 0) > 0;
+}
+
 bool admitHostCall() {
+    waitForScreenRequests();
     return changeGate(gateAdmitCall).allowed;
 }
 
@@ -101,7 +140,9 @@ void beginFinalStop() {
 }
 
 void endStop() {
-    setGate(gateEndStop);
+    const uint32_t word = setGate(gateEndStop);
+    // What was held during the stop runs now, unless a loop is open (whose end releases it).
+    if (!gateStopping(word) && gateLoops(word) == 0 && InterlockedCompareExchange(&commandsHeld, 0, 0)) postRelease();
 }
 
 bool stopUnderWay() {
@@ -166,6 +207,7 @@ void resetScriptGate() {
     InterlockedExchange(&gateWord, 0);
     InterlockedExchange(&commandsHeld, 0);
     InterlockedExchange(&scriptRun, 0);
+    InterlockedExchange(&screenRequests, 0);
     acquireFlag(&requestLock);
     requests = RequestLog{};
     requestNumber = 0;

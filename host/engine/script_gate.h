@@ -36,6 +36,13 @@ int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style
 int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT style,
                        void (*onAnswer)(int answer, void *context), void *context);
 
+// Scripts' screen requests (host function 8) on their way to the window's thread: counted up
+// when one is posted, down once the window's thread has carried it out (its switch complete) or
+// dropped it. While any is counted, host calls behind the gate wait before they are admitted.
+void screenRequestPosted();
+void screenRequestHandled();
+bool screenRequestsOnTheirWay();
+
 // A host call that acts on the script begins; false during a stop: answer at once without
 // touching anything.
 bool admitHostCall();

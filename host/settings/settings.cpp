@@ -6,13 +6,14 @@
 #include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/command_numbers.h"
 
 namespace {
 const SettingsState kFreshSettings = {
-    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0, 0,
+    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0,
 };
 } // namespace
 
@@ -82,21 +83,18 @@ void LoadSettings() {
     WriteSetting("BytesPerPixel", settingsState.colorDepth, !unreadable);
 }
 
-void screenRequestHandled() {
-    if (InterlockedCompareExchange(&settingsState.screenRequestsQueued, 0, 0) > 0)
-        InterlockedDecrement(&settingsState.screenRequestsQueued);
+bool isScriptScreenRequest(uint32_t command, int32_t lParam) {
+    return command == uint32_t(CMD_SCREEN_FULL) && (lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL);
 }
 
 HLOCAL __cdecl screenModeRequest(HLOCAL argument) {
     const int32_t wanted = takeInt(argument);
     const int32_t mode = readShared(settingsState.screenMode);
     // The request carries the mode it wants, so that two in a row do not cancel each other.
-    const int32_t target =
-        screenRequestTarget(wanted, mode, InterlockedCompareExchange(&settingsState.screenRequestsQueued, 0, 0) > 0);
+    const int32_t target = screenRequestTarget(wanted, mode, screenRequestsOnTheirWay());
     if (target != 0) {
-        InterlockedIncrement(&settingsState.screenRequestsQueued);
-        if (!PostMessageA(startupState.mainWindow, WM_COMMAND, CMD_SCREEN_FULL, target))
-            InterlockedDecrement(&settingsState.screenRequestsQueued);
+        screenRequestPosted();
+        if (!PostMessageA(startupState.mainWindow, WM_COMMAND, CMD_SCREEN_FULL, target)) screenRequestHandled();
     }
     return makeIntBlock(mode == CMD_SCREEN_WINDOW ? 1 : 0);
 }

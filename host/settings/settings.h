@@ -15,9 +15,6 @@ struct SettingsState {
     int32_t voiceMode;  // 40020, 40021, 40022
     int32_t colorDepth; // 16 or 32
     uint32_t SoundStatus;
-    // Scripts' screen requests on their way to the window's thread: counted up by host
-    // function 8, down by the screen command; interlocked.
-    volatile LONG screenRequestsQueued;
 };
 extern SettingsState settingsState;
 // As a fresh process has it, for tests (also for those that take host function 8's commands
@@ -33,6 +30,7 @@ bool WriteSetting(const char *key, int32_t value, bool store);
 void LoadSettings();
 
 HLOCAL __cdecl screenModeRequest(HLOCAL argument); // 8
-// The window's thread took one of the screen requests that host function 8 posted.
-void screenRequestHandled();
+// Host function 8 counts its requests in the script gate (screenRequestPosted).
+// A script's screen request is the screen command with the mode asked for as its lParam.
+bool isScriptScreenRequest(uint32_t command, int32_t lParam);
 HLOCAL __cdecl colorDepthRequest(HLOCAL argument); // 9

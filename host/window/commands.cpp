@@ -24,9 +24,15 @@ constexpr int32_t kHostVersion[4] = {VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VES
 // The commands held while a modal loop is open, oldest first. Window's thread only.
 HeldCommands heldCommands;
 
+// A script's screen request that is never carried out no longer keeps host calls waiting.
+void dropped(const HeldCommand &command) {
+    if (isScriptScreenRequest(command.command, command.lParam)) screenRequestHandled();
+}
+
 void hold(const HeldCommand &command, bool first) {
     // A full queue (32 waiting already) drops the command.
     if (first ? queuePushFront(heldCommands, command) : queuePushBack(heldCommands, command)) noteCommandsHeld();
+    else dropped(command);
 }
 
 // A command that arrives while others are held waits behind them.
@@ -63,7 +69,10 @@ void versionCommand(HWND window) {
 // After a failed start (or once the teardown began) the engine hears of no display change;
 // inside a restart's stop the switch waits for its end.
 void screenSwitch(const HeldCommand &command, CommandKind kind) {
-    if (finalStopBegun()) return;
+    if (finalStopBegun()) {
+        dropped(command);
+        return;
+    }
     if (stopUnderWay()) {
         hold(command, false);
         return;
@@ -74,9 +83,10 @@ void screenSwitch(const HeldCommand &command, CommandKind kind) {
 }
 
 // A request whose script has been stopped since it asked.
-void dropStale(uint32_t command) {
+void dropStale(const HeldCommand &command) {
     // The script's exit never came: a later one may post again.
-    if (command == uint32_t(CMD_EXIT) || command == kHeldClose) engineState.quitPosted = 0;
+    if (command.command == uint32_t(CMD_EXIT) || command.command == kHeldClose) engineState.quitPosted = 0;
+    dropped(command);
 }
 
 void carryOut(HWND window, const HeldCommand &command) {
@@ -107,7 +117,7 @@ void carryOut(HWND window, const HeldCommand &command) {
 }
 
 void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
-    if (requestStale(command.run, currentScriptRun())) dropStale(command.command);
+    if (requestStale(command.run, currentScriptRun())) dropStale(command);
     else if (mustWait()) hold(command, false);
     else carryOut(window, command);
 }
@@ -143,15 +153,18 @@ void requestClose(HWND window, LPARAM lParam) {
 
 void releaseHeldCommands(HWND window) {
     HeldCommand next;
-    while (!modalLoopOpen() && queuePopFront(heldCommands, &next)) {
-        if (requestStale(next.run, currentScriptRun())) dropStale(next.command);
+    // Not during a stop, whose end releases them (a screen switch would only be held again, and
+    // again): a loop that someone else runs inside the stop may dispatch the release.
+    while (!modalLoopOpen() && !stopUnderWay() && queuePopFront(heldCommands, &next)) {
+        if (requestStale(next.run, currentScriptRun())) dropStale(next);
         else carryOut(window, next);
     }
     if (heldCommands.count == 0) noteCommandsReleased();
 }
 
 void dropHeldCommands() {
-    heldCommands = HeldCommands{};
+    HeldCommand next;
+    while (queuePopFront(heldCommands, &next)) dropped(next);
     noteCommandsReleased();
 }
 

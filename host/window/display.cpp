@@ -48,6 +48,12 @@ void detachMenuBar(HWND window) {
     displayState.menuBarShown = false;
 }
 
+// Only while full screen: the bar's rule needs the pointer's row then and never in a frame.
+void watchPointer(HWND window, bool watch) {
+    if (watch) SetTimer(window, kMenuBarTimer, kMenuBarTimerMs, nullptr);
+    else KillTimer(window, kMenuBarTimer);
+}
+
 struct ModeSeen {
     DWORD width, height, bits, frequency;
     bool known;
@@ -80,6 +86,7 @@ void keepPlacementForRestore(HWND window, int32_t x, int32_t y, int32_t width, i
 }
 
 void switchToWindowed(HWND window) {
+    watchPointer(window, false);
     displayState.awayForOtherApplication = false;
     const ModeSeen before = currentMode();
     const unsigned restoredBefore = displayState.framesRestored;
@@ -104,6 +111,7 @@ void switchToFullScreen(HWND window) {
     engine.changeDisplayStatus(kDisplayFullScreen);
     detachMenuBar(window);
     repaintEngine();
+    watchPointer(window, true);
 }
 } // namespace
 
@@ -183,6 +191,7 @@ void leaveFullScreenForOtherApplication(HWND window) {
     ChangeDisplayMode(0, 0, 0);
     displayState.displayChangedForFullScreen = false;
     displayState.awayForOtherApplication = true;
+    watchPointer(window, false);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -212,6 +221,7 @@ void ShowMenuBar(bool show, HWND window) {
 }
 
 void restoreWindowedFrame(HWND window) {
+    watchPointer(window, false);
     ++displayState.framesRestored;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_NOTOPMOST);

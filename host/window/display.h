@@ -5,6 +5,10 @@
 
 inline constexpr LONG kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
+// The timer on which the menu bar's rule looks at the pointer in full screen (WM_TIMER's wParam).
+inline constexpr UINT_PTR kMenuBarTimer = 0x5645;
+inline constexpr UINT kMenuBarTimerMs = 50;
+
 // Window's thread only.
 struct DisplayState {
     HMENU mainMenu;    // the start takes it from the window

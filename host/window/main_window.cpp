@@ -82,13 +82,26 @@ LRESULT onSysKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_SYSKEYDOWN, wParam, lParam);
 }
 
+void applyMenuBarRule(HWND window) {
+    const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, displayState.menuBarShown);
+    if (step.change != BarChange::None) ShowMenuBar(step.change == BarChange::Show, window);
+    lastCursorY = step.lastCursorY;
+}
+
 LRESULT onMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
-    if (settingsState.screenMode == CMD_SCREEN_FULL) {
-        const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, displayState.menuBarShown);
-        if (step.change != BarChange::None) ShowMenuBar(step.change == BarChange::Show, window);
-        lastCursorY = step.lastCursorY;
-    }
+    if (settingsState.screenMode == CMD_SCREEN_FULL) applyMenuBarRule(window);
     return byDefault(window, WM_MOUSEMOVE, wParam, lParam);
+}
+
+// The engine's display covers the client area and hears the pointer's moves itself, so in full
+// screen the rule also looks at the pointer on a timer. Not while the window cannot hear the
+// mouse anyway: a box or dialog open (the window disabled), the menu tracked, the game away.
+LRESULT onTimer(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam != kMenuBarTimer) return byDefault(window, WM_TIMER, wParam, lParam);
+    if (settingsState.screenMode == CMD_SCREEN_FULL && IsWindowEnabled(window) && !displayState.menuLoopCounted &&
+        !displayState.awayForOtherApplication)
+        applyMenuBarRule(window);
+    return 0;
 }
 
 LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -158,6 +171,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SYSKEYDOWN: return onSysKeyDown(window, wParam, lParam);
     case WM_COMMAND: return DispatchCommand(window, wParam, lParam);
     case WM_MOUSEMOVE: return onMouseMove(window, wParam, lParam);
+    case WM_TIMER: return onTimer(window, wParam, lParam);
     case WM_MOUSEWHEEL: return onMouseWheel(window, wParam, lParam);
     case WM_ENTERMENULOOP: return onEnterMenuLoop(window, wParam, lParam);
     case WM_EXITMENULOOP: return onExitMenuLoop(window, wParam, lParam);

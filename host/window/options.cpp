@@ -2,6 +2,7 @@
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
 #include "host/engine/command_numbers.h"
@@ -36,9 +37,10 @@ void setScreenMode(int32_t mode) {
 } // namespace
 
 void screenCommand(int32_t lParam) {
-    if (lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL) screenRequestHandled();
     const int32_t target = screenCommandTarget(lParam, settingsState.screenMode);
     if (target != settingsState.screenMode) setScreenMode(target);
+    // Only now: the host calls that wait for the script's request see the switch complete.
+    if (isScriptScreenRequest(uint32_t(CMD_SCREEN_FULL), lParam)) screenRequestHandled();
 }
 
 void screenWindowCommand() {

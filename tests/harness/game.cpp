@@ -440,7 +440,7 @@ std::vector<std::string> strictFaults(const std::vector<std::string> &trace) {
     return faults;
 }
 
-bool placeCursor(HWND window, int x, int y) {
+bool placeCursor(int x, int y) {
     SetCursorPos(x, y);
     const DWORD start = GetTickCount();
     DWORD lastPut = start, rightSince = 0;
@@ -468,9 +468,6 @@ bool placeCursor(HWND window, int x, int y) {
             steady = now - rightSince >= 100;
         }
     }
-    POINT client{x, y};
-    ScreenToClient(window, &client);
-    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
     return steady;
 }
 

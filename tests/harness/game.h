@@ -133,6 +133,7 @@ bool restoreDesktopMode();
 bool saveScreenshot(const std::string &path, const RECT &area);
 
 // Puts the cursor at (x, y) of the screen and waits until the reported position has stayed
-// there for a while (the display's own events lag behind and may bring earlier positions);
-// then sends window a WM_MOUSEMOVE. False when the position never settled.
-bool placeCursor(HWND window, int x, int y);
+// there for a while (the display's own events lag behind and may bring earlier positions).
+// The system's hit-testing decides which window hears of the move. False when the position
+// never settled.
+bool placeCursor(int x, int y);

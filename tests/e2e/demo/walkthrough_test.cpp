@@ -197,8 +197,8 @@ TEST(Demo, PlaysThroughEveryStep) {
         EXPECT_TRUE(walk.waitFor("OXM_ChangeDisplayStatus 0x00002000"));
         ASSERT_TRUE(waitUntilHandled(folder, main));
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "no full screen";
-        EXPECT_TRUE(placeCursor(main, 400, 300));
-        EXPECT_TRUE(placeCursor(main, 400, 0)) << [] {
+        EXPECT_TRUE(placeCursor(400, 300));
+        EXPECT_TRUE(placeCursor(400, 0)) << [] {
             POINT at{};
             GetCursorPos(&at);
             return "the cursor stays at " + std::to_string(at.x) + "," + std::to_string(at.y);
@@ -207,7 +207,7 @@ TEST(Demo, PlaysThroughEveryStep) {
             << "the menu bar did not come with the cursor at the top";
         say("full screen at 800 x 600, the menu bar shown with the cursor on the top row");
         screenshot("fullscreen", RECT{0, 0, 800, 600});
-        placeCursor(main, 400, 300);
+        placeCursor(400, 300);
         walk.command(CMD_SCREEN_FULL);
         EXPECT_TRUE(walk.waitFor("OXM_ChangeDisplayStatus 0x00001000"));
         ASSERT_TRUE(waitUntilHandled(folder, main));

@@ -572,4 +572,55 @@ TEST_F(Timing, DesktopTwoScreenRequestsInARowEndInTheModeAsked) {
     EXPECT_EQ(uint8_t(settings[0]) | uint8_t(settings[1]) << 8, 40030);
 }
 
+
+// A name entry or a movie that the script asks for right after a switch to full screen waits
+// until the switch is complete: the display change lets sent messages in, and either used to
+// run inside it, with the bar still attached, the picture pushed down and the engine without
+// its full-screen status.
+TEST_F(Timing, DesktopRequestsAfterASwitchToFullScreenWaitForIt) {
+    const char *game = getenv("VESK_GAME_DIR");
+    ASSERT_TRUE(game && *game) << "VESK_GAME_DIR names the demo's game folder, for its movie";
+    ASSERT_TRUE(CopyFileA((std::string(game) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
+    struct Case {
+        const char *request;
+        const char *traced; // the call's line, once it returned
+        bool dialog;
+    };
+    const Case cases[] = {{"call 15 100", "call 15 *", true},
+                          {"call 128 \"0000,0000,0320,0240,MOVIE.AVI\"", "call 128 *", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
+        DeleteFileA(tracePath().c_str());
+        // The first case stores full screen; each starts framed.
+        DeleteFileA((folder.path + "\\VESK.ID").c_str());
+        const std::string script = std::string("call 8 1\n") + c.request +
+                                   "\nstatus display -> v1\ntrace after v1\ncall 2\nwait 5000\n";
+        std::atomic<int> dialogs{0}, dialogsInFullScreen{0};
+        GameOptions options;
+        options.answer = [&](const BoxSeen &box) {
+            if (box.caption != kNameEntryCaption) return IDOK;
+            ++dialogs;
+            RECT frame{};
+            GetWindowRect(box.owner, &frame);
+            const bool full = (GetWindowLongA(box.owner, GWL_STYLE) & WS_POPUP) && !GetMenu(box.owner) &&
+                              frame.top == 0 && frame.bottom == 600 &&
+                              traceCount(readTrace(tracePath()), "OXM_ChangeDisplayStatus 0x00002000") == 1;
+            if (full) ++dialogsInFullScreen;
+            PostMessageA(box.window, WM_COMMAND, 50201, 0);
+            return 0;
+        };
+        GameRun run = play(script.c_str(), options);
+        EXPECT_TRUE(endedCleanly(run));
+        EXPECT_EQ(dialogs.load(), c.dialog ? 1 : 0);
+        EXPECT_EQ(dialogsInFullScreen.load(), dialogs.load()) << "the name entry opened inside the switch";
+        // What the engine knew once the request had been carried out.
+        EXPECT_EQ(traceCount(run.trace, "trace after 8192"), 1u) << traceTail(run);
+        const size_t switched = lineOf(run.trace, "OXM_ChangeDisplayStatus 0x00002000");
+        const size_t asked = lineOf(run.trace, c.traced);
+        ASSERT_NE(switched, kNowhere);
+        ASSERT_NE(asked, kNowhere);
+        EXPECT_LT(switched, asked) << "the request was carried out before the switch completed";
+    }
+}
+
 } // namespace

@@ -540,11 +540,18 @@ TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
         });
 }
 
+// The real pointer moves over the engine's display, which covers the client area and hears the
+// moves itself: the bar still follows the top row, and a bar shown with Alt hides once the
+// pointer leaves the row it was on.
 TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
     play([&](HWND window) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
         ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
         ASSERT_TRUE(waitUntilHandled(folder, window));
+        const HWND display = engineDisplay(window, 5000);
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(placeCursor(400, 300));
+        ASSERT_EQ(WindowFromPoint(POINT{400, 300}), display) << "the engine's display does not cover the game";
         const int32_t shownTop = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION);
         struct Step {
             int32_t y;
@@ -553,9 +560,9 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
         const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
         for (const Step &s : steps) {
             const size_t paints = countNow(folder, "window WM_PAINT *");
-            ASSERT_TRUE(placeCursor(window, 400, s.y)) << s.y;
+            ASSERT_TRUE(placeCursor(400, s.y)) << s.y;
+            EXPECT_TRUE(waitUntil([&] { return frameOf(window).menu == s.shown; })) << "row " << s.y;
             const Frame frame = frameOf(window);
-            EXPECT_EQ(frame.menu, s.shown) << "row " << s.y;
             EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;
             EXPECT_EQ(frame.rect.bottom - frame.rect.top, 600);
             EXPECT_TRUE(frame.exStyle & WS_EX_TOPMOST);
@@ -564,11 +571,15 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
             }
         }
         screenshot(RECT{0, 0, 800, 600}, "fullscreen-menu.bmp");
-        // Alt hides the bar that the top row showed, and shows it again.
+        // Alt hides the bar that the top row showed, and shows it again on the pointer's row.
         SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
         EXPECT_FALSE(frameOf(window).menu);
+        ASSERT_TRUE(placeCursor(400, 300));
         SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
         EXPECT_TRUE(frameOf(window).menu);
+        ASSERT_TRUE(placeCursor(400, 200));
+        EXPECT_TRUE(waitUntil([&] { return !frameOf(window).menu; })) << "the bar shown with Alt stayed";
+        EXPECT_EQ(frameOf(window).rect.top, 0);
         EXPECT_EQ(displayNow().width, 800);
     });
     EXPECT_EQ(displayNow().width, 1024);

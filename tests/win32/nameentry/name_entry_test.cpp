@@ -405,6 +405,45 @@ TEST_F(NameEntry, CaptionLabelsAndFieldsReadRightInUnicode) {
     for (size_t i = 0; i < std::size(controls); ++i) EXPECT_EQ(shown[i], controls[i].text) << controls[i].id;
 }
 
+// Every label and button shows its whole text on one line: measured with the control's own
+// font against its client area, as the system draws it. Without a font for the dialog's face
+// the system takes a wider one and the long labels are cut.
+TEST_F(NameEntry, EveryLabelFitsItsControl) {
+    const int ids[] = {BTN_OK, BTN_CANCEL, 50001, 50002, 50003, 50004, 50005};
+    struct Measured {
+        int id;
+        std::wstring text, face;
+        SIZE extent;
+        RECT client;
+    };
+    std::vector<Measured> measured;
+    runDialog(100, [&](HWND dialog) {
+        for (int id : ids) {
+            HWND control = GetDlgItem(dialog, id);
+            Measured m{id, fieldWide(dialog, id), L"", {}, {}};
+            GetClientRect(control, &m.client);
+            HDC dc = GetDC(control);
+            HGDIOBJ before = SelectObject(dc, HFONT(SendMessageW(control, WM_GETFONT, 0, 0)));
+            wchar_t face[LF_FACESIZE] = {};
+            GetTextFaceW(dc, LF_FACESIZE, face);
+            m.face = face;
+            GetTextExtentPoint32W(dc, m.text.c_str(), int(m.text.size()), &m.extent);
+            SelectObject(dc, before);
+            ReleaseDC(control, dc);
+            measured.push_back(m);
+        }
+        click(dialog, BTN_CANCEL);
+    });
+    ASSERT_EQ(measured.size(), std::size(ids));
+    for (const Measured &m : measured) {
+        EXPECT_FALSE(m.text.empty()) << m.id;
+        EXPECT_LE(m.extent.cx, m.client.right - m.client.left)
+            << m.id << " \"" << cp932Of(m.text) << "\" in " << cp932Of(m.face) << " is " << m.extent.cx
+            << " wide, its control " << m.client.right - m.client.left;
+        EXPECT_LE(m.extent.cy, m.client.bottom - m.client.top) << m.id << " in " << cp932Of(m.face);
+    }
+}
+
 // Code page 932 both ways, as the ANSI functions convert on a Japanese system: the engine's
 // bytes as the player sees them, and what the player types as the bytes the engine gets. The
 // NEC and IBM extensions have more than one form; each reads as one character, which goes back

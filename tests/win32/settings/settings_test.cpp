@@ -9,6 +9,7 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_failures.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
@@ -213,6 +214,7 @@ TEST_F(Settings, ScreenRequestPostsOnlyAChange) {
     for (const Case &c : cases) {
         // The commands are taken from the queue here, never handled.
         resetSettingsState();
+        resetScriptGate();
         settingsState.screenMode = c.mode;
         const HLOCAL argument = c.argument;
         HLOCAL result = callFromScript(screenModeRequest, argument);

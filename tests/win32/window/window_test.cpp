@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/engine/lifecycle.h"
+#include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/saves/saves.h"
 #include "host/settings/settings.h"
@@ -414,6 +415,30 @@ TEST_F(MainWindow, WindowCommandRestoresTheFrameWithoutADisplayChange) {
     ASSERT_EQ(display.size(), 1u);
     EXPECT_EQ(display[0], "OXM_ChangeDisplayStatus 0x00001000");
     swallowDisplayChanges = false;
+}
+
+// A screen request that comes during a restart's stop waits for the stop's end. A release of
+// the held commands inside the stop (a loop of the engine's that dispatches it) leaves it held;
+// it used to take it, hold it again and take it again, for good.
+TEST_F(MainWindow, ScreenRequestDuringAStopWaitsForTheStopsEnd) {
+    ASSERT_EQ(beginStop(), StopStart::begun);
+    struct StopEnder {
+        ~StopEnder() {
+            if (stopUnderWay()) endStop();
+        }
+    } ender;
+    clearRecordedEngineCalls();
+    DispatchCommand(game.window, CMD_SCREEN_FULL, CMD_SCREEN_FULL);
+    releaseHeldCommands(game.window);
+    pumpMessages(100);
+    EXPECT_EQ(settingsState.screenMode, CMD_SCREEN_WINDOW);
+    EXPECT_TRUE(traceWhere(recordedEngineCalls(), "OXM_ChangeDisplayStatus").empty());
+    endStop();
+    // Carried out now: this screen has no full-screen mode, so the switch fails and comes back
+    // framed, which the engine hears of.
+    pumpMessages(300);
+    EXPECT_EQ(readFileBytes(game.folder + "VESK.ID").substr(0, 4), le32(40030));
+    EXPECT_FALSE(traceWhere(recordedEngineCalls(), "OXM_ChangeDisplayStatus").empty());
 }
 
 } // namespace

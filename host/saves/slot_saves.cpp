@@ -180,7 +180,7 @@ HLOCAL __cdecl saveToSlot(HLOCAL argument) {
     const int32_t slot = saveTargetSlot(n, catalogueState.slotCatalogue);
     releaseFlag(&catalogueState.catalogueLock);
     if (slot < 0) return makeIntBlock(-1);
-    saveSlot(slot, startupState.mainWindow, 0);
+    saveSlot(slot, startupState.mainWindow, kSaveByScript);
     // The menu is the window's thread's.
     PostMessageA(startupState.mainWindow, kRelabelSlotsMessage, 0, 0);
     return makeIntBlock(0);

@@ -399,7 +399,7 @@ TEST(KilledSave, DISABLED_SavesForever) {
         fake.give(kSlotFirst, versionedGame(version));
         fake.give(0, integerVariables(256, version));
         fake.give(256, integerVariables(4096, version));
-        saveSlot(1000, nullptr, 0);
+        saveSlot(1000, nullptr, kSaveByScript);
         writeSystemSaves();
         clearRecordedEngineCalls();
         fake.givenOut.clear();
@@ -484,7 +484,7 @@ TEST(KilledSaves, DISABLED_SavesEverythingForever) {
     BoxWatcher watcher(answerOk);
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, uniformGame(version));
-        saveSlot(version % kManualSlots, nullptr, 0);
+        saveSlot(version % kManualSlots, nullptr, kSaveByScript);
         fake.give(kSlotFirst, uniformGame(version));
         takeInt(saveToSlot(makeIntBlock(-1)));
         WriteSetting("BGM", version % 2 ? 40010 : 40011, SettingStore::tableAndFile);

@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const FixtureSpec specs[] = {
+    const FixtureShape shapes[] = {
         {1, 8000, 0.3, Signal::sine},          {2, 11025, 0.2, Signal::fullScaleSquare},
         {2, 22050, 0.2, Signal::fullScaleNoise}, {1, 44100, 0.1, Signal::silence},
         {2, 48000, 0.15, Signal::sine},        {6, 48000, 0.05, Signal::fullScaleSquare},
@@ -41,32 +41,32 @@ int main(int argc, char **argv) {
     // The whole file in one read, so that the end comes while pages still wait after damage.
     const uint8_t wholeFile[4] = {30, 0x1C, 0, 0};
     int written = 0;
-    for (const FixtureSpec &spec : specs) {
-        const Bytes ogg = encodeOgg(spec);
+    for (const FixtureShape &shape : shapes) {
+        const Bytes ogg = encodeOgg(shape);
         if (ogg.empty()) {
-            fprintf(stderr, "cannot encode %s\n", describe(spec).c_str());
+            fprintf(stderr, "cannot encode %s\n", describe(shape).c_str());
             return 1;
         }
         for (size_t c = 0; c < sizeof controls / sizeof controls[0]; ++c)
-            written += writeSeed(folder, describe(spec) + "_" + std::to_string(c), controls[c], ogg);
+            written += writeSeed(folder, describe(shape) + "_" + std::to_string(c), controls[c], ogg);
         const std::vector<size_t> pages = pageOffsets(ogg);
         const Bytes half(ogg.begin(), ogg.begin() + long(ogg.size() / 2));
-        written += writeSeed(folder, describe(spec) + "_half", controls[0], half);
+        written += writeSeed(folder, describe(shape) + "_half", controls[0], half);
         if (pages.size() > 3) {
             const Bytes headers(ogg.begin(), ogg.begin() + long(pages[3]));
-            written += writeSeed(folder, describe(spec) + "_headers", controls[1], headers);
+            written += writeSeed(folder, describe(shape) + "_headers", controls[1], headers);
         }
         Bytes chained = ogg;
         chained.insert(chained.end(), ogg.begin(), ogg.end());
-        written += writeSeed(folder, describe(spec) + "_chained", controls[2], chained);
+        written += writeSeed(folder, describe(shape) + "_chained", controls[2], chained);
         // Small pages, another stream's ending in the middle of this one's.
         const Bytes small = repaged(ogg, 2);
         const Bytes other = repaged(encodeOgg({1, 8000, 0.2, Signal::fullScaleSquare}), 1);
-        written += writeSeed(folder, describe(spec) + "_multiplexed", controls[0],
+        written += writeSeed(folder, describe(shape) + "_multiplexed", controls[0],
                              multiplex({small, other}, {{0, 1, 1}, {0, 0.5, 1}}));
         std::vector<Bytes> pieces = splitPages(small);
         pieces.insert(pieces.begin() + long(pieces.size() * 3 / 4), Bytes(100, 0x5A));
-        written += writeSeed(folder, describe(spec) + "_garbage", wholeFile, joinPages(pieces));
+        written += writeSeed(folder, describe(shape) + "_garbage", wholeFile, joinPages(pieces));
     }
     printf("%d seeds in %s\n", written, folder.c_str());
     return written > 0 ? 0 : 1;

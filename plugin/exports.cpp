@@ -9,12 +9,7 @@
 #include "plugin/fp_environment.h"
 #include "plugin/processor.h"
 
-bool initialised = false;
-int32_t streamCount = 0;
-int32_t bufferSize = 0;
-StreamTable streams = nullptr;
-FileFunctions fileFunctions = builtinFileFunctions;
-BlockConversion blockConversion = convertBlockScalar;
+PluginState pluginState;
 
 namespace {
 
@@ -43,7 +38,7 @@ struct DefaultFpEnvironment {
 };
 
 bool handleInRange(int32_t handle) {
-    return initialised && handle >= 0 && handle < streamCount;
+    return pluginState.initialised && handle >= 0 && handle < pluginState.streamCount;
 }
 
 }  // namespace
@@ -64,7 +59,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_GetSupportedExtensions(char *buffer, int32_t si
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Initialize(int32_t count, int32_t size) {
-    if (initialised) return -1;
+    if (pluginState.initialised) return -1;
     if (count <= 0) count = defaultStreamCount;
     if (size <= 0) size = defaultBufferSize;
     // Rounding a larger size up would leave the positive range.
@@ -75,52 +70,52 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Initialize(int32_t count, int32_t size) {
     if (table == nullptr) return -1;
     for (int32_t i = 0; i < count; ++i) makeFreeSlot(table[i]);
 
-    streams = table;
-    streamCount = count;
-    bufferSize = size;
-    fileFunctions = builtinFileFunctions;
-    blockConversion = chooseBlockConversion(processorHasSse2(), scalarConversionForced());
-    initialised = true;
+    pluginState.streams = table;
+    pluginState.streamCount = count;
+    pluginState.bufferSize = size;
+    pluginState.fileFunctions = builtinFileFunctions;
+    pluginState.blockConversion = chooseBlockConversion(processorHasSse2(), scalarConversionForced());
+    pluginState.initialised = true;
     return 0;
 }
 
 void OXMPLUGIN_CALL OXMPLUGIN_wave_Finalize(void) {
-    if (!initialised) return;
-    for (int32_t i = 0; i < streamCount; ++i)
-        if (streams[i].file != -1) closeStream(streams[i]);
-    free(streams);
-    streams = nullptr;
-    streamCount = 0;
-    initialised = false;
+    if (!pluginState.initialised) return;
+    for (int32_t i = 0; i < pluginState.streamCount; ++i)
+        if (holdsStream(pluginState.streams[i])) closeStream(pluginState.streams[i]);
+    free(pluginState.streams);
+    pluginState.streams = nullptr;
+    pluginState.streamCount = 0;
+    pluginState.initialised = false;
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_SetFileFunctions(const FileFunctions *record) {
     if (record == nullptr) {
-        fileFunctions = builtinFileFunctions;
+        pluginState.fileFunctions = builtinFileFunctions;
         return 0;
     }
-    if (record->open != nullptr) fileFunctions.open = record->open;
-    if (record->close != nullptr) fileFunctions.close = record->close;
-    if (record->read != nullptr) fileFunctions.read = record->read;
-    if (record->seek != nullptr) fileFunctions.seek = record->seek;
+    if (record->open != nullptr) pluginState.fileFunctions.open = record->open;
+    if (record->close != nullptr) pluginState.fileFunctions.close = record->close;
+    if (record->read != nullptr) pluginState.fileFunctions.read = record->read;
+    if (record->seek != nullptr) pluginState.fileFunctions.seek = record->seek;
     return 0;
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Open(const char *name, int32_t) {
     // Refused before anything happens: no table is made and no file function called.
     if (name == nullptr) return -1;
-    if (!initialised && OXMPLUGIN_wave_Initialize(0, 0) != 0) return -1;
-    for (int32_t i = 0; i < streamCount; ++i) {
-        if (streams[i].file != -1) continue;
+    if (!pluginState.initialised && OXMPLUGIN_wave_Initialize(0, 0) != 0) return -1;
+    for (int32_t i = 0; i < pluginState.streamCount; ++i) {
+        if (holdsStream(pluginState.streams[i])) continue;
         const DefaultFpEnvironment environment;
-        return openStream(streams[i], name) == 0 ? i : -1;
+        return openStream(pluginState.streams[i], name) == 0 ? i : -1;
     }
     return -1;
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Close(int32_t handle) {
     if (!handleInRange(handle)) return -1;
-    closeStream(streams[handle]);
+    closeStream(pluginState.streams[handle]);
     return 0;
 }
 
@@ -129,15 +124,15 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Read(int32_t handle, void *destination, in
     // A count of 0 or less stores nothing, so it needs no destination.
     if (count <= 0) return 0;
     if (destination == nullptr) return -1;
-    const DefaultFpEnvironment environment(readDecodes(streams[handle], count));
-    return readStream(streams[handle], destination, count);
+    const DefaultFpEnvironment environment(readDecodes(pluginState.streams[handle], count));
+    return readStream(pluginState.streams[handle], destination, count);
 }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Lseek(int32_t, int32_t, int32_t) { return -1; }
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_GetFileInfo(int32_t handle, PcmFormat *record) {
     if (!handleInRange(handle) || record == nullptr) return -1;
-    const StreamSlot &slot = streams[handle];
+    const StreamSlot &slot = pluginState.streams[handle];
     // Unsigned arithmetic: a damaged header may give any rate.
     const uint32_t channels = uint32_t(slot.channels);
     const uint32_t rate = uint32_t(slot.rate);

@@ -1,17 +1,22 @@
 // The plug-in's process-wide state. Owned and written by exports.cpp; the stream decoding
-// reads the working size and the file functions.
+// reads the working size, the file functions and the conversion.
 #pragma once
 #include <cstdint>
 
+#include "plugin/builtin_files.h"
 #include "plugin/oxvorbis.h"
 #include "plugin/pcm.h"
 #include "plugin/stream.h"
 
 using StreamTable = StreamSlot *;
 
-extern bool initialised;
-extern int32_t streamCount;
-extern int32_t bufferSize;  // bytes per file read; samples per sample buffer; a multiple of 4
-extern StreamTable streams;
-extern FileFunctions fileFunctions;
-extern BlockConversion blockConversion; // chosen at Initialize
+struct PluginState {
+    bool initialised = false;
+    int32_t streamCount = 0;
+    int32_t bufferSize = 0;  // bytes per file read; samples per sample buffer; a multiple of 4
+    StreamTable streams = nullptr;
+    FileFunctions fileFunctions = builtinFileFunctions;
+    BlockConversion blockConversion = convertBlockScalar;  // chosen at Initialize
+};
+
+extern PluginState pluginState;

@@ -14,9 +14,10 @@ inline void storeSample(uint8_t *out, size_t index, int16_t value) {
     out[2 * index + 1] = uint8_t(uint16_t(value) >> 8);
 }
 
-// The rule on a float's bits. Read as an integer, a float never passes through the x87 unit,
-// which would quieten a signalling NaN and take its precision and rounding modes from the host.
-inline int16_t ruleOfBits(uint32_t bits) {
+// The reference conversion on a float's bits. Read as an integer, a float never passes
+// through the x87 unit, which would quieten a signalling NaN and take its precision and
+// rounding modes from the host.
+inline int16_t referenceOfBits(uint32_t bits) {
     const uint32_t sign = bits >> 31;
     const uint32_t exponent = (bits >> 23) & 0xFF;
     const uint32_t fraction = bits & 0x7FFFFF;
@@ -38,10 +39,10 @@ inline int16_t ruleOfBits(uint32_t bits) {
     return int16_t(uint16_t((magnitude ^ (0u - sign)) + sign));
 }
 
-inline int16_t ruleAt(const float *in, int32_t i) {
+inline int16_t referenceAt(const float *in, int32_t i) {
     uint32_t bits;
     memcpy(&bits, in + i, sizeof bits);
-    return ruleOfBits(bits);
+    return referenceOfBits(bits);
 }
 
 } // namespace
@@ -49,27 +50,27 @@ inline int16_t ruleAt(const float *in, int32_t i) {
 int16_t convertSampleBits(float sample) {
     uint32_t bits;
     memcpy(&bits, &sample, sizeof bits);
-    return ruleOfBits(bits);
+    return referenceOfBits(bits);
 }
 
 void convertBlockScalar(const float *const *pcm, int32_t channels, int32_t first, int32_t samples, uint8_t *out) {
     if (channels == 1) {
         const float *left = pcm[0] + first;
-        for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i), ruleAt(left, i));
+        for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i), referenceAt(left, i));
         return;
     }
     if (channels == 2) {
         const float *left = pcm[0] + first;
         const float *right = pcm[1] + first;
         for (int32_t i = 0; i < samples; ++i) {
-            storeSample(out, 2 * size_t(i), ruleAt(left, i));
-            storeSample(out, 2 * size_t(i) + 1, ruleAt(right, i));
+            storeSample(out, 2 * size_t(i), referenceAt(left, i));
+            storeSample(out, 2 * size_t(i) + 1, referenceAt(right, i));
         }
         return;
     }
     for (int32_t c = 0; c < channels; ++c) {
         const float *in = pcm[c] + first;
-        for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i) * size_t(channels) + size_t(c), ruleAt(in, i));
+        for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i) * size_t(channels) + size_t(c), referenceAt(in, i));
     }
 }
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
-// The rule: x 32767 (not 32768), truncated toward zero (not rounded), clipped to the 16-bit
-// range. Clipping comes before truncation so that no float-to-integer conversion is out of
-// range; damaged streams can yield NaN, which becomes 0. The product is exact in double.
-// This is the definition that the block conversions below must match bit for bit; on i686
+// The reference conversion: x 32767 (not 32768), truncated toward zero (not rounded),
+// clipped to the 16-bit range. Clipping comes before truncation so that no float-to-integer
+// conversion is out of range; damaged streams can yield NaN, which becomes 0. The product is
+// exact in double. The block conversions below must match it bit for bit; on i686
 // without SSE the compiler changes the x87 control word around its conversion, so it is not
 // used for blocks.
 inline int16_t convertSample(float sample) {
@@ -23,14 +23,14 @@ inline int16_t convertSample(float sample) {
 using BlockConversion = void (*)(const float *const *pcm, int32_t channels, int32_t first, int32_t samples,
                                  uint8_t *out);
 
-// The rule in integer arithmetic on the float's bits: the same result, on any processor and
-// whatever the floating-point unit's modes.
+// The reference conversion in integer arithmetic on the float's bits: the same result, on any
+// processor and whatever the floating-point unit's modes.
 int16_t convertSampleBits(float sample);
 void convertBlockScalar(const float *const *pcm, int32_t channels, int32_t first, int32_t samples, uint8_t *out);
 
 #if defined(__i386__) || defined(__x86_64__)
 #define OXVORBIS_SSE2_CONVERSION 1
-// The same in SSE2: the double product, clamp and truncating conversion of the rule, eight
+// The same in SSE2: the double product, clamp and truncating conversion of convertSample, eight
 // samples at a time. Only for a processor with SSE2; the rest of the plug-in needs none.
 void convertBlockSse2(const float *const *pcm, int32_t channels, int32_t first, int32_t samples, uint8_t *out);
 #endif

@@ -12,25 +12,30 @@
 namespace {
 
 // How far an open has got, so that a failure releases exactly what was set up.
-enum class OpenStage { buffers, sync, headers };
+enum class OpenStage { carry, fileAndSync, headers };
 
-// The codec state that the end of a stream and a close release.
-void releaseCodec(StreamSlot &slot) {
+// The codec state, released once: at the end of the stream, or by a close before it.
+void endStream(StreamSlot &slot) {
     ogg_stream_clear(&slot.oggStream);
     vorbis_block_clear(&slot.vorbisBlock);
     vorbis_dsp_clear(&slot.dspState);
     vorbis_comment_clear(&slot.vorbisComment);
     vorbis_info_clear(&slot.vorbisInfo);
+    slot.state = SlotState::ended;
+}
+
+bool decoding(const StreamSlot &slot) {
+    return slot.state == SlotState::decoding || slot.state == SlotState::samplesWaiting;
 }
 
 // One read of bufferSize bytes from the file into oggSync. Returns the count read: 0 at the
 // end of the data, negative when the read failed. A failed read is never reported to oggSync,
 // and neither is a count larger than what was asked for.
 int32_t refill(StreamSlot &slot) {
-    char *area = ogg_sync_buffer(&slot.oggSync, bufferSize);
+    char *area = ogg_sync_buffer(&slot.oggSync, pluginState.bufferSize);
     if (area == nullptr) return -1;
-    const int32_t got = fileFunctions.read(slot.file, area, bufferSize);
-    if (got < 0 || got > bufferSize) return -1;
+    const int32_t got = pluginState.fileFunctions.read(slot.file, area, pluginState.bufferSize);
+    if (got < 0 || got > pluginState.bufferSize) return -1;
     ogg_sync_wrote(&slot.oggSync, got);
     return got;
 }
@@ -41,10 +46,10 @@ int32_t failOpen(StreamSlot &slot, OpenStage stage) {
         vorbis_comment_clear(&slot.vorbisComment);
         vorbis_info_clear(&slot.vorbisInfo);
     }
-    if (stage >= OpenStage::sync) ogg_sync_clear(&slot.oggSync);
+    if (stage >= OpenStage::fileAndSync) ogg_sync_clear(&slot.oggSync);
     free(slot.carryBuffer);
     slot.carryBuffer = nullptr;
-    if (slot.file >= 0) fileFunctions.close(slot.file);
+    if (stage >= OpenStage::fileAndSync) pluginState.fileFunctions.close(slot.file);
     slot.file = -1;
     return -1;
 }
@@ -81,28 +86,32 @@ bool readLaterHeaders(StreamSlot &slot) {
 void makeFreeSlot(StreamSlot &slot) {
     memset(&slot, 0, sizeof slot);
     slot.file = -1;
-    slot.isOpen = 0;
+    slot.state = SlotState::free;
+}
+
+bool holdsStream(const StreamSlot &slot) {
+    return slot.state != SlotState::free;
 }
 
 int32_t openStream(StreamSlot &slot, const char *name) {
-    if (!initialised || slot.isOpen) return -1;
+    if (!pluginState.initialised || holdsStream(slot)) return -1;
 
     // The carry: the rest of a block, when a read ends inside a frame.
-    slot.carryBuffer = static_cast<int16_t *>(malloc(size_t(bufferSize) * sizeof(int16_t)));
+    slot.carryBuffer = static_cast<int16_t *>(malloc(size_t(pluginState.bufferSize) * sizeof(int16_t)));
     slot.carryOffset = 0;
     slot.carryCount = 0;
     slot.file = -1;
-    if (slot.carryBuffer == nullptr) return failOpen(slot, OpenStage::buffers);
+    if (slot.carryBuffer == nullptr) return failOpen(slot, OpenStage::carry);
 
-    const int32_t file = fileFunctions.open(name, 0);
-    if (file < 0) return failOpen(slot, OpenStage::buffers);
+    const int32_t file = pluginState.fileFunctions.open(name, 0);
+    if (file < 0) return failOpen(slot, OpenStage::carry);
     slot.file = file;
 
     // The first page must be complete after the first read: the file starts with it.
     ogg_sync_init(&slot.oggSync);
-    if (refill(slot) < 0) return failOpen(slot, OpenStage::sync);
+    if (refill(slot) < 0) return failOpen(slot, OpenStage::fileAndSync);
     if (ogg_sync_pageout(&slot.oggSync, &slot.oggPage) != 1)
-        return failOpen(slot, OpenStage::sync);
+        return failOpen(slot, OpenStage::fileAndSync);
 
     ogg_stream_init(&slot.oggStream, ogg_page_serialno(&slot.oggPage));
     vorbis_info_init(&slot.vorbisInfo);
@@ -117,7 +126,7 @@ int32_t openStream(StreamSlot &slot, const char *name) {
 
     slot.channels = slot.vorbisInfo.channels;
     slot.rate = int32_t(slot.vorbisInfo.rate);
-    slot.blockSamples = bufferSize / slot.channels;
+    slot.blockSamples = pluginState.bufferSize / slot.channels;
     // With more channels than the buffers hold samples, not one frame would fit.
     if (slot.blockSamples == 0) return failOpen(slot, OpenStage::headers);
     // A failing init clears the dsp state itself.
@@ -125,19 +134,17 @@ int32_t openStream(StreamSlot &slot, const char *name) {
         return failOpen(slot, OpenStage::headers);
     vorbis_block_init(&slot.dspState, &slot.vorbisBlock);
 
-    slot.ended = 0;
-    slot.resumePcm = 0;
-    slot.isOpen = 1;
+    slot.state = SlotState::decoding;
     return 0;
 }
 
 bool readDecodes(const StreamSlot &slot, int32_t count) {
     // As readStream below: a carry longer than the read returns before any decoding.
-    return count > 0 && slot.isOpen && !slot.ended && slot.carryCount <= count;
+    return count > 0 && decoding(slot) && slot.carryCount <= count;
 }
 
 int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
-    if (count <= 0 || !slot.isOpen || slot.ended) return 0;
+    if (count <= 0 || !decoding(slot)) return 0;
 
     ReadTarget target{static_cast<uint8_t *>(destination), count, 0};
     takeCarry(target, slot.carryBuffer, slot.carryOffset, slot.carryCount);
@@ -146,7 +153,7 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
     // Even a read that the carry filled exactly goes on: it decodes until samples wait for the
     // next read, or finds the end of the stream.
     enum class Step { page, packet, samples, more, end };
-    Step step = slot.resumePcm ? Step::samples : Step::page;
+    Step step = slot.state == SlotState::samplesWaiting ? Step::samples : Step::page;
     for (;;) {
         switch (step) {
         case Step::page: {
@@ -171,12 +178,7 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
             // too.
             if (packetResult < 0) break;
             if (packetResult == 0) {
-                if (ogg_page_eos(&slot.oggPage)) {
-                    slot.ended = 1;
-                    step = Step::end;
-                } else {
-                    step = Step::page;
-                }
+                step = ogg_page_eos(&slot.oggPage) ? Step::end : Step::page;
                 break;
             }
             // A packet that synthesis refuses is dropped.
@@ -187,19 +189,19 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
         }
 
         case Step::samples: {
-            slot.resumePcm = 0;
+            slot.state = SlotState::decoding;
             float **pcm;
             int available;
             while ((available = vorbis_synthesis_pcmout(&slot.dspState, &pcm)) > 0) {
                 const int32_t samples = std::min<int32_t>(available, slot.blockSamples);
                 // Whole frames straight into the read; when it wants part of a frame, the
                 // rest of the block goes to the carry.
-                const Placed placed = convertIntoRead(target, blockConversion, pcm, slot.channels, samples,
+                const Placed placed = convertIntoRead(target, pluginState.blockConversion, pcm, slot.channels, samples,
                                                       slot.carryBuffer, slot.carryOffset, slot.carryCount);
                 // Consumed, whether their bytes went to the read or to the carry.
                 vorbis_synthesis_read(&slot.dspState, placed.samples);
                 if (placed.full) {
-                    slot.resumePcm = 1;
+                    slot.state = SlotState::samplesWaiting;
                     return target.delivered;
                 }
             }
@@ -208,31 +210,25 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
         }
 
         case Step::more:
-            if (!slot.ended) {
-                // A failed read ends the stream as the end of the data does.
-                if (refill(slot) <= 0) slot.ended = 1;
-            }
-            step = slot.ended ? Step::end : Step::page;
+            // A failed read ends the stream as the end of the data does.
+            step = refill(slot) <= 0 ? Step::end : Step::page;
             break;
 
         case Step::end:
-            releaseCodec(slot);
+            endStream(slot);
             return target.delivered;
         }
     }
 }
 
 int32_t closeStream(StreamSlot &slot) {
-    if (!slot.isOpen) return -1;
-    if (!slot.ended) {
-        releaseCodec(slot);
-        slot.ended = 1;
-    }
+    if (!holdsStream(slot)) return -1;
+    if (decoding(slot)) endStream(slot);
     ogg_sync_clear(&slot.oggSync);
     free(slot.carryBuffer);
     slot.carryBuffer = nullptr;
-    fileFunctions.close(slot.file);
+    pluginState.fileFunctions.close(slot.file);
     slot.file = -1;
-    slot.isOpen = 0;
+    slot.state = SlotState::free;
     return 0;
 }

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// A slot's lifecycle. An open stream is decoding, or holds samples that libvorbis already
+// synthesised and the next read takes before any new packet. An ended one has released its
+// codec state; its sync state, carry and file stay until the close.
+enum class SlotState : int32_t { free, decoding, samplesWaiting, ended };
+
 struct StreamSlot {
     ogg_stream_state oggStream;
     ogg_packet oggPacket;
@@ -19,16 +24,16 @@ struct StreamSlot {
     int16_t *carryBuffer;  // bufferSize samples: converted bytes not yet delivered
     int32_t carryOffset;
     int32_t carryCount;
-    int32_t file;       // from the open file function; -1 while the slot is free
-    int32_t ended;      // end of the stream reached, codec state released
-    int32_t resumePcm;  // samples still wait in dspState for the next read
-    int32_t isOpen;
+    int32_t file;  // from the open file function; -1 while the slot is free
+    SlotState state;
     int32_t channels;
     int32_t rate;
 };
 
 // Makes a slot free.
 void makeFreeSlot(StreamSlot &slot);
+// Whether a stream is open in the slot, decoding or ended.
+bool holdsStream(const StreamSlot &slot);
 
 // 0 when the stream is open in the slot; -1 with the slot free again.
 int32_t openStream(StreamSlot &slot, const char *name);

@@ -7,8 +7,8 @@
 // beside libvorbisfile and libvorbis cross-built with the same compiler.
 //
 // Before timing, the plug-in's bytes are checked against the same synthesis output converted
-// by the rule (fixtures.cpp), for both conversions and several read sizes; the program exits
-// with 1 when they differ, or when the plug-in allocates in a read.
+// by the reference conversion (fixtures.cpp), for both conversions and several read sizes;
+// the program exits with 1 when they differ, or when the plug-in allocates in a read.
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
@@ -338,8 +338,8 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The plug-in's bytes against the rule's, for both conversions and reads that start blocks at
-// even and odd bytes of the caller's buffer. Returns whether all agree.
+// The plug-in's bytes against the reference decode's, for both conversions and reads that
+// start blocks at even and odd bytes of the caller's buffer. Returns whether all agree.
 bool checkBits(const Exports &plugin, const std::string &path, const std::vector<uint8_t> &expected) {
     bool same = true;
     for (const bool scalar : {false, true})
@@ -349,15 +349,16 @@ bool checkBits(const Exports &plugin, const std::string &path, const std::vector
             size_t differing = 0;
             for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) differing += got[i] != expected[i];
             const bool ok = differing == 0 && got.size() == expected.size();
-            printf("bits, %s conversion, %4d-byte reads: %zu bytes, %zu differ from the rule's%s\n",
-                   scalar ? "scalar " : "default", readSize, got.size(), differing, ok ? "" : "  NOT THE RULE'S BYTES");
+            printf("bits, %s conversion, %4d-byte reads: %zu bytes, %zu differ from the reference's%s\n",
+                   scalar ? "scalar " : "default", readSize, got.size(), differing, ok ? "" : "  NOT THE REFERENCE'S BYTES");
             same = same && ok;
         }
     return same;
 }
 
-// ov_read scales by 32768 and rounds; the rule scales by 32767 and truncates, which moves a
-// sample by at most 2. Not a bit reference, but a check that the same stream was decoded.
+// ov_read scales by 32768 and rounds; the reference conversion scales by 32767 and truncates,
+// which moves a sample by at most 2. Not a bit reference, but a check that the same stream
+// was decoded.
 bool closeToVorbisfile(const std::vector<uint8_t> &ours, const std::vector<uint8_t> &vorbisfile) {
     size_t differing = 0;
     int largest = 0;
@@ -371,7 +372,7 @@ bool closeToVorbisfile(const std::vector<uint8_t> &ours, const std::vector<uint8
             largest = std::max(largest, std::abs(a - b));
         }
     }
-    printf("ov_read: %zu bytes; %zu of %zu samples differ from the rule's, by at most %d\n", vorbisfile.size(),
+    printf("ov_read: %zu bytes; %zu of %zu samples differ from the reference's, by at most %d\n", vorbisfile.size(),
            differing, common, largest);
     const bool close = ours.size() == vorbisfile.size() && largest <= 2;
     if (!close) printf("  ov_read DECODED SOMETHING ELSE\n");
@@ -405,11 +406,11 @@ int main(int argc, char **argv) {
 
     // Once outside the timing: the outputs checked, the allocations counted (in runs that keep
     // no output, whose growing vector would be counted too).
-    const Decoded rule = referenceDecode(file);
-    const bool sameBits = checkBits(plugin, path, rule.pcm);
+    const Decoded reference = referenceDecode(file);
+    const bool sameBits = checkBits(plugin, path, reference.pcm);
     std::vector<uint8_t> vorbisfilePcm;
     throughVorbisfile(path, &vorbisfilePcm);
-    const bool sameStream = closeToVorbisfile(rule.pcm, vorbisfilePcm);
+    const bool sameStream = closeToVorbisfile(reference.pcm, vorbisfilePcm);
 
 #if !defined(_WIN32)
     findAllocatingCode();

@@ -6,15 +6,11 @@
 #include "host/engine/paths.h"
 #include "host/engine/scoped.h"
 
-EngineState engineState = {nullptr, 0, 0, 0, 0, 0, 0, 255};
+EngineState engineState;
 
 void resetEngineState() {
-    engineState = EngineState{nullptr, 0, 0, 0, 0, 0, 0, 255};
+    engineState = EngineState{};
 }
-
-namespace {
-constexpr int32_t kNoDrive = 255;
-} // namespace
 
 void giveMediaDrive() {
     if (engineState.mediaDriveLetter == kNoDrive) return;

@@ -6,20 +6,23 @@
 
 // Written on the window's thread unless a field says otherwise; the atomic fields are read
 // and written with interlocked operations.
+// The drive letter that stands for no CD-ROM drive with the game's disc.
+inline constexpr int32_t kNoDrive = 255;
+
 struct EngineState {
-    HWND engineWindow; // the start; read by the window's thread and the movie module
+    HWND engineWindow = nullptr; // the start; read by the window's thread and the movie module
     // 1 while the system script runs and the host may save, load or restart: claimed and
     // released by claimEngine and releaseEngine, on the window's thread and the engine's (a save).
-    volatile LONG engineReady;
-    UINT previousErrorMode;          // the start; restored by the teardown
-    int32_t wave2Present;            // the start; read by host function 7 (engine's thread)
-    int32_t markerPresent;           // the start; read by host function 7
-    volatile LONG firstQueryPending; // set by the start, taken by host function 7
+    volatile LONG engineReady = 0;
+    UINT previousErrorMode = 0;          // the start; restored by the teardown
+    int32_t wave2Present = 0;            // the start; read by host function 7 (engine's thread)
+    int32_t markerPresent = 0;           // the start; read by host function 7
+    volatile LONG firstQueryPending = 0; // set by the start, taken by host function 7
     // Set by host function 2 (engine's thread) with an exchange, cleared on the window's thread.
-    volatile LONG quitPosted;
+    volatile LONG quitPosted = 0;
     // The CD-ROM drive holding the game's marker, found before the engine gets its search
-    // path; 255 for none.
-    int32_t mediaDriveLetter;
+    // path.
+    int32_t mediaDriveLetter = kNoDrive;
 };
 extern EngineState engineState;
 // As a fresh process has it, for tests.

@@ -14,6 +14,9 @@ using OxmText = void(WINAPI *)(const char *text);
 using OxmWord = void(WINAPI *)(uint32_t value);
 using OxmGetDLLVersion = void(WINAPI *)(void *record128);
 using OxmInitialize = HWND(WINAPI *)(HWND mainWindow, HINSTANCE instance, int32_t a, int32_t b);
+// The two numbers that OXM_Initialize is given after the window and the instance; what they
+// mean is the engine's.
+inline constexpr int32_t kEngineInitializeA = 48, kEngineInitializeB = 20480;
 using OxmRegisterFunction = void(WINAPI *)(HostFunction function, int32_t id);
 
 // The 16 operations, looked up by name in this order.

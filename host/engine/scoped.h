@@ -1,9 +1,10 @@
 // Scoped ownership of the handles the host takes: a movable block, its lock, a file or kernel
-// handle and a COM pointer. Each releases what it holds when its scope ends, so that the free,
+// handle, memory of the C heap and a COM pointer. Each releases what it holds when its scope ends, so that the free,
 // unlock, close and release steps and their error paths are written here once.
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <cstdlib>
 
 // A movable block of the local heap, freed at the end of the scope unless handed on.
 struct OwnedBlock {
@@ -61,6 +62,16 @@ struct OwnedHandle {
         if (valid()) CloseHandle(handle);
     }
     bool valid() const { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+};
+
+// Bytes of the C heap, freed at the end of the scope; bytes is null when the allocation failed.
+struct OwnedMemory {
+    uint8_t *bytes;
+
+    explicit OwnedMemory(size_t size) : bytes(static_cast<uint8_t *>(malloc(size))) {}
+    OwnedMemory(const OwnedMemory &) = delete;
+    OwnedMemory &operator=(const OwnedMemory &) = delete;
+    ~OwnedMemory() { free(bytes); }
 };
 
 // One reference to a COM object, released at the end of the scope.

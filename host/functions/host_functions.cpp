@@ -53,7 +53,7 @@ HLOCAL __cdecl requestQuit(HLOCAL argument) {
 HLOCAL __cdecl mediaDriveQuery(HLOCAL argument) {
     freeBlock(argument);
     const int32_t letter = findMediaDrive("VESK04.ID");
-    return makeIntBlock(letter == 255 ? -1 : letter);
+    return makeIntBlock(letter == kNoDrive ? -1 : letter);
 }
 
 HLOCAL __cdecl ignoreCall(HLOCAL argument) {

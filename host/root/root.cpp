@@ -103,7 +103,7 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     releaseFlag(&catalogueState.catalogueLock);
     relabelSlotMenu();
 
-    engineState.engineWindow = engine.initialize(window, instance, 48, 20480);
+    engineState.engineWindow = engine.initialize(window, instance, kEngineInitializeA, kEngineInitializeB);
     if (!engineState.engineWindow) {
         // The engine is asked nothing more: the teardown's stop begins before the box, whose
         // loop dispatches what others post, so that every command finds the stop under way

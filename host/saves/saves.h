@@ -73,6 +73,8 @@ using SaveClock = DWORD(WINAPI *)();
 extern SaveClock saveClock;
 
 void writeSystemSaves();
+// The engine flag of a slot save, passed on to the engine unchanged: who asked for the save.
+inline constexpr int32_t kSaveByScript = 0, kSaveFromMenu = 1;
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
 // What restartScript answered; notReady also when the slot holds no save.
 Restart restartIntoSlot(int32_t slot, bool byPosition);

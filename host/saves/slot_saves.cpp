@@ -45,12 +45,23 @@ void claimIfAgreed(int answer, void *claimed) {
     *static_cast<bool *>(claimed) = answer == IDOK && claimEngine();
 }
 
+// What became of a slot save.
+enum class SaveOutcome {
+    skipped,       // no save is made into this slot now; nothing was asked
+    declined,      // the player kept the slot's save
+    lostToRestart, // agreed, but a restart took the engine first: it is not this save's
+    saved,         // the engine was claimed and suspended, and the slot written
+    failed,        // claimed and suspended, but the engine gave no variables or the file was
+                   // not written
+};
+
 // The slot file, its thumbnail and the rescan; the engine is suspended. Nothing at all when
-// the engine gives no variables; a file that cannot be written is reported.
-void writeSlot(int32_t slot, int32_t engineFlag) {
+// the engine gives no variables; a file that cannot be written is reported. Whether the slot
+// file was written.
+bool writeSlot(int32_t slot, int32_t engineFlag) {
     int32_t stated = 0;
     const OwnedBlock block(engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, engineFlag));
-    if (!block.block) return;
+    if (!block.block) return false;
     char name[16];
     slotFileName(slot, name, sizeof name);
     bool written = false;
@@ -74,35 +85,53 @@ void writeSlot(int32_t slot, int32_t engineFlag) {
     scanSlotCatalogue(0);
     scanSlotCatalogue(1);
     releaseFlag(&catalogueState.catalogueLock);
+    return written;
+}
+
+// Decides, asks where the slot holds a save, claims the engine and writes; slotSaveLock is
+// held.
+SaveOutcome saveUnderLock(int32_t slot, HWND owner, int32_t engineFlag) {
+    switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
+    case SaveStep::Skip:
+        return SaveOutcome::skipped;
+    case SaveStep::Save:
+        if (!claimEngine()) return SaveOutcome::lostToRestart;
+        break;
+    case SaveStep::Ask: {
+        // The question is asked while the engine still runs, as a modal loop of the host's: no
+        // restart runs while the player is asked.
+        bool claimed = false;
+        if (hostMessageBoxThen(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION,
+                               claimIfAgreed, &claimed) != IDOK)
+            return SaveOutcome::declined;
+        if (!claimed) return SaveOutcome::lostToRestart;
+        break;
+    }
+    }
+    engine.suspend();
+    return writeSlot(slot, engineFlag) ? SaveOutcome::saved : SaveOutcome::failed;
 }
 } // namespace
 
 void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
     if (engineState.engineReady == 0) return;
     takeSlotSaveLock();
-    bool agreed = false, claimed = false;
-    switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
-    case SaveStep::Skip:
-        break;
-    case SaveStep::Save:
-        agreed = true;
-        claimed = claimEngine();
-        break;
-    case SaveStep::Ask:
-        // The question is asked while the engine still runs, as a modal loop of the host's: no
-        // restart runs while the player is asked.
-        agreed = hostMessageBoxThen(owner, "上書きしてよろしいですか？", "確認", MB_OKCANCEL | MB_ICONQUESTION,
-                                    claimIfAgreed, &claimed) == IDOK;
-        break;
-    }
-    if (claimed) {
-        engine.suspend();
-        writeSlot(slot, engineFlag);
-    }
+    const SaveOutcome outcome = saveUnderLock(slot, owner, engineFlag);
     releaseFlag(&slotSaveState.slotSaveLock);
-    // An engine that a restart took before this save could claim it is not ours to resume.
-    if (!agreed || claimed) engine.resume();
-    if (claimed) releaseEngine();
+    switch (outcome) {
+    case SaveOutcome::skipped:
+    case SaveOutcome::declined:
+        engine.resume();
+        break;
+    case SaveOutcome::saved:
+    case SaveOutcome::failed:
+        engine.resume();
+        releaseEngine();
+        break;
+    case SaveOutcome::lostToRestart:
+        // The engine belongs to the restart: neither resumed nor given back here.
+        break;
+    }
 }
 
 Restart restartIntoSlot(int32_t slot, bool byPosition) {
@@ -151,7 +180,7 @@ HLOCAL __cdecl saveToSlot(HLOCAL argument) {
     const int32_t slot = saveTargetSlot(n, catalogueState.slotCatalogue);
     releaseFlag(&catalogueState.catalogueLock);
     if (slot < 0) return makeIntBlock(-1);
-    saveSlot(slot, startupState.mainWindow, 0);
+    saveSlot(slot, startupState.mainWindow, kSaveByScript);
     // The menu is the window's thread's.
     PostMessageA(startupState.mainWindow, kRelabelSlotsMessage, 0, 0);
     return makeIntBlock(0);

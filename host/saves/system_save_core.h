@@ -65,6 +65,9 @@ enum class SystemFileState {
     ours,   // loaded, found missing, or moved aside by a load: written from the engine's values
     kept,   // there but unusable, and it could not be moved aside: left alone
 };
+// Host function 0's answer: how much of the system saves went to the engine.
+inline constexpr int32_t kLoadedBoth = 0, kLoadedSystemOnly = 2, kLoadedNothing = 3;
+
 // What a load found for one file.
 enum class LoadFinding {
     loaded,

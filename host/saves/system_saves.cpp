@@ -121,11 +121,9 @@ void writeSystemSaves() {
 
 HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     freeBlock(argument);
-    int32_t result = 3;
     acquireFlag(&systemSaveState.systemSaveLock);
     TrailerMemory memory{0, 0};
     const LoadFinding system = loadSystemFile(kSystemFileName, kSystemFirst, kSystemCount, true, &memory);
-    if (system == LoadFinding::loaded) result = 2;
     // Replaced under the lock (forgotten when the file cannot be read), so that a write
     // meanwhile (a restart, the teardown) carries either the old difference or the new one,
     // never half of each.
@@ -133,10 +131,10 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     systemSaveState.loadedChecksum = memory.loadedChecksum;
     settle(systemSaveState.systemFile, systemSaveState.systemFileError, system, kSystemFileName);
     LoadFinding sub;
-    if (result == 2) sub = loadSystemFile(kSubFileName, kSubFirst, kSubCount, false, nullptr);
+    if (system == LoadFinding::loaded) sub = loadSystemFile(kSubFileName, kSubFirst, kSubCount, false, nullptr);
     else sub = subFindingUnloaded(systemSaveState.systemFile, present(kSubFileName));
-    if (sub == LoadFinding::loaded) result = 0;
     settle(systemSaveState.subFile, systemSaveState.subFileError, sub, kSubFileName);
     releaseFlag(&systemSaveState.systemSaveLock);
-    return makeIntBlock(result);
+    if (system != LoadFinding::loaded) return makeIntBlock(kLoadedNothing);
+    return makeIntBlock(sub == LoadFinding::loaded ? kLoadedBoth : kLoadedSystemOnly);
 }

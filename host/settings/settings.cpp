@@ -56,10 +56,10 @@ int32_t ReadSetting(const char *key) {
     return storedSetting(image, readSettingsImage(image), index);
 }
 
-bool WriteSetting(const char *key, int32_t value, bool store) {
+bool WriteSetting(const char *key, int32_t value, SettingStore store) {
     const int32_t index = settingIndex(settingsState.SettingsTable, key);
     if (index >= 0) settingsState.SettingsTable[index].value = value;
-    if (!store) return true;
+    if (store == SettingStore::tableOnly) return true;
     uint8_t bytes[kSettingsFileSize];
     encodeSettings(settingsState.SettingsTable, bytes);
     const ByteSpan part{bytes, sizeof bytes};
@@ -75,12 +75,13 @@ void LoadSettings() {
     settingsState.voiceMode = options.voiceMode;
     settingsState.colorDepth = options.colorDepth;
     settingsState.SoundStatus = startSoundStatus(options);
-    WriteSetting("ScreenMode", settingsState.screenMode, false);
-    WriteSetting("BGM", settingsState.bgmMode, false);
-    WriteSetting("Voice", settingsState.voiceMode, false);
+    WriteSetting("ScreenMode", settingsState.screenMode, SettingStore::tableOnly);
+    WriteSetting("BGM", settingsState.bgmMode, SettingStore::tableOnly);
+    WriteSetting("Voice", settingsState.voiceMode, SettingStore::tableOnly);
     // A file another program keeps from us is not replaced by the defaults: the player's options
     // come back at the next start (a changed option is still written, whole).
-    WriteSetting("BytesPerPixel", settingsState.colorDepth, !unreadable);
+    WriteSetting("BytesPerPixel", settingsState.colorDepth,
+                 unreadable ? SettingStore::tableOnly : SettingStore::tableAndFile);
 }
 
 bool isScriptScreenRequest(uint32_t command, int32_t lParam) {

@@ -23,9 +23,11 @@ void resetSettingsState();
 
 // The stored value of key, -1 when the key is unknown, the file missing or too short.
 int32_t ReadSetting(const char *key);
-// Sets key's value in settingsState.SettingsTable; with store, replaces the whole file (even for an unknown
-// key). Returns whether the file was written (always true without store).
-bool WriteSetting(const char *key, int32_t value, bool store);
+// Where WriteSetting puts a value: in the table only, or in the table and then the whole file.
+enum class SettingStore { tableOnly, tableAndFile };
+// Sets key's value in settingsState.SettingsTable; with tableAndFile, replaces the whole file
+// (even for an unknown key). Returns whether the file was written (always true with tableOnly).
+bool WriteSetting(const char *key, int32_t value, SettingStore store);
 // Reads, validates and publishes the four options, builds settingsState.SoundStatus and rewrites the file.
 void LoadSettings();
 

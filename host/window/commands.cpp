@@ -106,7 +106,7 @@ void carryOut(HWND window, const HeldCommand &command) {
     case CommandKind::LoadAuto:
     case CommandKind::LoadAutoNth: loadCommand(command.command, action, command.run); break;
     case CommandKind::SaveSlot:
-        saveSlot(action.number, window, 1);
+        saveSlot(action.number, window, kSaveFromMenu);
         relabelSlotMenu();
         break;
     case CommandKind::NameEntry: RunNameEntry(command.lParam); break;

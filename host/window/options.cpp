@@ -12,7 +12,7 @@ void musicCommand(int32_t command) {
     if (engineState.engineReady != 1) return;
     settingsState.bgmMode = command;
     SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
-    WriteSetting("BGM", settingsState.bgmMode, true);
+    WriteSetting("BGM", settingsState.bgmMode, SettingStore::tableAndFile);
     settingsState.SoundStatus = soundStatusAfterMusic(settingsState.SoundStatus, command);
     engine.changeSoundStatus(settingsState.SoundStatus);
 }
@@ -21,7 +21,7 @@ void voiceCommand(int32_t command) {
     if (engineState.engineReady != 1) return;
     settingsState.voiceMode = command;
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
-    WriteSetting("Voice", settingsState.voiceMode, true);
+    WriteSetting("Voice", settingsState.voiceMode, SettingStore::tableAndFile);
     // The engine hears of it with the next music command or at the next start.
     settingsState.SoundStatus = soundStatusAfterVoice(settingsState.SoundStatus, command);
 }
@@ -31,7 +31,7 @@ void setScreenMode(int32_t mode) {
     settingsState.screenMode = mode;
     SetMenuChecks(SCREEN_GROUP, mode);
     // Stored before the switch: a switch that fails is undone by its own CMD_SCREEN_WINDOW.
-    WriteSetting("ScreenMode", mode, true);
+    WriteSetting("ScreenMode", mode, SettingStore::tableAndFile);
     SwitchScreenMode(mode, startupState.mainWindow);
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "host/saves/slot_save_core.h"
 #include "host/saves/system_save_core.h"
+#include "host/settings/settings_core.h"
 
 namespace {
 std::vector<uint8_t> fileBytes(const GameFolder &folder, const char *name) {
@@ -70,11 +71,11 @@ bool readSlotVariables(const GameFolder &folder, int32_t slot, std::vector<Varia
 std::string savesProblem(const GameFolder &folder) {
     const std::vector<uint8_t> settings = fileBytes(folder, "VESK.ID");
     if (settings.size() != 16) return "VESK.ID: " + std::to_string(settings.size()) + " bytes";
-    const int32_t screen = le32(settings.data()), bgm = le32(settings.data() + 4), voice = le32(settings.data() + 8),
-                  depth = le32(settings.data() + 12);
-    if ((screen != 40030 && screen != 40031) || (bgm != 40010 && bgm != 40011) || voice < 40020 || voice > 40022 ||
-        (depth != 16 && depth != 32))
-        return "VESK.ID: values out of their sets";
+    // Decoding puts the default in place of a value outside its set: here it changes none.
+    const Options decoded = decodeSettingsImage(settings.data(), settings.size());
+    const int32_t kept[] = {decoded.screenMode, decoded.bgmMode, decoded.voiceMode, decoded.colorDepth};
+    for (int32_t i = 0; i < int32_t(kSettingsCount); ++i)
+        if (storedSetting(settings.data(), settings.size(), i) != kept[i]) return "VESK.ID: values out of their sets";
     for (const bool sub : {false, true}) {
         std::vector<Variable> variables;
         bool found = false;

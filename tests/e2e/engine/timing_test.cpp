@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/engine/command_numbers.h"
+#include "host/settings/settings_core.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/trace.h"
@@ -569,7 +570,8 @@ TEST_F(Timing, DesktopTwoScreenRequestsInARowEndInTheModeAsked) {
     EXPECT_EQ(traceCount(run.trace, "trace windowed 4096"), 1u);
     const std::string settings = readGameFile(folder, "VESK.ID");
     ASSERT_EQ(settings.size(), 16u);
-    EXPECT_EQ(uint8_t(settings[0]) | uint8_t(settings[1]) << 8, 40030);
+    const auto *image = reinterpret_cast<const uint8_t *>(settings.data());
+    EXPECT_EQ(storedSetting(image, settings.size(), 0), CMD_SCREEN_WINDOW);
 }
 
 

@@ -1,5 +1,5 @@
 // Every float whose conversion is neither 0 nor clipped, 2^-15 <= |x| < 2 (2^28 of them),
-// through every block conversion this processor runs, against the rule. Outside that range
+// through every block conversion this processor runs, against convertSample. Outside that range
 // the result depends on the exponent alone, which pcm_test covers for every exponent. Built
 // at -O2 without the sanitizers, in both trees, so that it takes seconds.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(BlockConversions, FollowTheRuleOnEveryFloatThatIsNeitherZeroNorClipped) {
+TEST(BlockConversions, MatchTheReferenceOnEveryFloatThatIsNeitherZeroNorClipped) {
     std::vector<BlockConversion> conversions{convertBlockScalar};
 #if defined(OXVORBIS_SSE2_CONVERSION)
     if (processorHasSse2()) conversions.push_back(convertBlockSse2);
@@ -40,7 +40,7 @@ TEST(BlockConversions, FollowTheRuleOnEveryFloatThatIsNeitherZeroNorClipped) {
                         const int16_t got = int16_t(uint16_t(at[2 * i] | at[2 * i + 1] << 8));
                         if (got != expected[i] && differing++ < 10)
                             ADD_FAILURE() << "bits " << std::hex << (sign << 31 | exponent << 23 | high << 16 | i)
-                                          << std::dec << ": " << got << ", the rule says " << expected[i];
+                                          << std::dec << ": " << got << ", convertSample says " << expected[i];
                     }
                     checked += chunk;
                 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const FixtureSpec decodeSpecs[] = {
+const FixtureShape decodeShapes[] = {
     {1, 8000, 2.0, Signal::sine},
     {2, 11025, 2.0, Signal::fullScaleSquare},
     {1, 22050, 2.5, Signal::silence},
@@ -17,24 +17,24 @@ const FixtureSpec decodeSpecs[] = {
     {6, 48000, 1.0, Signal::fullScaleSquare},
 };
 
-class Decoding : public PluginTest, public testing::WithParamInterface<FixtureSpec> {};
+class Decoding : public PluginTest, public testing::WithParamInterface<FixtureShape> {};
 
 TEST_P(Decoding, FixtureAndReferenceAreWhatTheyClaim) {
-    const FixtureSpec spec = GetParam();
-    const Decoded &ref = reference(spec);
-    ASSERT_FALSE(fixture(spec).empty());
-    EXPECT_EQ(ref.channels, spec.channels);
-    EXPECT_EQ(ref.rate, spec.rate);
-    const long frames = long(ref.pcm.size()) / (2 * spec.channels);
-    const long expected = long(spec.seconds * spec.rate);
+    const FixtureShape shape = GetParam();
+    const Decoded &ref = reference(shape);
+    ASSERT_FALSE(fixture(shape).empty());
+    EXPECT_EQ(ref.channels, shape.channels);
+    EXPECT_EQ(ref.rate, shape.rate);
+    const long frames = long(ref.pcm.size()) / (2 * shape.channels);
+    const long expected = long(shape.seconds * shape.rate);
     EXPECT_NEAR(double(frames), double(expected), 2048.0);
-    if (spec.signal == Signal::silence) {
+    if (shape.signal == Signal::silence) {
         EXPECT_EQ(std::count(ref.pcm.begin(), ref.pcm.end(), 0), long(ref.pcm.size()));
     } else {
         EXPECT_GT(std::count_if(ref.pcm.begin(), ref.pcm.end(), [](uint8_t b) { return b != 0; }), 1000);
     }
     // Full-scale signals overshoot after coding: the clipping is exercised at both ends.
-    if (spec.signal == Signal::fullScaleSquare || spec.signal == Signal::fullScaleNoise) {
+    if (shape.signal == Signal::fullScaleSquare || shape.signal == Signal::fullScaleNoise) {
         EXPECT_GT(ref.clippedHigh, 0u);
         EXPECT_GT(ref.clippedLow, 0u);
     }
@@ -43,10 +43,10 @@ TEST_P(Decoding, FixtureAndReferenceAreWhatTheyClaim) {
 // Both conversions (the SSE2 one, where the processor has it, and the scalar one, forced),
 // whether blocks go straight into the read or through the carry at any byte offset.
 TEST_P(Decoding, AnyReadSizesGiveTheReferenceBytes) {
-    const FixtureSpec spec = GetParam();
-    const Bytes &expected = reference(spec).pcm;
-    addMemoryFile("a.ogg", fixture(spec));
-    std::mt19937 random(uint32_t(spec.rate + spec.channels));
+    const FixtureShape shape = GetParam();
+    const Bytes &expected = reference(shape).pcm;
+    addMemoryFile("a.ogg", fixture(shape));
+    std::mt19937 random(uint32_t(shape.rate + shape.channels));
     const struct {
         const char *name;
         std::function<int32_t()> sizeOf;
@@ -74,17 +74,17 @@ TEST_P(Decoding, AnyReadSizesGiveTheReferenceBytes) {
 }
 
 TEST_P(Decoding, TheBuiltInFileFunctionsReadTheRealFile) {
-    const FixtureSpec spec = GetParam();
+    const FixtureShape shape = GetParam();
     TempFolder folder;
-    const std::string name = folder.write("A.OGG", fixture(spec));
+    const std::string name = folder.write("A.OGG", fixture(shape));
     const int32_t handle = p.open(name.c_str(), 0);
     ASSERT_EQ(handle, 0);
-    EXPECT_TRUE(readToEnd(handle, 3000) == reference(spec).pcm);
+    EXPECT_TRUE(readToEnd(handle, 3000) == reference(shape).pcm);
     EXPECT_EQ(p.close(handle), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Decoding, testing::ValuesIn(decodeSpecs),
-                         [](const testing::TestParamInfo<FixtureSpec> &info) { return describe(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, Decoding, testing::ValuesIn(decodeShapes),
+                         [](const testing::TestParamInfo<FixtureShape> &info) { return describe(info.param); });
 
 TEST_F(PluginTest, ShortReadsOfTheFileChangeNothing) {
     addMemoryFile("a.ogg", fixture(smallStereo));
@@ -318,7 +318,7 @@ TEST_F(Refusal, FirstPageLongerThanTheWorkingSize) {
 
 TEST_F(Refusal, MoreChannelsThanTheSampleBuffersHoldSamples) {
     // Not one frame of 64 channels fits in buffers of 60 samples.
-    const FixtureSpec many{64, 8000, 0.2, Signal::sine};
+    const FixtureShape many{64, 8000, 0.2, Signal::sine};
     ASSERT_FALSE(fixture(many).empty());
     expectRefused(fixture(many), "64 channels in 60 samples", 60);
 
@@ -354,18 +354,18 @@ TEST_F(Refusal, AFailedReadDuringTheOpenFailsIt) {
 }
 
 TEST_F(PluginTest, AFailedReadDuringDecodingEndsTheStream) {
-    const FixtureSpec spec = decodeSpecs[3];
-    addMemoryFile("a.ogg", fixture(spec));
+    const FixtureShape shape = decodeShapes[3];
+    addMemoryFile("a.ogg", fixture(shape));
     initializeWithMemoryFiles(1, 0);
     ASSERT_EQ(p.open("a.ogg", 0), 0);
     const int readsOfAnOpen = memoryFileLog().reads;
     p.close(0);
-    const Bytes &expected = reference(spec).pcm;
-    ASSERT_GT(fixture(spec).size(), 8u * 4096) << "a file of many reads";
+    const Bytes &expected = reference(shape).pcm;
+    ASSERT_GT(fixture(shape).size(), 8u * 4096) << "a file of many reads";
     for (int extra : {1, 2, 5}) {
         SCOPED_TRACE(extra);
         clearMemoryFiles();
-        addMemoryFile("a.ogg", fixture(spec));
+        addMemoryFile("a.ogg", fixture(shape));
         failMemoryReadsFrom(readsOfAnOpen + extra);
         ASSERT_EQ(p.open("a.ogg", 0), 0);
         const Bytes got = readToEnd(0, 4096);
@@ -380,8 +380,8 @@ TEST_F(PluginTest, AFailedReadDuringDecodingEndsTheStream) {
 }
 
 TEST_F(PluginTest, DamagedAudioIsSkippedAndTheStreamStillEnds) {
-    const FixtureSpec spec = decodeSpecs[3];
-    const Bytes &good = fixture(spec);
+    const FixtureShape shape = decodeShapes[3];
+    const Bytes &good = fixture(shape);
     const std::vector<size_t> pages = pageOffsets(good);
     ASSERT_GT(pages.size(), 8u);
     const size_t damaged = pages[pages.size() / 2];
@@ -391,7 +391,7 @@ TEST_F(PluginTest, DamagedAudioIsSkippedAndTheStreamStillEnds) {
     initializeWithMemoryFiles(1, 0);
     ASSERT_EQ(p.open("bad.ogg", 0), 0);
     const Bytes got = readToEnd(0, 4096);
-    const Bytes &expected = reference(spec).pcm;
+    const Bytes &expected = reference(shape).pcm;
     EXPECT_LT(got.size(), expected.size()) << "the damaged page's audio is missing";
     EXPECT_GT(got.size(), expected.size() / 3);
     // Everything before the damaged page is intact.

@@ -292,32 +292,32 @@ TEST_F(PluginTest, LseekRefusesAndTheNextReadContinues) {
 }
 
 TEST_F(PluginTest, FileInfoDescribesTheStreamsPcm) {
-    const FixtureSpec specs[] = {{2, 44100, 0.3, Signal::sine},
+    const FixtureShape shapes[] = {{2, 44100, 0.3, Signal::sine},
                                  {1, 8000, 0.3, Signal::sine},
                                  {1, 22050, 0.3, Signal::sine},
                                  {2, 11025, 0.3, Signal::sine},
                                  {6, 48000, 0.3, Signal::sine}};
     initializeWithMemoryFiles(8, 0);
-    for (const FixtureSpec &spec : specs) {
-        addMemoryFile(describe(spec), fixture(spec));
-        const int32_t handle = p.open(describe(spec).c_str(), 0);
-        ASSERT_GE(handle, 0) << describe(spec);
+    for (const FixtureShape &shape : shapes) {
+        addMemoryFile(describe(shape), fixture(shape));
+        const int32_t handle = p.open(describe(shape).c_str(), 0);
+        ASSERT_GE(handle, 0) << describe(shape);
         uint8_t record[24];
         memset(record, 0xEE, sizeof record);
         EXPECT_EQ(p.getFileInfo(handle, reinterpret_cast<PcmFormat *>(record + 2)), 0);
-        const uint32_t c = uint32_t(spec.channels), r = uint32_t(spec.rate);
+        const uint32_t c = uint32_t(shape.channels), r = uint32_t(shape.rate);
         const uint32_t perSecond = c * r * 2;
         const uint8_t expected[24] = {
             0xEE, 0xEE, 1, 0, uint8_t(c), 0,
             uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(r >> 24),
             uint8_t(perSecond), uint8_t(perSecond >> 8), uint8_t(perSecond >> 16), uint8_t(perSecond >> 24),
             uint8_t(c * 2), 0, 16, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
-        EXPECT_EQ(memcmp(record, expected, sizeof record), 0) << describe(spec);
+        EXPECT_EQ(memcmp(record, expected, sizeof record), 0) << describe(shape);
         // After the close the slot still reports its last stream.
         EXPECT_EQ(p.close(handle), 0);
         PcmFormat after{};
         EXPECT_EQ(p.getFileInfo(handle, &after), 0);
-        EXPECT_EQ(memcmp(&after, expected + 2, 18), 0) << describe(spec);
+        EXPECT_EQ(memcmp(&after, expected + 2, 18), 0) << describe(shape);
     }
 }
 

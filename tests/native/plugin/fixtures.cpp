@@ -50,7 +50,7 @@ float signalSample(Signal signal, int channel, long frame, int rate, std::mt1993
     return 0.0f;
 }
 
-int16_t ruleSample(float x, Decoded &out) {
+int16_t referenceSample(float x, Decoded &out) {
     const double product = double(x) * 32767.0;
     if (std::isnan(product)) return 0;
     if (product > 32767.0) {
@@ -74,17 +74,17 @@ void loadWhole(ogg_sync_state &oy, const Bytes &ogg) {
 
 }  // namespace
 
-std::string describe(const FixtureSpec &spec) {
+std::string describe(const FixtureShape &shape) {
     static const char *const names[] = {"silence", "sine", "square", "noise", "music"};
-    return std::to_string(spec.channels) + "ch_" + std::to_string(spec.rate) + "Hz_" +
-           names[int(spec.signal)];
+    return std::to_string(shape.channels) + "ch_" + std::to_string(shape.rate) + "Hz_" +
+           names[int(shape.signal)];
 }
 
-Bytes encodeOgg(const FixtureSpec &spec, float quality) {
+Bytes encodeOgg(const FixtureShape &shape, float quality) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     __lsan_disable();
-    const int setup = vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, quality);
+    const int setup = vorbis_encode_init_vbr(&vi, shape.channels, shape.rate, quality);
     __lsan_enable();
     if (setup != 0) {
         vorbis_info_clear(&vi);
@@ -92,7 +92,7 @@ Bytes encodeOgg(const FixtureSpec &spec, float quality) {
     }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "TITLE", describe(spec).c_str());
+    vorbis_comment_add_tag(&vc, "TITLE", describe(shape).c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
@@ -112,15 +112,15 @@ Bytes encodeOgg(const FixtureSpec &spec, float quality) {
     while (ogg_stream_flush(&os, &page)) appendPage(out, page);
 
     std::mt19937 noise(7);
-    const long frames = long(spec.seconds * spec.rate);
+    const long frames = long(shape.seconds * shape.rate);
     const long chunk = 1024;
     for (long done = 0;;) {
         const long n = std::min(chunk, frames - done);
         if (n > 0) {
             float **buffer = vorbis_analysis_buffer(&vd, int(n));
             for (long i = 0; i < n; ++i)
-                for (int c = 0; c < spec.channels; ++c)
-                    buffer[c][i] = signalSample(spec.signal, c, done + i, spec.rate, noise);
+                for (int c = 0; c < shape.channels; ++c)
+                    buffer[c][i] = signalSample(shape.signal, c, done + i, shape.rate, noise);
             vorbis_analysis_wrote(&vd, int(n));
             done += n;
         } else {
@@ -189,7 +189,7 @@ Decoded referenceDecode(const Bytes &ogg) {
             while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0) {
                 for (int i = 0; i < n; ++i)
                     for (int c = 0; c < vi.channels; ++c) {
-                        const uint16_t v = uint16_t(ruleSample(pcm[c][i], out));
+                        const uint16_t v = uint16_t(referenceSample(pcm[c][i], out));
                         out.pcm.push_back(uint8_t(v & 0xFF));
                         out.pcm.push_back(uint8_t(v >> 8));
                     }

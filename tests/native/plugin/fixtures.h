@@ -11,21 +11,21 @@
 // music: a slowly changing chord with a beat and a little noise, for the benchmark.
 enum class Signal { silence, sine, fullScaleSquare, fullScaleNoise, music };
 
-struct FixtureSpec {
+struct FixtureShape {
     int channels;
     int rate;
     double seconds;
     Signal signal;
 };
 
-std::string describe(const FixtureSpec &spec);
+std::string describe(const FixtureShape &shape);
 
 // An Ogg Vorbis file of the given shape (one logical stream, serial 1234), at a quality from
 // -0.1 to 1.0. Empty when libvorbisenc has no mode for the shape.
-Bytes encodeOgg(const FixtureSpec &spec, float quality = 0.4f);
+Bytes encodeOgg(const FixtureShape &shape, float quality = 0.4f);
 
-// Interleaved 16-bit little-endian PCM of the first logical stream, converted by the rule:
-// x 32767, truncated toward zero, clipped; NaN is 0.
+// Interleaved 16-bit little-endian PCM of the first logical stream, converted as the plug-in's
+// reference conversion does: x 32767, truncated toward zero, clipped; NaN is 0.
 struct Decoded {
     Bytes pcm;
     int channels = 0;

@@ -43,7 +43,7 @@ const FpMode kModes[] = {
     {"24 bits, toward zero, denormals as zero", 0x0F00, 0x0C00, 0xE040, 0xE040},
 };
 
-const FixtureSpec kSpecs[] = {
+const FixtureShape kShapes[] = {
     {1, 8000, 1.0, Signal::sine},           {2, 22050, 1.0, Signal::fullScaleNoise},
     {2, 44100, 1.0, Signal::fullScaleSquare}, {6, 48000, 0.5, Signal::sine},
 };
@@ -54,11 +54,11 @@ TEST_F(FloatingPointModes, DecodeToTheReferenceBytesAndGiveTheCallersModeBack) {
     const uint16_t x87Before = x87Control();
     const uint32_t sseBefore = sseControl();
     for (const FpMode &mode : kModes)
-        for (const FixtureSpec &spec : kSpecs) {
-            SCOPED_TRACE(std::string(mode.name) + ", " + describe(spec));
-            const Bytes &expected = reference(spec).pcm;
+        for (const FixtureShape &shape : kShapes) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + describe(shape));
+            const Bytes &expected = reference(shape).pcm;
             clearMemoryFiles();
-            addMemoryFile("a.ogg", fixture(spec));
+            addMemoryFile("a.ogg", fixture(shape));
             initializeWithMemoryFiles(4, 4096);
             const uint16_t x87Wanted = uint16_t((x87Before & ~mode.x87Mask) | mode.x87Value);
             const uint32_t sseWanted = (sseBefore & ~mode.sseMask) | mode.sseValue;
@@ -91,9 +91,9 @@ TEST_F(FloatingPointModes, DecodeToTheReferenceBytesAndGiveTheCallersModeBack) {
 
 // One-byte reads switch the environment at every call and still give the same bytes.
 TEST_F(FloatingPointModes, OneByteReadsUnder24BitPrecision) {
-    const FixtureSpec spec{2, 22050, 0.5, Signal::fullScaleNoise};
-    const Bytes &expected = reference(spec).pcm;
-    addMemoryFile("a.ogg", fixture(spec));
+    const FixtureShape shape{2, 22050, 0.5, Signal::fullScaleNoise};
+    const Bytes &expected = reference(shape).pcm;
+    addMemoryFile("a.ogg", fixture(shape));
     initializeWithMemoryFiles(4, 4096);
     const uint16_t before = x87Control();
     setX87Control(uint16_t(before & ~0x0300));

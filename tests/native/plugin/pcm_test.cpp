@@ -105,7 +105,7 @@ int16_t sampleAt(const std::vector<uint8_t> &bytes, size_t at) {
     return int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8));
 }
 
-TEST(ConvertSampleBits, FollowsTheRuleOnEveryInterestingFloat) {
+TEST(ConvertSampleBits, MatchesTheReferenceOnEveryInterestingFloat) {
     for (float f : interestingFloats()) {
         uint32_t bits;
         memcpy(&bits, &f, sizeof bits);
@@ -148,10 +148,10 @@ TEST(ChooseBlockConversion, SSE2WhereThereIsSomeUnlessTheScalarOneIsForced) {
 }
 
 // Every conversion, every channel layout, at an even and an odd byte of the destination, gives
-// the rule's samples bit for bit and writes nothing outside the block. Converted whole, most
+// convertSample's samples bit for bit and writes nothing outside the block. Converted whole, most
 // samples go through the vector steps; in blocks of 7, all go through the steps that finish a
 // block.
-TEST(BlockConversions, FollowTheRuleBitForBitAtAnyAlignment) {
+TEST(BlockConversions, MatchTheReferenceBitForBitAtAnyAlignment) {
     const std::vector<float> values = interestingFloats();
     const auto conversions = runnableConversions();
 #if defined(OXVORBIS_SSE2_CONVERSION)
@@ -200,9 +200,9 @@ TEST(BlockConversions, FollowTheRuleBitForBitAtAnyAlignment) {
 // The host may leave the floating-point unit in any mode: a rounding mode of its choice,
 // denormals read and written as zero, or (on i686, as Direct3D does by default) x87 precision
 // cut to 24 bits, under which a product computed on the x87 unit would no longer be exact.
-// The conversions depend on none of them; the rule as written, compiled here, shows that
+// The conversions depend on none of them; convertSample as written, compiled here, shows that
 // single precision does bite.
-void ruleAsWritten(const float *const *pcm, int32_t, int32_t first, int32_t samples, uint8_t *out) {
+void referenceAsWritten(const float *const *pcm, int32_t, int32_t first, int32_t samples, uint8_t *out) {
     for (int32_t i = 0; i < samples; ++i) {
         const uint16_t s = uint16_t(convertSample(pcm[0][first + i]));
         out[2 * i] = uint8_t(s);
@@ -232,7 +232,7 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
     modes.push_back({"SSE denormals as zero", FE_TONEAREST, false, true});
 #endif
     std::vector<NamedConversion> conversions = runnableConversions();
-    conversions.push_back({"the rule as written", ruleAsWritten});
+    conversions.push_back({"convertSample as written", referenceAsWritten});
     const int savedRounding = fegetround();
     for (const NamedConversion &conversion : conversions)
         for (const Mode &mode : modes) {
@@ -256,7 +256,7 @@ TEST(BlockConversions, IgnoreTheHostsFloatingPointModes) {
             fesetround(savedRounding);
             size_t differing = 0;
             for (size_t i = 0; i < values.size(); ++i) differing += sampleAt(out, 2 * i) != expected[i];
-            if (conversion.convert == ruleAsWritten && mode.singlePrecision) {
+            if (conversion.convert == referenceAsWritten && mode.singlePrecision) {
                 EXPECT_GT(differing, 0u) << "single precision changed nothing: the mode was not in force";
             } else {
                 EXPECT_EQ(differing, 0u) << conversion.name << ", " << mode.name;
@@ -328,7 +328,7 @@ TEST(TakeCarry, HandsOverWhatIsAskedForAndResetsTheOffsetWhenEmptied) {
     }
 }
 
-// Planes of random samples, as libvorbis hands them out, and their conversion by the rule, as
+// Planes of random samples, as libvorbis hands them out, and their conversion by convertSample, as
 // interleaved bytes.
 struct Planes {
     int32_t channels;
@@ -411,7 +411,7 @@ TEST(ConvertIntoRead, FillsTheReadStraightAndCarriesOnlyForAPartFrame) {
 
 // Samples handed out as libvorbis does (packets of any length, offered up to a block at a time,
 // each taken up in part or whole) to reads of many sizes, the way a read drives the steps:
-// every byte arrives once and in order, the rule's bytes, by either conversion.
+// every byte arrives once and in order, convertSample's bytes, by either conversion.
 TEST(CarryBetweenReads, LosesAndRepeatsNothingWhateverTheSizes) {
     std::mt19937 random(11);
     for (const int32_t channels : {1, 2, 3})

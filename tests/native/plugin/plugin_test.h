@@ -56,21 +56,21 @@ class PluginTest : public ::testing::Test {
 };
 
 // Fixtures are encoded once per process.
-inline const Bytes &fixture(const FixtureSpec &spec) {
+inline const Bytes &fixture(const FixtureShape &shape) {
     static std::map<std::string, Bytes> made;
-    const std::string key = describe(spec) + "_" + std::to_string(spec.seconds);
+    const std::string key = describe(shape) + "_" + std::to_string(shape.seconds);
     auto found = made.find(key);
-    if (found == made.end()) found = made.emplace(key, encodeOgg(spec)).first;
+    if (found == made.end()) found = made.emplace(key, encodeOgg(shape)).first;
     return found->second;
 }
-inline const Decoded &reference(const FixtureSpec &spec) {
+inline const Decoded &reference(const FixtureShape &shape) {
     static std::map<std::string, Decoded> decoded;
-    const std::string key = describe(spec) + "_" + std::to_string(spec.seconds);
+    const std::string key = describe(shape) + "_" + std::to_string(shape.seconds);
     auto found = decoded.find(key);
-    if (found == decoded.end()) found = decoded.emplace(key, referenceDecode(fixture(spec))).first;
+    if (found == decoded.end()) found = decoded.emplace(key, referenceDecode(fixture(shape))).first;
     return found->second;
 }
 
 // A short stereo fixture for the tests that need any stream at all.
-inline const FixtureSpec smallStereo{2, 22050, 1.0, Signal::sine};
-inline const FixtureSpec smallMono{1, 8000, 1.0, Signal::sine};
+inline const FixtureShape smallStereo{2, 22050, 1.0, Signal::sine};
+inline const FixtureShape smallMono{1, 8000, 1.0, Signal::sine};

@@ -11,9 +11,9 @@ Counts counts() { return {liveAllocations(), openHandleCount()}; }
 
 TEST_F(PluginTest, RepeatedStreamsThroughTheBuiltInFunctionsLeakNothing) {
     TempFolder folder;
-    const FixtureSpec spec{2, 22050, 0.5, Signal::sine};
-    const std::string name = folder.write("A.OGG", fixture(spec));
-    const Bytes &expected = reference(spec).pcm;
+    const FixtureShape shape{2, 22050, 0.5, Signal::sine};
+    const std::string name = folder.write("A.OGG", fixture(shape));
+    const Bytes &expected = reference(shape).pcm;
     ASSERT_EQ(p.initialize(1, 0), 0);
     Bytes buffer(8192);
     auto oneStream = [&](int round) {
@@ -38,8 +38,8 @@ TEST_F(PluginTest, RepeatedStreamsThroughTheBuiltInFunctionsLeakNothing) {
 }
 
 TEST_F(PluginTest, RepeatedStreamsOfEveryEndingLeakNothing) {
-    const FixtureSpec spec{1, 11025, 0.5, Signal::sine};
-    const Bytes &good = fixture(spec);
+    const FixtureShape shape{1, 11025, 0.5, Signal::sine};
+    const Bytes &good = fixture(shape);
     addMemoryFile("a.ogg", good);
     addMemoryFile("cut.ogg", Bytes(good.begin(), good.begin() + 300));
     addMemoryFile("text.ogg", Bytes(100, 'x'));

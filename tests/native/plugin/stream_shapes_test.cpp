@@ -101,11 +101,11 @@ std::vector<PacketPlace> placesOf(const Bytes &ogg, PageFacts &facts) {
     return places;
 }
 
-const Bytes &shapedFixture(const FixtureSpec &spec, float quality) {
+const Bytes &shapedFixture(const FixtureShape &shape, float quality) {
     static std::map<std::string, Bytes> made;
-    const std::string key = describe(spec) + "_" + std::to_string(spec.seconds) + "_q" + std::to_string(quality);
+    const std::string key = describe(shape) + "_" + std::to_string(shape.seconds) + "_q" + std::to_string(quality);
     auto found = made.find(key);
-    if (found == made.end()) found = made.emplace(key, encodeOgg(spec, quality)).first;
+    if (found == made.end()) found = made.emplace(key, encodeOgg(shape, quality)).first;
     return found->second;
 }
 
@@ -172,15 +172,15 @@ enum class Blocks {
     switching, // and short ones again between long ones
 };
 struct EncodedShape {
-    FixtureSpec spec;
+    FixtureShape shape;
     float quality;
     long shortBlock, longBlock;
     Blocks blocks;
 };
 
-std::string nameOf(const EncodedShape &shape) {
-    std::string name = describe(shape.spec) + "_q";
-    name += shape.quality < 0 ? "m01" : shape.quality < 0.5f ? "04" : "10";
+std::string nameOf(const EncodedShape &encoded) {
+    std::string name = describe(encoded.shape) + "_q";
+    name += encoded.quality < 0 ? "m01" : encoded.quality < 0.5f ? "04" : "10";
     return name;
 }
 
@@ -208,28 +208,28 @@ const EncodedShape encodedShapes[] = {
     {{8, 48000, 1.0, Signal::music}, 1.0f, 256, 2048, Blocks::switching},
 };
 
-void PrintTo(const EncodedShape &shape, std::ostream *out) {
-    *out << nameOf(shape);
+void PrintTo(const EncodedShape &encoded, std::ostream *out) {
+    *out << nameOf(encoded);
 }
 
 class EncodedShapes : public StreamShapes, public testing::WithParamInterface<EncodedShape> {};
 
 TEST_P(EncodedShapes, TheFileHasTheShape) {
-    const EncodedShape shape = GetParam();
-    const Bytes &file = shapedFixture(shape.spec, shape.quality);
+    const EncodedShape encoded = GetParam();
+    const Bytes &file = shapedFixture(encoded.shape, encoded.quality);
     ASSERT_FALSE(file.empty());
     const std::vector<StreamPacket> packets = vorbisPacketsOf(file);
     ASSERT_GT(packets.size(), 10u);
     const Identification id = identificationOf(packets[0].data);
-    EXPECT_EQ(id.channels, shape.spec.channels);
-    EXPECT_EQ(id.rate, uint32_t(shape.spec.rate));
-    EXPECT_EQ(id.shortBlock, shape.shortBlock);
-    EXPECT_EQ(id.longBlock, shape.longBlock);
+    EXPECT_EQ(id.channels, encoded.shape.channels);
+    EXPECT_EQ(id.rate, uint32_t(encoded.shape.rate));
+    EXPECT_EQ(id.shortBlock, encoded.shortBlock);
+    EXPECT_EQ(id.longBlock, encoded.longBlock);
     const BlockUse use = blockUseOf(packets, id);
     const int audioPackets = int(packets.size()) - 3;
-    switch (shape.blocks) {
+    switch (encoded.blocks) {
     case Blocks::oneSize:
-        EXPECT_EQ(shape.shortBlock, shape.longBlock);
+        EXPECT_EQ(encoded.shortBlock, encoded.longBlock);
         EXPECT_EQ(use.shortPackets, audioPackets);
         break;
     case Blocks::allShort:
@@ -241,30 +241,30 @@ TEST_P(EncodedShapes, TheFileHasTheShape) {
         EXPECT_GT(use.longPackets, 0);
         EXPECT_EQ(use.shortPackets + use.longPackets, audioPackets);
         EXPECT_GT(use.longAfterShort, 0);
-        if (shape.blocks == Blocks::switching) {
+        if (encoded.blocks == Blocks::switching) {
             EXPECT_GT(use.shortAfterLong, 0);
         }
         break;
     }
 
     const Decoded ref = referenceDecode(file);
-    EXPECT_EQ(ref.channels, shape.spec.channels);
-    EXPECT_EQ(ref.rate, shape.spec.rate);
-    EXPECT_NEAR(double(ref.pcm.size()) / (2 * shape.spec.channels), shape.spec.seconds * shape.spec.rate, 2048.0);
-    if (shape.spec.signal == Signal::fullScaleSquare) {
+    EXPECT_EQ(ref.channels, encoded.shape.channels);
+    EXPECT_EQ(ref.rate, encoded.shape.rate);
+    EXPECT_NEAR(double(ref.pcm.size()) / (2 * encoded.shape.channels), encoded.shape.seconds * encoded.shape.rate, 2048.0);
+    if (encoded.shape.signal == Signal::fullScaleSquare) {
         EXPECT_GT(ref.clippedHigh, 0u);
         EXPECT_GT(ref.clippedLow, 0u);
     }
     // Channel c carries the tone of 220 (c + 1) Hz: the reference's channel order is the
     // encoder's input order, so an exact decode is interleaved in the stream's order.
-    if (shape.spec.signal == Signal::sine) {
-        for (int c = 0; c < shape.spec.channels; ++c) {
+    if (encoded.shape.signal == Signal::sine) {
+        for (int c = 0; c < encoded.shape.channels; ++c) {
             std::vector<double> power;
-            for (int k = 0; k < shape.spec.channels; ++k)
+            for (int k = 0; k < encoded.shape.channels; ++k)
                 power.push_back(tonePower(ref.pcm, ref.channels, c, ref.rate, 220.0 * (k + 1)));
             const auto loudest = std::max_element(power.begin(), power.end()) - power.begin();
             EXPECT_EQ(loudest, c) << "channel " << c;
-            for (int k = 0; k < shape.spec.channels; ++k) {
+            for (int k = 0; k < encoded.shape.channels; ++k) {
                 if (k != c) {
                     EXPECT_GT(power[size_t(c)], 100 * power[size_t(k)]) << "channel " << c << ", tone " << k;
                 }
@@ -274,8 +274,8 @@ TEST_P(EncodedShapes, TheFileHasTheShape) {
 }
 
 TEST_P(EncodedShapes, DecodesExactly) {
-    const EncodedShape shape = GetParam();
-    const Bytes &file = shapedFixture(shape.spec, shape.quality);
+    const EncodedShape encoded = GetParam();
+    const Bytes &file = shapedFixture(encoded.shape, encoded.quality);
     ASSERT_FALSE(file.empty());
     expectExactDecode(file, referenceDecode(file), 0);
 }
@@ -285,9 +285,9 @@ INSTANTIATE_TEST_SUITE_P(Encoded, EncodedShapes, testing::ValuesIn(encodedShapes
 
 TEST_F(StreamShapes, QualityExtremesReallyDiffer) {
     // The same signal at the lowest, the everyday and the highest quality.
-    const FixtureSpec spec{2, 44100, 1.5, Signal::music};
-    const Bytes &lowest = shapedFixture(spec, -0.1f), &everyday = shapedFixture(spec, 0.4f),
-                &highest = shapedFixture(spec, 1.0f);
+    const FixtureShape shape{2, 44100, 1.5, Signal::music};
+    const Bytes &lowest = shapedFixture(shape, -0.1f), &everyday = shapedFixture(shape, 0.4f),
+                &highest = shapedFixture(shape, 1.0f);
     ASSERT_FALSE(lowest.empty());
     ASSERT_FALSE(everyday.empty());
     ASSERT_FALSE(highest.empty());
@@ -300,8 +300,8 @@ TEST_F(StreamShapes, QualityExtremesReallyDiffer) {
     EXPECT_LT(low, middle);
     EXPECT_LT(middle, high);
     // These are libvorbisenc's extremes: below -0.1 it has no mode, above 1.0 it stays at 1.0.
-    EXPECT_TRUE(encodeOgg(spec, -0.2f).empty());
-    EXPECT_TRUE(encodeOgg(spec, 1.5f) == highest);
+    EXPECT_TRUE(encodeOgg(shape, -0.2f).empty());
+    EXPECT_TRUE(encodeOgg(shape, 1.5f) == highest);
 }
 
 // The same packets laid on other pages.
@@ -375,7 +375,7 @@ const Layout headerLayouts[] = {
 
 // Sources whose audio packets are mostly longer than one lacing value (255 bytes), so that
 // they can span pages.
-const FixtureSpec relaidSources[] = {
+const FixtureShape relaidSources[] = {
     {2, 44100, 1.5, Signal::music},
     {6, 48000, 1.0, Signal::music},
     {8, 8000, 1.0, Signal::music},

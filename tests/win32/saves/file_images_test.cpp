@@ -83,7 +83,7 @@ TEST_F(FileImages, ASlotSaveWritesTheDocumentedSlotFileAndThumbnail) {
     fake.snapshot = patternedSnapshot();
     {
         FixedClock clock;
-        saveSlot(3, window, 1);
+        saveSlot(3, window, kSaveFromMenu);
     }
     EXPECT_EQ(readFileBytes(folder.path("VESK0003.SAV")), image("slot.sav"));
     EXPECT_EQ(readFileBytes(folder.path("VESK0003.BMP")), image("thumbnail.bmp"));

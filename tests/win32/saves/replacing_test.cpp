@@ -20,6 +20,7 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "host/settings/settings.h"
+#include "host/settings/settings_core.h"
 #include "tests/win32/saves/saves_fixture.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
@@ -398,7 +399,7 @@ TEST(KilledSave, DISABLED_SavesForever) {
         fake.give(kSlotFirst, versionedGame(version));
         fake.give(0, integerVariables(256, version));
         fake.give(256, integerVariables(4096, version));
-        saveSlot(1000, nullptr, 0);
+        saveSlot(1000, nullptr, kSaveByScript);
         writeSystemSaves();
         clearRecordedEngineCalls();
         fake.givenOut.clear();
@@ -483,10 +484,10 @@ TEST(KilledSaves, DISABLED_SavesEverythingForever) {
     BoxWatcher watcher(answerOk);
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, uniformGame(version));
-        saveSlot(version % kManualSlots, nullptr, 0);
+        saveSlot(version % kManualSlots, nullptr, kSaveByScript);
         fake.give(kSlotFirst, uniformGame(version));
         takeInt(saveToSlot(makeIntBlock(-1)));
-        WriteSetting("BGM", version % 2 ? 40010 : 40011, true);
+        WriteSetting("BGM", version % 2 ? 40010 : 40011, SettingStore::tableAndFile);
         if (version % 5 == 0) {
             fake.give(0, integerVariables(256, version));
             fake.give(256, integerVariables(4096, version));
@@ -557,8 +558,9 @@ TEST(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
         }
         const Bytes settings = readFileBytes(folder.path("VESK.ID"));
         ASSERT_EQ(settings.size(), 16u);
-        const uint32_t bgm = loadU32(settings.data() + 4);
-        EXPECT_TRUE(bgm == 40010 || bgm == 40011) << bgm;
+        // The music value in its set: decoding, which puts the default in place of any other, keeps it.
+        const int32_t bgm = storedSetting(settings.data(), settings.size(), 1);
+        EXPECT_EQ(decodeSettingsImage(settings.data(), settings.size()).bgmMode, bgm) << bgm;
         if (fileExistsAt(folder.path("VESKSYS.SAV"))) {
             fake.handed.clear();
             EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);

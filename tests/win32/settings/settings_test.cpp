@@ -86,18 +86,18 @@ TEST_F(Settings, ReadTakesEachKeyFromItsOffset) {
 }
 
 TEST_F(Settings, WriteStoresTheWholeTableOnlyWhenAsked) {
-    WriteSetting("ScreenMode", 40031, false);
+    WriteSetting("ScreenMode", 40031, SettingStore::tableOnly);
     EXPECT_EQ(GetFileAttributesA(file().c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(WriteSetting("BGM", 40011, true));
+    EXPECT_TRUE(WriteSetting("BGM", 40011, SettingStore::tableAndFile));
     EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
     // An unknown key changes nothing in the table, and the file is still rewritten.
     writeFileBytes(file(), "junk");
-    EXPECT_TRUE(WriteSetting("Nothing", 5, true));
+    EXPECT_TRUE(WriteSetting("Nothing", 5, SettingStore::tableAndFile));
     EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
     // A file that cannot be replaced (a folder in its place) is reported, and memory keeps the value.
     DeleteFileA(file().c_str());
     CreateDirectoryA(file().c_str(), nullptr);
-    EXPECT_FALSE(WriteSetting("Voice", 40021, true));
+    EXPECT_FALSE(WriteSetting("Voice", 40021, SettingStore::tableAndFile));
     EXPECT_EQ(settingsState.SettingsTable[2].value, 40021);
     RemoveDirectoryA(file().c_str());
 }

@@ -41,19 +41,27 @@ int32_t createMovieGraph() {
 }
 
 void releaseMovieGraph() {
-    if (videoWindow) {
-        videoWindow->put_Visible(OAFALSE);
-        videoWindow->put_Owner(OAHWND(0));
-    }
-    if (mediaEvent) mediaEvent->SetNotifyWindow(OAHWND(0), 0, 0);
+    // The module's references are cleared first: hiding, detaching and releasing may dispatch
+    // messages, whose handlers must find no graph rather than one half released.
     acquireFlag(&eventLock);
     IMediaEventEx *events = mediaEvent;
     mediaEvent = nullptr;
     releaseFlag(&eventLock);
-    releaseComReference(mediaControl);
+    IMediaControl *control = mediaControl;
+    IVideoWindow *video = videoWindow;
+    IGraphBuilder *builder = graphBuilder;
+    mediaControl = nullptr;
+    videoWindow = nullptr;
+    graphBuilder = nullptr;
+    if (video) {
+        video->put_Visible(OAFALSE);
+        video->put_Owner(OAHWND(0));
+    }
+    if (events) events->SetNotifyWindow(OAHWND(0), 0, 0);
+    releaseComReference(control);
     releaseComReference(events);
-    releaseComReference(videoWindow);
-    releaseComReference(graphBuilder);
+    releaseComReference(video);
+    releaseComReference(builder);
 }
 
 HRESULT renderMovieFile(const char *path) {

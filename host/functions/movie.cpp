@@ -117,11 +117,15 @@ int32_t playMovieNow(const char *path, HWND referenceWindow) {
     applyDefaultRect(&movieState.movieRequest, client.right - client.left, client.bottom - client.top);
     const MovieRequest &place = movieState.movieRequest;
 
-    ShowWindow(movieState.movieWindow, SW_SHOW);
-    SetWindowPos(movieState.moduleEngineWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(movieState.movieWindow, HWND_TOP, place.x + client.left, place.y + client.top, place.width,
-                 place.height, 0);
-    showMovieVideo(movieState.movieWindow, movieState.moduleEngineWindow, place.width, place.height);
+    // A file without video (a sound) shows no window: it would stay unpainted over the game.
+    // With video, each window is shown only once it has its style, place and size.
+    const bool video = movieHasVideo();
+    if (video) {
+        SetWindowPos(movieState.moduleEngineWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(movieState.movieWindow, HWND_TOP, place.x + client.left, place.y + client.top, place.width,
+                     place.height, SWP_SHOWWINDOW);
+        showMovieVideo(movieState.movieWindow, movieState.moduleEngineWindow, place.width, place.height);
+    }
     notifyMovieWindow(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_EVENT);
     setMoviePlaying(&movieState.moviePlaying, true);
     movieState.movieActive = 1;
@@ -207,7 +211,9 @@ LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         PostQuitMessage(0);
         break;
     case WM_COMMAND: {
-        const LRESULT held = runMovieCommand(wParam, lParam, window);
+        // The default rectangle is the main window's client area, the game's picture: the movie
+        // window's own was the main window's outer size before the first movie.
+        const LRESULT held = runMovieCommand(wParam, lParam, movieState.moduleMainWindow);
         const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
         return held ? held : result;
     }

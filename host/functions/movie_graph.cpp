@@ -72,13 +72,21 @@ HRESULT renderMovieFile(const char *path) {
     return graphBuilder->RenderFile(wide, nullptr);
 }
 
+bool movieHasVideo() {
+    // The graph answers for its video renderer; without one it has nothing to answer with.
+    LONG style = 0;
+    return videoWindow && SUCCEEDED(videoWindow->get_WindowStyle(&style));
+}
+
 void showMovieVideo(HWND owner, HWND drain, int32_t width, int32_t height) {
     if (!videoWindow) return;
+    // Shown last: shown before its style and place, it paints its own caption frame, which
+    // stays on the screen until a frame is drawn over it.
     videoWindow->put_Owner(OAHWND(owner));
-    videoWindow->put_Visible(OATRUE);
     videoWindow->put_WindowStyle(kVideoStyle);
     videoWindow->SetWindowPosition(0, 0, width, height);
     videoWindow->put_MessageDrain(OAHWND(drain));
+    videoWindow->put_Visible(OATRUE);
 }
 
 void notifyMovieWindow(HWND window, UINT message, LONG_PTR instance) {

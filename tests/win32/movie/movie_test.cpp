@@ -144,6 +144,10 @@ class MovieModule : public ::testing::Test {
         AviClip soundClip;
         soundClip.sound = true;
         ASSERT_TRUE(clips->write("SOUND.AVI", makeAviClip(soundClip, quadrantPainter(soundClip, kShortBody, kShortLast))));
+        AviClip emptyClip; // headers and no frame: it renders, and nothing is ever drawn
+        emptyClip.headersOnly = true;
+        ASSERT_TRUE(clips->write("EMPTY.AVI", makeAviClip(emptyClip, quadrantPainter(emptyClip, kShortBody, kShortLast))));
+        ASSERT_TRUE(clips->write("SOUND.WAV", makeWaveFile(1500)));
         ASSERT_TRUE(clips->write("TEXT.AVI", "This is a text file, not a movie.\r\n"));
     }
     static void TearDownTestSuite() { clips.reset(); }
@@ -356,47 +360,41 @@ TEST_F(MovieModule, PlaysAClipWithSound) {
     stopRequest();
 }
 
-TEST_F(MovieModule, DefaultRectangleIsTheReferenceWindowsClientArea) {
-    RECT outer;
-    GetWindowRect(main, &outer);
-    const int outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
-
-    // Before the first movie the movie window is as large as the main window's outer rectangle.
-    playRequest(request("0100,0050,0000,0480,", clips->file("LONG.AVI")));
-    RECT r = movieRectInMain();
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, outerWidth);
-    EXPECT_EQ(r.bottom, outerHeight);
-    EXPECT_EQ(movieState.movieRequest.x, 0);
-    EXPECT_EQ(movieState.movieRequest.y, 0);
-    EXPECT_EQ(movieState.movieRequest.width, outerWidth);
-    EXPECT_EQ(movieState.movieRequest.height, outerHeight);
-    stopRequest();
-
-    // After a movie, that movie's size; a negative height asks for the default too.
-    playRequest(request("0010,0020,0320,0240,", clips->file("LONG.AVI")));
-    stopRequest();
-    playRequest(request("0100,0050,0640,-001,", clips->file("LONG.AVI")));
-    r = movieRectInMain();
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, 320);
-    EXPECT_EQ(r.bottom, 240);
-    EXPECT_TRUE(showsQuadrants(kShortBody));
-    stopRequest();
-
-    // Through the main window's dispatcher the main window's client area is the reference.
-    ASSERT_TRUE(
-        parseMovieRequest(request("0100,0050,0000,0000,", clips->file("LONG.AVI")).c_str(), &movieState.movieRequest));
-    EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_PLAY), 0);
-    r = movieRectInMain();
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, 800);
-    EXPECT_EQ(r.bottom, 600);
-    EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_STOP), 0);
-    EXPECT_EQ(movieState.movieActive, 0);
+// A full-window request fills the 800 × 600 picture, the main window's client area, whoever
+// asks and whatever size the movie before had.
+TEST_F(MovieModule, DefaultRectangleIsTheMainWindowsClientArea) {
+    const struct {
+        const char *place;
+        bool throughDispatcher;
+        RECT shown; // in the main window's client area; also the stored request's place and size
+    } cases[] = {
+        {"0100,0050,0000,0480,", false, {0, 0, 800, 600}},  // before the first movie
+        {"0010,0020,0320,0240,", false, {10, 20, 330, 260}}, // a movie of another size first
+        {"0100,0050,0640,-001,", false, {0, 0, 800, 600}},   // a negative height asks for it too
+        {"0100,0050,0000,0000,", true, {0, 0, 800, 600}},    // a play through the dispatcher
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.place);
+        const std::string text = request(c.place, clips->file("LONG.AVI"));
+        if (c.throughDispatcher) {
+            ASSERT_TRUE(parseMovieRequest(text.c_str(), &movieState.movieRequest));
+            EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_PLAY), 0);
+        } else {
+            playRequest(text);
+        }
+        ASSERT_EQ(movieState.movieActive, 1);
+        const RECT r = movieRectInMain();
+        EXPECT_EQ(r.left, c.shown.left);
+        EXPECT_EQ(r.top, c.shown.top);
+        EXPECT_EQ(r.right, c.shown.right);
+        EXPECT_EQ(r.bottom, c.shown.bottom);
+        EXPECT_EQ(movieState.movieRequest.x, c.shown.left);
+        EXPECT_EQ(movieState.movieRequest.y, c.shown.top);
+        EXPECT_EQ(movieState.movieRequest.width, c.shown.right - c.shown.left);
+        EXPECT_EQ(movieState.movieRequest.height, c.shown.bottom - c.shown.top);
+        EXPECT_TRUE(showsQuadrants(kShortBody));
+        stopRequest();
+    }
 }
 
 TEST_F(MovieModule, PlayWhilePlayingRestartsInTheSameWindow) {
@@ -730,6 +728,45 @@ TEST_F(MovieModule, CommandsPostedFromOutsideDuringStartsWaitForThem) {
     stopRequest();
     EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
     EXPECT_EQ(movieState.movieActive, 0);
+}
+
+// A file that renders and never draws a frame: whatever shows where the movie is, it is one
+// flat area, not the platform's video window with its caption frame.
+TEST_F(MovieModule, AFileThatDrawsNoFrameShowsNoCaptionFrame) {
+    playRequest(request("0100,0050,0320,0240,", clips->file("EMPTY.AVI")));
+    ASSERT_EQ(movieState.movieActive, 1);
+    HWND video = GetWindow(movieState.movieWindow, GW_CHILD);
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(IsWindowVisible(video));
+    EXPECT_EQ(GetWindowLongA(video, GWL_STYLE) & WS_CAPTION, 0);
+    pumpFor(500);
+    POINT origin = {0, 0};
+    ClientToScreen(movieState.movieWindow, &origin);
+    const Rgb first = screenPixel(origin.x, origin.y);
+    int differing = 0;
+    for (int y = 0; y < 240; y += 6)
+        for (int x = 0; x < 320; x += 6)
+            if (!sameColour(screenPixel(origin.x + x, origin.y + y), first)) ++differing;
+    EXPECT_EQ(differing, 0) << "something drawn over the movie's place, around " << describe(first);
+    stopRequest();
+    EXPECT_EQ(strayVideoWindows(), 0);
+}
+
+// A sound file has no video: no window comes over the engine's display, the sound plays, and
+// host function 130 answers 1 until its end, then 0.
+TEST_F(MovieModule, ASoundFileShowsNoWindowAndAnswersAsAMovie) {
+    playRequest(request("0100,0050,0320,0240,", clips->file("SOUND.WAV")));
+    EXPECT_EQ(movieState.movieActive, 1);
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
+    EXPECT_EQ(videoWindowsInMovieWindow(), 0);
+    EXPECT_EQ(pollRequest(), 1);
+    EXPECT_TRUE(showsEngineAt(200, 150));
+    EXPECT_TRUE(waitForCompletion(15000)) << "no completion event within 15 s of a 1.5 s sound";
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
+    stopRequest();
+    EXPECT_EQ(movieState.movieActive, 0);
+    EXPECT_EQ(pollRequest(), 0);
+    EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
 }
 
 } // namespace

@@ -90,14 +90,18 @@ template <class Interface> struct ComReference {
     void **outVoid() { return reinterpret_cast<void **>(out()); }
     Interface *operator->() const { return pointer; }
     explicit operator bool() const { return pointer != nullptr; }
+    // Cleared before the release, which may dispatch messages that look at it.
     void reset() {
-        if (pointer) pointer->Release();
+        Interface *held = pointer;
         pointer = nullptr;
+        if (held) held->Release();
     }
 };
 
-// A long-lived reference kept in process-wide state (the movie's graph), released and cleared.
+// A long-lived reference kept in process-wide state (the movie's graph), cleared and then
+// released: a release may dispatch messages, whose handlers must not find it still there.
 template <class Interface> void releaseComReference(Interface *&reference) {
-    if (reference) reference->Release();
+    Interface *held = reference;
     reference = nullptr;
+    if (held) held->Release();
 }

@@ -37,18 +37,6 @@ void onMovieWindowCreate(HWND window) {
                  SWP_HIDEWINDOW | SWP_NOMOVE);
 }
 
-void runMovieCommand(WPARAM command, HWND referenceWindow) {
-    switch (LOWORD(command)) {
-    case CMD_MOVIE_PLAY:
-        playMovie(movieState.movieRequest.path, referenceWindow);
-        break;
-    case CMD_MOVIE_STOP:
-        stopMovie();
-        break;
-    default: // the graph's notifications among them
-        break;
-    }
-}
 } // namespace
 
 int32_t startMovieModule(HWND mainWindow, HINSTANCE instance, HWND engineWindow, uint8_t playId, uint8_t stopId,
@@ -70,9 +58,8 @@ int32_t startMovieModule(HWND mainWindow, HINSTANCE instance, HWND engineWindow,
     return 0;
 }
 
-void shutdownMovieModule() {
-    if (!movieState.moduleOpen) return;
-    movieState.moduleOpen = false;
+namespace {
+void releaseModule() {
     if (movieGraphExists()) releaseMovieGraph();
     // With the graph gone no movie is active: a stop that still arrives (the script runs on
     // until the engine stops it) must not reach for the released graph.
@@ -81,34 +68,48 @@ void shutdownMovieModule() {
     if (movieState.comStarted) CoUninitialize();
     movieState.comStarted = false;
 }
+} // namespace
+
+void shutdownMovieModule() {
+    if (!movieState.moduleOpen) return;
+    movieState.moduleOpen = false;
+    // Inside a command (a message that DirectShow let in) the graph is in use further down
+    // this thread's stack: it goes once that command returns.
+    if (movieState.commandRunning) {
+        movieState.shutdownDeferred = true;
+        return;
+    }
+    releaseModule();
+}
 
 LRESULT handleMovieCommand(HWND window, WPARAM command) {
-    runMovieCommand(command, window);
+    runMovieCommand(command, 0, window);
     return 0;
 }
 
 namespace {
+// The state is marked before each call out: DirectShow may let messages in during any of them.
 int32_t stopMovieNow() {
     if (!movieState.movieActive) return -1;
+    movieState.movieActive = 0;
     stopMovieGraph();
     ShowWindow(movieState.movieWindow, SW_HIDE);
     SetWindowPos(movieState.moduleEngineWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     releaseMovieGraph();
-    movieState.movieActive = 0;
     return 0;
 }
 
 int32_t playMovieNow(const char *path, HWND referenceWindow) {
-    if (movieState.movieActive) stopMovieNow();
+    stopMovieNow();
     if (!movieGraphExists()) {
-        if (createMovieGraph() != 0) return -1;
         setMoviePlaying(&movieState.moviePlaying, false);
         movieState.movieActive = 0;
+        if (createMovieGraph() != 0) return -1;
     }
     if (renderMovieFile(path) != S_OK) {
-        releaseMovieGraph();
         setMoviePlaying(&movieState.moviePlaying, false);
         movieState.movieActive = 0;
+        releaseMovieGraph();
         return -1;
     }
     RECT client{};
@@ -116,15 +117,19 @@ int32_t playMovieNow(const char *path, HWND referenceWindow) {
     applyDefaultRect(&movieState.movieRequest, client.right - client.left, client.bottom - client.top);
     const MovieRequest &place = movieState.movieRequest;
 
-    ShowWindow(movieState.movieWindow, SW_SHOW);
-    SetWindowPos(movieState.moduleEngineWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(movieState.movieWindow, HWND_TOP, place.x + client.left, place.y + client.top, place.width,
-                 place.height, 0);
-    showMovieVideo(movieState.movieWindow, movieState.moduleEngineWindow, place.width, place.height);
+    // A file without video (a sound) shows no window: it would stay unpainted over the game.
+    // With video, each window is shown only once it has its style, place and size.
+    const bool video = movieHasVideo();
+    if (video) {
+        SetWindowPos(movieState.moduleEngineWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(movieState.movieWindow, HWND_TOP, place.x + client.left, place.y + client.top, place.width,
+                     place.height, SWP_SHOWWINDOW);
+        showMovieVideo(movieState.movieWindow, movieState.moduleEngineWindow, place.width, place.height);
+    }
     notifyMovieWindow(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_EVENT);
-    runMovieGraph();
     setMoviePlaying(&movieState.moviePlaying, true);
     movieState.movieActive = 1;
+    runMovieGraph();
     return 0;
 }
 
@@ -147,6 +152,49 @@ int32_t stopMovie() {
     return result;
 }
 
+namespace {
+void carryOut(const HeldMovieCommand &command) {
+    if (command.command == CMD_MOVIE_STOP) {
+        stopMovie();
+        return;
+    }
+    // A host call's play plays its request; a play from anyone else plays the stored one.
+    if (command.hostCall) movieState.movieRequest = command.request;
+    playMovie(movieState.movieRequest.path, command.referenceWindow);
+}
+} // namespace
+
+LRESULT runMovieCommand(WPARAM command, LPARAM callToken, HWND referenceWindow) {
+    const int32_t id = LOWORD(command);
+    if (id != CMD_MOVIE_PLAY && id != CMD_MOVIE_STOP) return 0; // the graph's notifications among them
+    HeldMovieCommand now{};
+    now.command = id;
+    now.hostCall = callToken != 0 && callToken == movieState.callToken;
+    if (now.hostCall && id == CMD_MOVIE_PLAY) now.request = movieState.callRequest;
+    now.referenceWindow = referenceWindow;
+    if (movieState.commandRunning) {
+        // One slot stays for the host calls, which wait for their commands.
+        if (!now.hostCall && movieState.heldCommands.count + 1 >= kHeldMovieCommands) return 0;
+        now.serial = movieState.lastHeld + 1;
+        if (!queuePushBack(movieState.heldCommands, now)) return 0;
+        movieState.lastHeld = now.serial;
+        return now.hostCall ? now.serial : 0;
+    }
+    movieState.commandRunning = true;
+    carryOut(now);
+    HeldMovieCommand next;
+    while (queuePopFront(movieState.heldCommands, &next)) {
+        carryOut(next);
+        InterlockedExchange(&movieState.lastCarriedOut, next.serial);
+    }
+    movieState.commandRunning = false;
+    if (movieState.shutdownDeferred) {
+        movieState.shutdownDeferred = false;
+        releaseModule();
+    }
+    return 0;
+}
+
 int32_t pollMovieEvents() {
     // The playing flag changes only under the graph's event lock: a completion taken from an
     // old graph cannot clear the flag of a movie started since.
@@ -162,27 +210,81 @@ LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
         PostQuitMessage(0);
         break;
-    case WM_COMMAND:
-        runMovieCommand(wParam, window);
-        break;
+    case WM_COMMAND: {
+        // The default rectangle is the main window's client area, the game's picture: the movie
+        // window's own was the main window's outer size before the first movie.
+        const LRESULT held = runMovieCommand(wParam, lParam, movieState.moduleMainWindow);
+        const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+        return held ? held : result;
+    }
     default:
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+namespace {
+// Waits as a sender does: what other threads send to this one is handled meanwhile.
+template <class Done> void waitAsSenderDoes(Done done) {
+    while (!done()) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+    }
+}
+
+// One play or stop host call at a time: the request text's buffer and the call's request are
+// shared. False when this thread owned it already (a call made inside its own command).
+bool enterMovieCall() {
+    const LONG self = LONG(GetCurrentThreadId());
+    if (movieState.callOwner == self) return false;
+    waitAsSenderDoes([self] { return InterlockedCompareExchange(&movieState.callOwner, self, 0) == 0; });
+    return true;
+}
+
+void leaveMovieCall(bool entered) {
+    if (entered) InterlockedExchange(&movieState.callOwner, 0);
+}
+
+// Sends the command and returns once it has been carried out, also when it had to wait for
+// another one (not on the window's own thread, where the one it waits for is further down).
+void sendMovieCommand(int32_t command, LPARAM token) {
+    const LRESULT held = SendMessageA(movieState.movieWindow, WM_COMMAND, WPARAM(command), token);
+    if (held <= 0 || GetWindowThreadProcessId(movieState.movieWindow, nullptr) == GetCurrentThreadId()) return;
+    waitAsSenderDoes([held] { return LONG(InterlockedCompareExchange(&movieState.lastCarriedOut, 0, 0) - LONG(held)) >= 0; });
+}
+
+LPARAM nextCallToken() {
+    static volatile LONG counter;
+    // Never 0 (no host call) and unlike the small numbers a sender might give.
+    return LPARAM(0x4D000000 | (InterlockedIncrement(&counter) & 0x00FFFFFF));
+}
+} // namespace
+
 HLOCAL __cdecl moviePlayRequest(HLOCAL argument) {
+    const bool entered = enterMovieCall();
     const char *text = takeString(argument);
-    if (!text) return nullptr;
+    MovieRequest parsed{};
     // A refused request (too short, or a path too long for the field) asks for nothing.
-    if (!parseMovieRequest(text, &movieState.movieRequest)) return nullptr;
-    SendMessageA(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_PLAY, 0);
+    if (text && parseMovieRequest(text, &parsed)) {
+        movieState.callRequest = parsed;
+        const LPARAM token = nextCallToken();
+        InterlockedExchange(&movieState.callToken, LONG(token));
+        sendMovieCommand(CMD_MOVIE_PLAY, token);
+        InterlockedExchange(&movieState.callToken, 0);
+    }
+    leaveMovieCall(entered);
     return nullptr;
 }
 
 HLOCAL __cdecl movieStopRequest(HLOCAL argument) {
     freeBlock(argument);
-    SendMessageA(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_STOP, 0);
+    const bool entered = enterMovieCall();
+    const LPARAM token = nextCallToken();
+    InterlockedExchange(&movieState.callToken, LONG(token));
+    sendMovieCommand(CMD_MOVIE_STOP, token);
+    InterlockedExchange(&movieState.callToken, 0);
+    leaveMovieCall(entered);
     return nullptr;
 }
 

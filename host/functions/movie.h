@@ -4,7 +4,18 @@
 #include <cstdint>
 
 #include "host/engine/command_numbers.h"
+#include "host/engine/fixed_queue.h"
 #include "host/functions/movie_core.h"
+
+// A play or stop that arrived while another was carried out, waiting for it to return.
+struct HeldMovieCommand {
+    int32_t command;      // CMD_MOVIE_PLAY or CMD_MOVIE_STOP
+    bool hostCall;        // sent by host function 128 or 129, which waits for it
+    MovieRequest request; // a host call's play: its request; others play the stored one
+    HWND referenceWindow; // for a play: whose client area is the default rectangle
+    LONG serial;          // from 1 up, in the order they came
+};
+inline constexpr size_t kHeldMovieCommands = 32;
 
 
 // Window's thread unless a field says otherwise.
@@ -28,6 +39,24 @@ struct MovieState {
     bool moduleOpen;
     // CoInitialize succeeded, so the shutdown owes it a CoUninitialize.
     bool comStarted;
+
+    // DirectShow's calls dispatch messages, so a play or stop can arrive while another is
+    // carried out: it is held and runs when that one returns (window's thread).
+    bool commandRunning;
+    FixedQueue<HeldMovieCommand, kHeldMovieCommands> heldCommands;
+    LONG lastHeld;
+    // The serial of the last held command carried out; a host call whose command was held
+    // waits until it is (written on the window's thread, read on the engine's).
+    volatile LONG lastCarriedOut;
+    // shutdownMovieModule ran while a command was carried out: the graph goes when it returns.
+    bool shutdownDeferred;
+    // One play or stop host call at a time, across the engine's threads: the id of the thread
+    // whose call is in flight, or 0.
+    volatile LONG callOwner;
+    // The request of the play host call in flight and the token it sends with its command
+    // (engine's thread, while it owns the call); taken into movieRequest when carried out.
+    MovieRequest callRequest;
+    volatile LONG callToken;
 };
 extern MovieState movieState;
 // As a fresh process has it, for tests.
@@ -41,6 +70,9 @@ int32_t startMovieModule(HWND mainWindow, HINSTANCE instance, HWND engineWindow,
 void shutdownMovieModule();
 // Commands that the main window's dispatcher does not handle itself. Returns 0.
 LRESULT handleMovieCommand(HWND window, WPARAM command);
+// A play or stop for the movie window's thread, or one held until the running one returns.
+// 0 when carried out (or ignored); the held command's serial when held for a host call.
+LRESULT runMovieCommand(WPARAM command, LPARAM callToken, HWND referenceWindow);
 
 // Plays the file over the engine's display at the stored place and size; the reference
 // window's client area is the default rectangle. 0, or -1 when the movie can't be started.

@@ -41,19 +41,27 @@ int32_t createMovieGraph() {
 }
 
 void releaseMovieGraph() {
-    if (videoWindow) {
-        videoWindow->put_Visible(OAFALSE);
-        videoWindow->put_Owner(OAHWND(0));
-    }
-    if (mediaEvent) mediaEvent->SetNotifyWindow(OAHWND(0), 0, 0);
+    // The module's references are cleared first: hiding, detaching and releasing may dispatch
+    // messages, whose handlers must find no graph rather than one half released.
     acquireFlag(&eventLock);
     IMediaEventEx *events = mediaEvent;
     mediaEvent = nullptr;
     releaseFlag(&eventLock);
-    releaseComReference(mediaControl);
+    IMediaControl *control = mediaControl;
+    IVideoWindow *video = videoWindow;
+    IGraphBuilder *builder = graphBuilder;
+    mediaControl = nullptr;
+    videoWindow = nullptr;
+    graphBuilder = nullptr;
+    if (video) {
+        video->put_Visible(OAFALSE);
+        video->put_Owner(OAHWND(0));
+    }
+    if (events) events->SetNotifyWindow(OAHWND(0), 0, 0);
+    releaseComReference(control);
     releaseComReference(events);
-    releaseComReference(videoWindow);
-    releaseComReference(graphBuilder);
+    releaseComReference(video);
+    releaseComReference(builder);
 }
 
 HRESULT renderMovieFile(const char *path) {
@@ -64,13 +72,21 @@ HRESULT renderMovieFile(const char *path) {
     return graphBuilder->RenderFile(wide, nullptr);
 }
 
+bool movieHasVideo() {
+    // The graph answers for its video renderer; without one it has nothing to answer with.
+    LONG style = 0;
+    return videoWindow && SUCCEEDED(videoWindow->get_WindowStyle(&style));
+}
+
 void showMovieVideo(HWND owner, HWND drain, int32_t width, int32_t height) {
     if (!videoWindow) return;
+    // Shown last: shown before its style and place, it paints its own caption frame, which
+    // stays on the screen until a frame is drawn over it.
     videoWindow->put_Owner(OAHWND(owner));
-    videoWindow->put_Visible(OATRUE);
     videoWindow->put_WindowStyle(kVideoStyle);
     videoWindow->SetWindowPosition(0, 0, width, height);
     videoWindow->put_MessageDrain(OAHWND(drain));
+    videoWindow->put_Visible(OATRUE);
 }
 
 void notifyMovieWindow(HWND window, UINT message, LONG_PTR instance) {

@@ -16,6 +16,8 @@ void releaseMovieGraph();
 // Builds the whole graph for the file (an ANSI path of at most 259 characters). The platform's
 // result: only S_OK means that everything in the file can be played.
 HRESULT renderMovieFile(const char *path);
+// Whether the rendered graph has a video window to show (a sound file has none).
+bool movieHasVideo();
 // The video fills owner (scaled to width × height) and passes its input on to drain.
 void showMovieVideo(HWND owner, HWND drain, int32_t width, int32_t height);
 void notifyMovieWindow(HWND window, UINT message, LONG_PTR instance);

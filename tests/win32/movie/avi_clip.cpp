@@ -155,9 +155,9 @@ std::string makeAviClip(const AviClip &clip, const FramePainter &paint) {
     const size_t moviCode = w.size();
     w.fourcc("movi");
     for (int frame = 0; frame < clip.frames; ++frame) {
-        index.push_back({"00db", uint32_t(w.size() - moviCode), frameSize});
+        index.push_back({"00db", uint32_t(w.size() - moviCode), clip.headersOnly ? 0 : frameSize});
         const size_t chunk = w.open("00db");
-        w.raw(frameBytes(clip, paint, frame));
+        if (!clip.headersOnly) w.raw(frameBytes(clip, paint, frame));
         w.close(chunk);
         if (clip.sound) {
             index.push_back({"01wb", uint32_t(w.size() - moviCode), soundChunk});
@@ -188,4 +188,24 @@ FramePainter quadrantPainter(const AviClip &clip, const Quadrants &body, const Q
         if (!bottom) return right ? q.topRight : q.topLeft;
         return right ? q.bottomRight : q.bottomLeft;
     };
+}
+
+std::string makeWaveFile(int milliseconds) {
+    const uint32_t samples = uint32_t(kSoundRate) * uint32_t(milliseconds) / 1000;
+    Writer w;
+    const size_t riff = w.open("RIFF");
+    w.fourcc("WAVE");
+    const size_t format = w.open("fmt ");
+    w.u16(1); // PCM
+    w.u16(1); // mono
+    w.u32(kSoundRate);
+    w.u32(kSoundRate * 2);
+    w.u16(2);
+    w.u16(16);
+    w.close(format);
+    const size_t data = w.open("data");
+    w.raw(std::string(samples * 2, '\0'));
+    w.close(data);
+    w.close(riff);
+    return w.bytes;
 }

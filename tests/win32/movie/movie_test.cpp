@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <shlwapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,9 +49,60 @@ LRESULT CALLBACK EngineProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// As the game's main window: the commands that its dispatcher does not know go to the module.
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) return handleMovieCommand(window, wParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }
+
+// The platform's video windows of this process that have no parent: a graph left behind, or
+// one whose video window outlived it.
+BOOL CALLBACK countStrayVideo(HWND window, LPARAM count) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof title);
+    if (process == GetCurrentProcessId() && strcmp(title, "ActiveMovie Window") == 0) ++*reinterpret_cast<int *>(count);
+    return TRUE;
+}
+
+int strayVideoWindows() {
+    int count = 0;
+    EnumWindows(countStrayVideo, LPARAM(&count));
+    return count;
+}
+
+// Ends the program when its scope has not ended within ms: a hang then fails the run at once,
+// with its name, instead of at CTest's time-out.
+class Watchdog {
+  public:
+    Watchdog(const char *what, DWORD ms) : what_(what), ms_(ms), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        thread_ = CreateThread(nullptr, 0, watch, this, 0, nullptr);
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+    ~Watchdog() {
+        SetEvent(done_);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        CloseHandle(done_);
+    }
+
+  private:
+    static DWORD WINAPI watch(LPVOID parameter) {
+        auto *self = static_cast<Watchdog *>(parameter);
+        if (WaitForSingleObject(self->done_, self->ms_) == WAIT_TIMEOUT) {
+            fprintf(stderr, "HANG: %s did not end within %lu ms\n", self->what_, static_cast<unsigned long>(self->ms_));
+            fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        return 0;
+    }
+    const char *what_;
+    DWORD ms_;
+    HANDLE done_;
+    HANDLE thread_ = nullptr;
+};
 
 void registerTestClasses() {
     static bool done = false;
@@ -92,6 +144,10 @@ class MovieModule : public ::testing::Test {
         AviClip soundClip;
         soundClip.sound = true;
         ASSERT_TRUE(clips->write("SOUND.AVI", makeAviClip(soundClip, quadrantPainter(soundClip, kShortBody, kShortLast))));
+        AviClip emptyClip; // headers and no frame: it renders, and nothing is ever drawn
+        emptyClip.headersOnly = true;
+        ASSERT_TRUE(clips->write("EMPTY.AVI", makeAviClip(emptyClip, quadrantPainter(emptyClip, kShortBody, kShortLast))));
+        ASSERT_TRUE(clips->write("SOUND.WAV", makeWaveFile(1500)));
         ASSERT_TRUE(clips->write("TEXT.AVI", "This is a text file, not a movie.\r\n"));
     }
     static void TearDownTestSuite() { clips.reset(); }
@@ -304,47 +360,41 @@ TEST_F(MovieModule, PlaysAClipWithSound) {
     stopRequest();
 }
 
-TEST_F(MovieModule, DefaultRectangleIsTheReferenceWindowsClientArea) {
-    RECT outer;
-    GetWindowRect(main, &outer);
-    const int outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
-
-    // Before the first movie the movie window is as large as the main window's outer rectangle.
-    playRequest(request("0100,0050,0000,0480,", clips->file("LONG.AVI")));
-    RECT r = movieRectInMain();
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, outerWidth);
-    EXPECT_EQ(r.bottom, outerHeight);
-    EXPECT_EQ(movieState.movieRequest.x, 0);
-    EXPECT_EQ(movieState.movieRequest.y, 0);
-    EXPECT_EQ(movieState.movieRequest.width, outerWidth);
-    EXPECT_EQ(movieState.movieRequest.height, outerHeight);
-    stopRequest();
-
-    // After a movie, that movie's size; a negative height asks for the default too.
-    playRequest(request("0010,0020,0320,0240,", clips->file("LONG.AVI")));
-    stopRequest();
-    playRequest(request("0100,0050,0640,-001,", clips->file("LONG.AVI")));
-    r = movieRectInMain();
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, 320);
-    EXPECT_EQ(r.bottom, 240);
-    EXPECT_TRUE(showsQuadrants(kShortBody));
-    stopRequest();
-
-    // Through the main window's dispatcher the main window's client area is the reference.
-    ASSERT_TRUE(
-        parseMovieRequest(request("0100,0050,0000,0000,", clips->file("LONG.AVI")).c_str(), &movieState.movieRequest));
-    EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_PLAY), 0);
-    r = movieRectInMain();
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, 800);
-    EXPECT_EQ(r.bottom, 600);
-    EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_STOP), 0);
-    EXPECT_EQ(movieState.movieActive, 0);
+// A full-window request fills the 800 × 600 picture, the main window's client area, whoever
+// asks and whatever size the movie before had.
+TEST_F(MovieModule, DefaultRectangleIsTheMainWindowsClientArea) {
+    const struct {
+        const char *place;
+        bool throughDispatcher;
+        RECT shown; // in the main window's client area; also the stored request's place and size
+    } cases[] = {
+        {"0100,0050,0000,0480,", false, {0, 0, 800, 600}},  // before the first movie
+        {"0010,0020,0320,0240,", false, {10, 20, 330, 260}}, // a movie of another size first
+        {"0100,0050,0640,-001,", false, {0, 0, 800, 600}},   // a negative height asks for it too
+        {"0100,0050,0000,0000,", true, {0, 0, 800, 600}},    // a play through the dispatcher
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.place);
+        const std::string text = request(c.place, clips->file("LONG.AVI"));
+        if (c.throughDispatcher) {
+            ASSERT_TRUE(parseMovieRequest(text.c_str(), &movieState.movieRequest));
+            EXPECT_EQ(handleMovieCommand(main, CMD_MOVIE_PLAY), 0);
+        } else {
+            playRequest(text);
+        }
+        ASSERT_EQ(movieState.movieActive, 1);
+        const RECT r = movieRectInMain();
+        EXPECT_EQ(r.left, c.shown.left);
+        EXPECT_EQ(r.top, c.shown.top);
+        EXPECT_EQ(r.right, c.shown.right);
+        EXPECT_EQ(r.bottom, c.shown.bottom);
+        EXPECT_EQ(movieState.movieRequest.x, c.shown.left);
+        EXPECT_EQ(movieState.movieRequest.y, c.shown.top);
+        EXPECT_EQ(movieState.movieRequest.width, c.shown.right - c.shown.left);
+        EXPECT_EQ(movieState.movieRequest.height, c.shown.bottom - c.shown.top);
+        EXPECT_TRUE(showsQuadrants(kShortBody));
+        stopRequest();
+    }
 }
 
 TEST_F(MovieModule, PlayWhilePlayingRestartsInTheSameWindow) {
@@ -522,6 +572,201 @@ TEST_F(MovieModule, PollingOnAnotherThreadWhileMoviesComeAndGo) {
     CloseHandle(poller);
     EXPECT_EQ(state[1], 0);
     EXPECT_GT(state[2], 10);
+}
+
+// Whether the module's state agrees with itself and with the screen once nothing is under way.
+::testing::AssertionResult settled(HWND movieWindow, int videoWindows) {
+    const bool active = movieState.movieActive != 0;
+    if (active != movieGraphExists() || active != (IsWindowVisible(movieWindow) != 0) || videoWindows != (active ? 1 : 0))
+        return ::testing::AssertionFailure() << "active " << active << ", graph " << movieGraphExists() << ", shown "
+                                             << IsWindowVisible(movieWindow) << ", video windows " << videoWindows;
+    const int stray = strayVideoWindows();
+    if (stray != 0) return ::testing::AssertionFailure() << stray << " stray ActiveMovie windows";
+    return ::testing::AssertionSuccess();
+}
+
+constexpr DWORD kAnswerWithin = 30000;
+
+// Commands that reached the movie window's procedure, counted by a hook on the window's
+// thread before the procedure runs: play, stop.
+volatile LONG commandsSeen[2];
+
+LRESULT CALLBACK countMovieCommands(int code, WPARAM wParam, LPARAM lParam) {
+    const auto *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && sent->message == WM_COMMAND && sent->hwnd == movieState.movieWindow) {
+        if (LOWORD(sent->wParam) == CMD_MOVIE_PLAY) InterlockedIncrement(&commandsSeen[0]);
+        if (LOWORD(sent->wParam) == CMD_MOVIE_STOP) InterlockedIncrement(&commandsSeen[1]);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A host call made by a second engine thread once the first thread's command has reached
+// the window's thread, so that it arrives while that command is carried out.
+struct CallAfter {
+    PendingCall call;
+    volatile LONG *seen;
+    LONG wanted;
+};
+
+DWORD WINAPI callAfterCommandSeen(LPVOID parameter) {
+    auto *after = static_cast<CallAfter *>(parameter);
+    const DWORD start = GetTickCount();
+    while (*after->seen < after->wanted && GetTickCount() - start < 10000) Sleep(1);
+    after->call.result = after->call.function(after->call.argument);
+    InterlockedExchange(&after->call.returned, 1);
+    return 0;
+}
+
+void startAfter(CallAfter *after) {
+    after->call.thread = CreateThread(nullptr, 0, callAfterCommandSeen, after, 0, nullptr);
+}
+
+// Two threads of the engine at once: one plays while the other stops. DirectShow lets the
+// second command in while the first is carried out; it waits for the first, so the second
+// decides the outcome, and each call answers once.
+TEST_F(MovieModule, PlayAndStopFromTwoEngineThreadsAtOnceAnswerOnceEach) {
+    Watchdog watchdog("plays and stops from two engine threads", 120000);
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countMovieCommands, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    struct Unhook {
+        HHOOK hook;
+        ~Unhook() { UnhookWindowsHookEx(hook); }
+    } unhook{hook};
+    const std::string texts[] = {request("0000,0000,0320,0240,", clips->file("LONG.AVI")),
+                                 request("0100,0050,0160,0120,", clips->file("SOUND.AVI"))};
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const bool stopLast = round % 2 == 0;
+        if (!stopLast) playRequest(texts[1]); // the stop then has a movie to stop
+        PendingCall first;
+        CallAfter second{};
+        first.function = stopLast ? play : stop;
+        first.argument = stopLast ? makeStringBlock(texts[0].c_str()) : nullptr;
+        second.call.function = stopLast ? stop : play;
+        second.call.argument = stopLast ? nullptr : makeStringBlock(texts[0].c_str());
+        second.seen = &commandsSeen[stopLast ? 0 : 1];
+        second.wanted = *second.seen + 1;
+        startOnEngineThread(&first);
+        startAfter(&second);
+        ASSERT_TRUE(finishCall(&first, kAnswerWithin)) << "the first call did not answer";
+        ASSERT_TRUE(finishCall(&second.call, kAnswerWithin)) << "the second call did not answer";
+        EXPECT_EQ(first.result, nullptr);
+        EXPECT_EQ(second.call.result, nullptr);
+        EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
+        EXPECT_EQ(movieState.movieActive, stopLast ? 0 : 1) << (stopLast ? "the stop came last" : "the play came last");
+        if (!stopLast) {
+            EXPECT_EQ(movieRectInMain().right, 320);
+        }
+    }
+    stopRequest();
+    EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
+    EXPECT_EQ(movieState.movieActive, 0);
+}
+
+// Another program posts stops and plays to the main window once the script's first play has
+// reached the window's thread. The window's loop takes each in turn, and the script's next
+// play, sent, comes in while the posted command's graph is stopped, released or built.
+struct OutsidePoster {
+    HWND window;
+    LONG wanted; // plays seen before the poster begins
+};
+
+DWORD WINAPI postDuringStarts(LPVOID parameter) {
+    const auto *poster = static_cast<const OutsidePoster *>(parameter);
+    const DWORD start = GetTickCount();
+    while (commandsSeen[0] < poster->wanted && GetTickCount() - start < 10000) Sleep(1);
+    for (int n = 0; n < 16; ++n) {
+        PostMessageA(poster->window, WM_COMMAND, WPARAM(n % 2 ? CMD_MOVIE_PLAY : CMD_MOVIE_STOP), 0);
+        Sleep(25);
+    }
+    return 0;
+}
+
+// The script: movies back to back, as a script that plays without waiting does.
+struct BackToBack {
+    HostFunction play;
+    std::string text;
+    volatile LONG answered;
+};
+
+DWORD WINAPI playBackToBack(LPVOID parameter) {
+    auto *script = static_cast<BackToBack *>(parameter);
+    for (int n = 0; n < 8; ++n) {
+        if (script->play(makeStringBlock(script->text.c_str())) != nullptr) return 1;
+        InterlockedIncrement(&script->answered);
+    }
+    return 0;
+}
+
+// Commands posted from outside while the script starts movies back to back: a command that
+// comes in while another is carried out waits for it. Every start answers, and no video
+// window or graph is left behind.
+TEST_F(MovieModule, CommandsPostedFromOutsideDuringStartsWaitForThem) {
+    Watchdog watchdog("starts with commands posted from outside", 120000);
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countMovieCommands, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    struct Unhook {
+        HHOOK hook;
+        ~Unhook() { UnhookWindowsHookEx(hook); }
+    } unhook{hook};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OutsidePoster poster{main, commandsSeen[0] + 1};
+        BackToBack script{play, request("0000,0000,0320,0240,", clips->file("LONG.AVI")), 0};
+        HANDLE threads[2] = {CreateThread(nullptr, 0, postDuringStarts, &poster, 0, nullptr),
+                             CreateThread(nullptr, 0, playBackToBack, &script, 0, nullptr)};
+        const bool ended = pumpUntil([&] { return WaitForMultipleObjects(2, threads, TRUE, 0) == WAIT_OBJECT_0; }, 60000);
+        ASSERT_TRUE(ended) << "after " << script.answered << " answers";
+        DWORD code = 0;
+        GetExitCodeThread(threads[1], &code);
+        EXPECT_EQ(code, 0u) << "a play answered a block";
+        EXPECT_EQ(script.answered, 8);
+        for (HANDLE thread : threads) CloseHandle(thread);
+        pumpFor(300); // what is still posted
+        EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
+    }
+    stopRequest();
+    EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
+    EXPECT_EQ(movieState.movieActive, 0);
+}
+
+// A file that renders and never draws a frame: whatever shows where the movie is, it is one
+// flat area, not the platform's video window with its caption frame.
+TEST_F(MovieModule, AFileThatDrawsNoFrameShowsNoCaptionFrame) {
+    playRequest(request("0100,0050,0320,0240,", clips->file("EMPTY.AVI")));
+    ASSERT_EQ(movieState.movieActive, 1);
+    HWND video = GetWindow(movieState.movieWindow, GW_CHILD);
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(IsWindowVisible(video));
+    EXPECT_EQ(GetWindowLongA(video, GWL_STYLE) & WS_CAPTION, 0);
+    pumpFor(500);
+    POINT origin = {0, 0};
+    ClientToScreen(movieState.movieWindow, &origin);
+    const Rgb first = screenPixel(origin.x, origin.y);
+    int differing = 0;
+    for (int y = 0; y < 240; y += 6)
+        for (int x = 0; x < 320; x += 6)
+            if (!sameColour(screenPixel(origin.x + x, origin.y + y), first)) ++differing;
+    EXPECT_EQ(differing, 0) << "something drawn over the movie's place, around " << describe(first);
+    stopRequest();
+    EXPECT_EQ(strayVideoWindows(), 0);
+}
+
+// A sound file has no video: no window comes over the engine's display, the sound plays, and
+// host function 130 answers 1 until its end, then 0.
+TEST_F(MovieModule, ASoundFileShowsNoWindowAndAnswersAsAMovie) {
+    playRequest(request("0100,0050,0320,0240,", clips->file("SOUND.WAV")));
+    EXPECT_EQ(movieState.movieActive, 1);
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
+    EXPECT_EQ(videoWindowsInMovieWindow(), 0);
+    EXPECT_EQ(pollRequest(), 1);
+    EXPECT_TRUE(showsEngineAt(200, 150));
+    EXPECT_TRUE(waitForCompletion(15000)) << "no completion event within 15 s of a 1.5 s sound";
+    EXPECT_FALSE(IsWindowVisible(movieState.movieWindow));
+    stopRequest();
+    EXPECT_EQ(movieState.movieActive, 0);
+    EXPECT_EQ(pollRequest(), 0);
+    EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
 }
 
 } // namespace

@@ -96,6 +96,11 @@ HANDLE createTemporary(const char *temporary) {
 
 DocumentsFunction readDocumentsFolder = shellDocumentsFolder;
 
+void resetSaveSeams() {
+    readDocumentsFolder = shellDocumentsFolder;
+    moveFileReplacing = MoveFileExA;
+}
+
 void findSaveFolder(char (&out)[kPathCapacity], bool create) {
     out[0] = 0;
     OSVERSIONINFOA version{};

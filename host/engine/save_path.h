@@ -52,3 +52,5 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count);
 inline constexpr int kMoveAttempts = 10;
 using MoveFileFunction = BOOL(WINAPI *)(LPCSTR from, LPCSTR to, DWORD flags);
 extern MoveFileFunction moveFileReplacing;
+// Both seams back to the system's functions, as a fresh process has them, for tests.
+void resetSaveSeams();

@@ -3,6 +3,7 @@
 #include "standin/oxm/trace_log.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/time_scale.h"
+#include "tests/harness/trace.h"
 #include "tests/harness/wide_text.h"
 
 #include <algorithm>
@@ -355,19 +356,8 @@ GameRun runGame(const GameFolder &folder, const GameOptions &options) {
         run.exitCode = waitGame(game, 0, &run.timedOut);
         run.boxes = watcher.boxes();
     }
-    run.trace = readTraceFile(folder.path + "\\trace.txt");
+    run.trace = readTrace(folder.path + "\\trace.txt");
     return run;
-}
-
-std::vector<std::string> readTraceFile(const std::string &path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 void appendTraceLine(const GameFolder &folder, const std::string &line) {
@@ -427,7 +417,7 @@ bool markerRoundTrip(const GameFolder &folder, HWND window, DWORD timeoutMs) {
     const std::string path = folder.path + "\\trace.txt";
     return waitUntil(
         [&] {
-            const std::vector<std::string> trace = readTraceFile(path);
+            const std::vector<std::string> trace = readTrace(path);
             return std::find(trace.begin(), trace.end(), std::string(line)) != trace.end();
         },
         timeoutMs);

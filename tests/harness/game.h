@@ -105,7 +105,6 @@ HWND engineDisplay(HWND main, DWORD timeoutMs);
 // Waits for the process to end (killing it after timeoutMs); returns its exit code.
 DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
 
-std::vector<std::string> readTraceFile(const std::string &path);
 // Appends a line of the test's own to the engine's trace (which opens the file per line), so
 // that what the test did shows in order among what the engine saw.
 void appendTraceLine(const GameFolder &folder, const std::string &line);

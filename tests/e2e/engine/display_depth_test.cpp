@@ -59,7 +59,7 @@ TEST_F(Depth, ASecondCopyBringsTheFirstForwardAndEnds) {
     EXPECT_FALSE(IsIconic(window)) << "the first copy was not restored";
     EXPECT_EQ(GetForegroundWindow(), window);
     // Only one engine ever started.
-    EXPECT_EQ(traceCount(readTraceFile(folder.path + "\\trace.txt"), "OXM_Initialize *"), 1u);
+    EXPECT_EQ(traceCount(readTrace(folder.path + "\\trace.txt"), "OXM_Initialize *"), 1u);
 
     PostMessageA(window, WM_CLOSE, 0, 1); // a close that does not ask
     EXPECT_EQ(waitGame(first, 30000, &timedOut), 0u);

@@ -81,7 +81,7 @@ TEST_F(Game, TwoQuitRequestsCloseOnceWithoutAQuestion) {
         if (box.caption == "バージョン情報") {
             PostMessageA(engineDisplay(box.owner, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
             EXPECT_TRUE(waitUntil([&] {
-                return traceCount(readTraceFile(folder.path + "\\trace.txt"), "call 2 none -> none noarg") == 2;
+                return traceCount(readTrace(folder.path + "\\trace.txt"), "call 2 none -> none noarg") == 2;
             }));
         }
         return IDOK;

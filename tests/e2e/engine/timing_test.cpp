@@ -437,7 +437,7 @@ bool driverMarkerRoundTrip(const GameFolder &folder, HWND window) {
     snprintf(line, sizeof line, "window WM_MOUSEWHEEL 0x00780000 0x%08X", marker);
     if (!PostMessageA(window, RegisterWindowMessageA("MSWHEEL_ROLLMSG"), 120, LPARAM(marker))) return false;
     const std::string path = folder.path + "\\trace.txt";
-    return waitUntil([&] { return traceCount(readTraceFile(path), line) > 0; });
+    return waitUntil([&] { return traceCount(readTrace(path), line) > 0; });
 }
 
 bool fullScreen(HWND window) {

@@ -8,8 +8,14 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
+#include "tests/harness/host_process.h"
 
 namespace {
+
+using RequestQuit = FreshHostProcess;
+using DataPresenceQuery = FreshHostProcess;
+using IgnoreCall = FreshHostProcess;
+using MediaDriveQuery = FreshHostProcess;
 
 int countExitCommands(HWND window) {
     int count = 0;
@@ -31,8 +37,7 @@ DWORD WINAPI callRequestQuit(LPVOID) {
     return 0;
 }
 
-TEST(RequestQuit, PostsOneExitUntilTheCloseIsHandled) {
-    resetEngineState();
+TEST_F(RequestQuit, PostsOneExitUntilTheCloseIsHandled) {
     startupState.mainWindow = CreateWindowExA(0, "STATIC", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(startupState.mainWindow, nullptr);
     HANDLE threads[6];
@@ -46,11 +51,9 @@ TEST(RequestQuit, PostsOneExitUntilTheCloseIsHandled) {
     requestQuit(nullptr);
     EXPECT_EQ(countExitCommands(startupState.mainWindow), 1);
     DestroyWindow(startupState.mainWindow);
-    resetStartupState();
-    resetEngineState();
 }
 
-TEST(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
+TEST_F(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
     struct Case {
         int32_t wave2, marker;
         HLOCAL argument;
@@ -71,7 +74,7 @@ TEST(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
     }
 }
 
-TEST(IgnoreCall, ReleasesAndAnswersNothing) {
+TEST_F(IgnoreCall, ReleasesAndAnswersNothing) {
     for (HLOCAL argument : {makeIntBlock(3), makeStringBlock("x"), HLOCAL(nullptr)}) {
         EXPECT_EQ(ignoreCall(argument), nullptr);
         if (argument) {
@@ -80,7 +83,7 @@ TEST(IgnoreCall, ReleasesAndAnswersNothing) {
     }
 }
 
-TEST(MediaDriveQuery, AnswersMinusOneWithoutDrives) {
+TEST_F(MediaDriveQuery, AnswersMinusOneWithoutDrives) {
     EXPECT_EQ(takeInt(mediaDriveQuery(makeIntBlock(9))), -1);
 }
 

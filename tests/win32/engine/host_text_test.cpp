@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/harness/host_process.h"
+
 namespace {
 BOOL WINAPI noCodePage932(UINT codePage) {
     return codePage == kTextCodePage ? FALSE : IsValidCodePage(codePage);
@@ -19,7 +21,7 @@ std::wstring box(const char *text) {
 
 class HostText : public ::testing::Test {
   protected:
-    void TearDown() override { setCodePageProbe(nullptr); }
+    void SetUp() override { resetHostProcess(); }
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "host/saves/saves.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/game.h"
+#include "tests/harness/host_process.h"
 #include "tests/harness/scope_exit.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -62,15 +63,10 @@ DWORD WINAPI answerFailure(LPVOID) {
 class Lifecycle : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess(); // the engine not ready, as the entry leaves it
         engine = recordingEngine();
         engine.initialize = fakeInitialize;
-        clearRecordedEngineCalls();
         initializeFails = false;
-        resetEngineState(); // not ready, as the entry leaves it
-        resetScriptGate();
-        resetStartProgress();
-        resetSystemSaveState();
-        resetSaveFailures();
         // An empty folder of its own: the start reads and writes its files there.
         folder = makeTempFolder("lifecycle");
         GetCurrentDirectoryA(sizeof previous, previous);

@@ -8,8 +8,14 @@
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_path.h"
 #include "tests/harness/documents_folder.h"
+#include "tests/harness/host_process.h"
 
 namespace {
+
+using SaveFolder = FreshHostProcess;
+using MediaDrive = FreshHostProcess;
+using FileExists = FreshHostProcess;
+using EngineReady = FreshHostProcess;
 
 DWORD WINAPI claimOnce(LPVOID count) {
     if (claimEngine()) InterlockedIncrement(static_cast<volatile LONG *>(count));
@@ -26,7 +32,7 @@ bool isFolder(const std::string &path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST(SaveFolder, FollowsTheWindowsVersion) {
+TEST_F(SaveFolder, FollowsTheWindowsVersion) {
     const std::string expected = env("VESK_EXPECT_SAVE_FOLDER");
     ASSERT_FALSE(expected.empty()) << "run through CTest, which names the expectation";
     fixSaveFolder();
@@ -73,7 +79,7 @@ std::string expectedFolder(const std::string &documents) {
 // A Documents folder whose name the ANSI code page cannot hold (not even by a best fit, which
 // names another folder) is reached by its short form, and a file saved through savePath lands
 // in the real folder; a name the code page holds is used as it is.
-TEST(SaveFolder, ADocumentsFolderTheCodePageCannotNameIsTakenByItsShortForm) {
+TEST_F(SaveFolder, ADocumentsFolderTheCodePageCannotNameIsTakenByItsShortForm) {
     const std::string expectation = env("VESK_EXPECT_SAVE_FOLDER");
     ASSERT_FALSE(expectation.empty()) << "run through CTest, which names the expectation";
     const UINT codePage = GetACP();
@@ -110,7 +116,6 @@ TEST(SaveFolder, ADocumentsFolderTheCodePageCannotNameIsTakenByItsShortForm) {
         const std::wstring saved = documents.folder() + wideOfAnsi(std::string(kBelowDocuments) + "VESK.ID");
         EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES) << "not saved in the Documents folder";
     }
-    resetSaveFolder();
 }
 
 // The documents folder as the seam readDocumentsFolder gives it, for a scope.
@@ -134,20 +139,18 @@ class DocumentsFolderGiven {
 // A Documents folder without a short form the code page holds (here one that the shell names
 // but that is missing, so that no short form can be had) leaves the saves in the program folder
 // and makes nothing.
-TEST(SaveFolder, WithoutAShortFormTheSavesStayInTheProgramFolder) {
+TEST_F(SaveFolder, WithoutAShortFormTheSavesStayInTheProgramFolder) {
     const std::wstring missing = profileFolderW() + L"\\Docs-한글-missing";
     removeTreeW(missing);
     const DocumentsFolderGiven documents(missing);
-    resetSaveFolder();
     fixSaveFolder();
     EXPECT_STREQ(saveFolder, "");
     EXPECT_FALSE(isFolderW(missing));
-    resetSaveFolder();
 }
 
 // Wine's shell always ends the folder in a backslash; Windows' does not. Either way only a
 // backslash of its own is cut, never the second byte of 表 or ソ (5C in code page 932).
-TEST(SaveFolder, TheShellsFinalBackslashIsCutOnWholeCharacters) {
+TEST_F(SaveFolder, TheShellsFinalBackslashIsCutOnWholeCharacters) {
     if (GetACP() != 932) GTEST_SKIP() << "the names are code page 932";
     const std::wstring profile = profileFolderW();
     const std::wstring cases[] = {L"表", L"表\\", L"ソ", L"ソ\\", L"Documents-vesk", L"Documents-vesk\\"};
@@ -164,10 +167,9 @@ TEST(SaveFolder, TheShellsFinalBackslashIsCutOnWholeCharacters) {
             EXPECT_TRUE(isFolderW(folder + wideOfAnsi(kBelowDocuments))) << "made elsewhere";
         }
     }
-    resetSaveFolder();
 }
 
-TEST(MediaDrive, FirstCdromHoldingTheMarker) {
+TEST_F(MediaDrive, FirstCdromHoldingTheMarker) {
     const std::string expected = env("VESK_EXPECT_DRIVE");
     ASSERT_FALSE(expected.empty()) << "run through CTest, which names the expectation";
     const int32_t want = expected == "none" ? 255 : expected[0];
@@ -176,7 +178,7 @@ TEST(MediaDrive, FirstCdromHoldingTheMarker) {
     EXPECT_EQ(findMediaDrive("NOSUCH.ID"), 255);
 }
 
-TEST(FileExists, OpensForReading) {
+TEST_F(FileExists, OpensForReading) {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     const std::string path = std::string(folder) + "vesk-exists.txt";
@@ -190,8 +192,7 @@ TEST(FileExists, OpensForReading) {
     DeleteFileA(path.c_str());
 }
 
-TEST(EngineReady, ClaimedOnceUntilReleased) {
-    resetEngineState(); // not ready, as the entry leaves it
+TEST_F(EngineReady, ClaimedOnceUntilReleased) {
     EXPECT_FALSE(claimEngine());
     releaseEngine();
     EXPECT_TRUE(claimEngine());

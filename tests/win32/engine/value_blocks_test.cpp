@@ -9,6 +9,7 @@
 
 #include "host/engine/oxm_api.h"
 #include "tests/harness/blocks.h"
+#include "tests/harness/host_process.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ HLOCAL WINAPI fakeGet(int32_t, int32_t, int32_t *size, int32_t) {
 class ValueBlocks : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess();
         engine.setExternalVariables = fakeSet;
         engine.getExternalVariables = fakeGet;
         engineGivesNothing = false;

@@ -19,6 +19,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/functions/movie_graph.h"
 #include "tests/harness/game.h"
+#include "tests/harness/host_process.h"
 #include "pump.h"
 #include "screen.h"
 #include "tests/harness/temp_folder.h"
@@ -153,6 +154,7 @@ class MovieModule : public ::testing::Test {
     static void TearDownTestSuite() { clips.reset(); }
 
     void SetUp() override {
+        resetHostProcess();
         registerTestClasses();
         fake = fakeEngineLibrary();
         ASSERT_NE(fake.registrationCount, nullptr) << "the test must load the fake OXM.DLL beside it";
@@ -168,7 +170,6 @@ class MovieModule : public ::testing::Test {
         ASSERT_NE(display, nullptr);
         ShowWindow(main, SW_SHOW);
         UpdateWindow(main);
-        memset(&movieState.movieRequest, 0, sizeof movieState.movieRequest);
         ASSERT_EQ(startMovieModule(main, GetModuleHandleA(nullptr), display, 128, 129, 130), 0);
         ASSERT_NE(movieState.movieWindow, nullptr);
         play = fake.registeredFunction(128);
@@ -182,7 +183,6 @@ class MovieModule : public ::testing::Test {
         shutdownMovieModule();
         if (main) DestroyWindow(main);
         pumpFor(50);
-        resetMovieState();
     }
 
     // Host function 128 with a request text, on another thread.

@@ -22,6 +22,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "tests/harness/blocks.h"
+#include "tests/harness/host_process.h"
 #include "tests/harness/wide_text.h"
 #include "pump.h"
 
@@ -189,8 +190,7 @@ class NameEntry : public ::testing::Test {
             windowClass.lpszClassName = "name entry test main";
             RegisterClassA(&windowClass);
         }
-        resetStartupState();
-        resetNameEntryState();
+        resetHostProcess();
         startupState.appInstance = GetModuleHandleA(nullptr);
         engine.getExternalVariables = fakeGet;
         engine.setExternalVariables = fakeSet;
@@ -198,14 +198,11 @@ class NameEntry : public ::testing::Test {
         writes.clear();
         watchedReturn = nullptr;
         cancelsSeen = 0;
-        resetScriptGate();
         placeMain(40, 30);
     }
 
     void TearDown() override {
-        setCodePageProbe(nullptr);
         if (startupState.mainWindow) DestroyWindow(startupState.mainWindow);
-        resetStartupState();
         pumpFor(20);
     }
 

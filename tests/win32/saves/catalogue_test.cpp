@@ -25,20 +25,17 @@ uint64_t minutes(int n) {
 class Catalogue : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetStartupState();
-        resetDisplayState();
+        resetHostProcess();
+        folder.install();
         window = makeTestWindow();
         startupState.mainWindow = window;
         menu = CreateMenu();
         for (int32_t base : {CMD_LOAD_SLOT, CMD_SAVE_SLOT, CMD_LOAD_AUTO_NTH})
             for (int32_t i = 0; i < 10; ++i) AppendMenuA(menu, MF_STRING, UINT_PTR(base + i), "empty");
         displayState.mainMenu = menu;
-        resetSlotSaveState();
     }
     void TearDown() override {
-        resetDisplayState();
         DestroyMenu(menu);
-        resetStartupState();
         DestroyWindow(window);
     }
     std::string slotPath(int32_t slot) const {

@@ -62,17 +62,15 @@ Bytes patternedSnapshot() {
 class FileImages : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess();
+        folder.install();
         installFakeEngine();
-        resetSystemSaveState();
-        resetSlotSaveState();
         window = makeTestWindow();
         startupState.mainWindow = window;
         engineState.engineReady = 1;
     }
     void TearDown() override {
         DestroyWindow(window);
-        resetStartupState();
-        resetEngineState();
     }
     SaveFolder folder;
     HWND window = nullptr;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using SaveRace = FreshHostProcess;
+
 DWORD WINAPI scriptSaves(LPVOID) {
     takeInt(saveToSlot(makeIntBlock(3)));
     return 0;
@@ -23,7 +25,7 @@ DWORD WINAPI watchdog(LPVOID) {
     ExitProcess(3);
 }
 
-TEST(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
+TEST_F(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
     installFakeEngine();
     SaveFolder folder;
     fake.give(kSlotFirst, integerVariables(5120, 1));
@@ -47,8 +49,6 @@ TEST(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
     EXPECT_EQ(watcher.boxes().size(), 1u);
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1);
     DestroyWindow(window);
-    resetStartupState();
-    resetEngineState();
 }
 
 } // namespace

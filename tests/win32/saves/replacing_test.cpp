@@ -27,6 +27,11 @@
 
 namespace {
 
+using LongFolder = FreshHostProcess;
+using Leftover = FreshHostProcess;
+using KilledSave = FreshHostProcess;
+using KilledSaves = FreshHostProcess;
+
 std::string env(const char *name) {
     const char *value = getenv(name);
     return value ? value : "";
@@ -53,6 +58,7 @@ uint64_t totalBytes(const std::string &folder) {
 class FullDisk : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess();
         const std::string disk = env("VESK_SMALL_DISK");
         if (disk.empty() || totalBytes(windowsPath(disk) + "\\") > 1024 * 1024)
             GTEST_SKIP() << "no small file system mounted at VESK_SMALL_DISK (needs mount rights)";
@@ -60,14 +66,11 @@ class FullDisk : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
         strcpy(saveFolder, folder.c_str());
         installFakeEngine();
-        resetSystemSaveState();
         // No files yet: from now on this run writes the system saves.
         EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
-        resetSaveFailures();
     }
     void TearDown() override {
         if (folder.empty()) return;
-        resetSaveFolder();
         for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SA~", "VESKSUB.SA~", "filler", "big", "bi~"})
             DeleteFileA((folder + name).c_str());
         EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "something was left behind";
@@ -174,8 +177,9 @@ struct HeldMove {
 class HeldFile : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess();
+        folder.install();
         installFakeEngine();
-        resetSystemSaveState();
         EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
     }
     SaveFolder folder;
@@ -265,13 +269,11 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
               localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
         << "not rescanned";
     DestroyWindow(window);
-    resetStartupState();
-    resetEngineState();
 }
 
 // A save folder as long as the longest name allows: every file still replaces whole, through a
 // temporary name of its own length, and a leftover of the earlier "<name>.tmp" naming goes.
-TEST(LongFolder, SavesWhereTheFinalNameFits) {
+TEST_F(LongFolder, SavesWhereTheFinalNameFits) {
     SaveFolder base;
     std::string folder = base.path("");
     // Folders of up to 21 characters each, until the folder leaves exactly the longest name.
@@ -324,7 +326,7 @@ std::set<std::string> namesIn(const std::string &folder) {
 // Whatever holds the temporary name when a write begins (a killed write's file, a folder, a link
 // made from the Linux side by the fixture leftover_links.sh) is never written through: it goes
 // where that touches nothing else, and otherwise the write fails and says why.
-TEST(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
+TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
     const std::string links = windowsPath(env("VESK_LEFTOVER_LINKS"));
     ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
     SaveFolder made;
@@ -386,7 +388,7 @@ TEST(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
     }
 }
 
-TEST(KilledSave, DISABLED_SavesForever) {
+TEST_F(KilledSave, DISABLED_SavesForever) {
     const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
     ASSERT_FALSE(folder.empty());
     strcpy(saveFolder, folder.c_str());
@@ -406,7 +408,7 @@ TEST(KilledSave, DISABLED_SavesForever) {
     }
 }
 
-TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
+TEST_F(KilledSave, TheFilesOfAKilledSaveStayWhole) {
     SaveFolder folder;
     const std::string base = folder.path("");
     char program[MAX_PATH];
@@ -473,7 +475,7 @@ Bytes uniformGame(int32_t version) {
 
 // The child of the many-kills test: saves for ever, in turn a manual slot (asked and agreed to
 // overwrite), the next automatic slot, the settings and now and then the system saves.
-TEST(KilledSaves, DISABLED_SavesEverythingForever) {
+TEST_F(KilledSaves, DISABLED_SavesEverythingForever) {
     const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
     ASSERT_FALSE(folder.empty());
     strcpy(saveFolder, folder.c_str());
@@ -501,7 +503,7 @@ TEST(KilledSaves, DISABLED_SavesEverythingForever) {
 
 // Many kills at moments drawn from a seed (VESK_KILLS kills, default 12; VESK_KILL_SEED): after
 // every kill each save file present is whole, and no slot that held a save has lost it.
-TEST(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
+TEST_F(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
     const int kills = env("VESK_KILLS").empty() ? 12 : atoi(env("VESK_KILLS").c_str());
     const unsigned seed =
         env("VESK_KILL_SEED").empty() ? 2026u : unsigned(strtoul(env("VESK_KILL_SEED").c_str(), nullptr, 10));

@@ -133,6 +133,10 @@ Bytes plainSnapshot(uint8_t blue, uint8_t green, uint8_t red) {
 SaveFolder::SaveFolder() {
     folder_ = makeTempFolder("saves") + "\\";
     EXPECT_NE(GetFileAttributesA(folder_.c_str()), INVALID_FILE_ATTRIBUTES) << folder_;
+    install();
+}
+
+void SaveFolder::install() const {
     strcpy(saveFolder, folder_.c_str());
 }
 

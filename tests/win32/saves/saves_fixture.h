@@ -12,6 +12,7 @@
 #include "tests/harness/blocks.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/game.h"
+#include "tests/harness/host_process.h"
 
 // Variable blocks as the engine lays them out.
 Bytes integerVariables(size_t count, int32_t first);
@@ -53,6 +54,8 @@ class SaveFolder {
   public:
     SaveFolder();
     ~SaveFolder();
+    // Makes it the save folder again: a fixture's member is made before its SetUp resets the host.
+    void install() const;
     std::string path(const char *name) const; // the folder and name
   private:
     std::string folder_; // ends in a backslash

@@ -21,25 +21,20 @@ namespace {
 class SlotSaves : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess();
+        folder.install();
         installFakeEngine();
         fake.give(kSlotFirst, game);
         fake.give(0, integerVariables(256, 0));
         fake.give(256, integerVariables(4096, 0));
         fake.snapshot = plainSnapshot(1, 2, 3);
-        resetStartupState();
-        resetEngineState();
-        resetSlotSaveState();
         window = makeTestWindow();
         startupState.mainWindow = window;
         strcpy(startupState.scriptName, "SYSTEM.OXM");
         engineState.engineReady = 1;
         rescan();
     }
-    void TearDown() override {
-        DestroyWindow(window);
-        resetStartupState();
-        resetEngineState();
-    }
+    void TearDown() override { DestroyWindow(window); }
     static void rescan() {
         acquireFlag(&catalogueState.catalogueLock);
         scanSlotCatalogue(0);
@@ -241,6 +236,8 @@ TEST_F(SlotSaves, TwoSavesOfOneGameDifferOnDiskAndLoadAlike) {
 }
 
 TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
+    // The script has loaded the system saves (there are none yet): from then on a restart writes them.
+    ASSERT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
     saveSlot(3, window, 1);
     clearRecordedEngineCalls();
     restartIntoSlot(3, false);

@@ -16,8 +16,9 @@ namespace {
 class SystemSaves : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetHostProcess();
+        folder.install();
         installFakeEngine();
-        resetSystemSaveState();
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
         // A load that finds no files: from then on this run writes both.

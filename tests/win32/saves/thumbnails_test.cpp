@@ -11,7 +11,11 @@ namespace {
 
 class Thumbnails : public ::testing::Test {
   protected:
-    void SetUp() override { installFakeEngine(); }
+    void SetUp() override {
+        resetHostProcess();
+        folder.install();
+        installFakeEngine();
+    }
     SaveFolder folder;
 };
 

@@ -11,6 +11,7 @@
 #include "host/settings/settings.h"
 #include "host/window/commands.h"
 #include "host/window/main_window.h"
+#include "tests/harness/host_process.h"
 #include "tests/win32/window/window_kit.h"
 
 namespace {
@@ -31,7 +32,9 @@ void requireDesktop() {
     ASSERT_TRUE(expect && strcmp(expect, "desktop") == 0) << "run through CTest, in the virtual desktop";
 }
 
-TEST(DisplayModes, ChangeToTheGamesSizeAndRestore) {
+using DisplayModes = FreshHostProcess;
+
+TEST_F(DisplayModes, ChangeToTheGamesSizeAndRestore) {
     requireDesktop();
     const Screen desktop = screenNow();
     ASSERT_EQ(desktop.width, 1024);

@@ -15,6 +15,7 @@
 #include "host/window/commands.h"
 #include "host/window/display.h"
 #include "host/window/main_window.h"
+#include "tests/harness/host_process.h"
 #include "tests/harness/temp_folder.h"
 
 uint8_t fakeVersionRecord[128];
@@ -114,6 +115,7 @@ bool isChecked(UINT command) {
 }
 
 TestGame makeTestGame(const char *tag) {
+    resetHostProcess();
     registerClasses();
     engine = recordingEngine();
     engine.getDLLVersion = fakeGetDLLVersion;
@@ -121,18 +123,11 @@ TestGame makeTestGame(const char *tag) {
     game.folder = makeTempFolder(tag) + "\\";
     snprintf(saveFolder, sizeof saveFolder, "%s", game.folder.c_str());
 
-    resetSettingsState();
     settingsState.screenMode = CMD_SCREEN_WINDOW;
     settingsState.bgmMode = CMD_BGM_ON;
     settingsState.voiceMode = CMD_VOICE_1;
     settingsState.colorDepth = 16;
     settingsState.SoundStatus = 0x10000007;
-    resetMainWindowState();
-    resetStartupState();
-    resetEngineState();
-    resetDisplayState();
-    resetScriptGate();
-    dropHeldCommands();
     swallowDisplayChanges = false;
     startupState.wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
 
@@ -160,11 +155,7 @@ void endTestGame(TestGame &game) {
     }
     if (displayState.mainMenu) DestroyMenu(displayState.mainMenu);
     pumpMessages(20);
-    resetStartupState();
-    resetEngineState();
-    resetDisplayState();
     game.window = nullptr;
-    resetSaveFolder();
     removeTree(game.folder);
 }
 

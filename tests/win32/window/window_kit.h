@@ -36,7 +36,7 @@ void clearEngineMessages();
 HMENU makeTestMenu();
 bool isChecked(UINT command);
 
-// Fills `engine` with the fake, makes a save folder and a main window in windowed mode
+// Puts the host's state back (resetHostProcess), fills `engine` with the fake, makes a save folder and a main window in windowed mode
 // (startupState.mainWindow, displayState.mainMenu, displayState.menuBarShown, engineState.engineWindow, engineState.engineReady 1, the options at their
 // defaults). The window is shown at the windowed placement.
 struct TestGame {

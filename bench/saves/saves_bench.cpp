@@ -216,8 +216,8 @@ int main(int argc, char **argv) {
 
     // Twenty slot files, so that every scan reads twenty headers.
     rescan();
-    for (int32_t i = 0; i < kAutoSlots; ++i) saveSlot(kFirstAutoSlot + i, nullptr, 0);
-    for (int32_t i = 0; i < kManualSlots; ++i) saveSlot(i, nullptr, 0);
+    for (int32_t i = 0; i < kAutoSlots; ++i) saveSlot(kFirstAutoSlot + i, nullptr, SaveOrigin::byScript);
+    for (int32_t i = 0; i < kManualSlots; ++i) saveSlot(i, nullptr, SaveOrigin::byScript);
     for (int32_t i = 0; i < kManualSlots; ++i)
         if (catalogueState.slotCatalogue.manualSlots[i].inUse != 1 ||
             catalogueState.slotCatalogue.autoSlots[i].inUse != 1)

@@ -19,7 +19,7 @@ struct Registration {
 // each with what it answers when nothing is done: nothing loaded, no save, no load asked, the
 // name entry cancelled.
 const Registration kRegistrations[] = {
-    {0, gatedHostCall<loadSystemSaves, 3>},
+    {0, gatedHostCall<loadSystemSaves, kLoadedNothing>},
     {1, gatedHostCall<loadPendingSlot, -1>},
     {2, gatedHostCall<requestQuit, kNoAnswer>},
     {4, ignoreCall},

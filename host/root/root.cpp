@@ -123,7 +123,7 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     giveMediaDrive();
     registerArchives();
     registerHostFunctions();
-    startMovieModule(window, instance, engineState.engineWindow, 128, 129, 130);
+    startMovieModule(window, instance, engineState.engineWindow, kMoviePlayId, kMovieStopId, kMoviePollId);
     engine.changeSoundStatus(settingsState.SoundStatus);
     if (settingsState.screenMode == CMD_SCREEN_FULL) SwitchScreenMode(CMD_SCREEN_FULL, window);
     advanceScriptRun();

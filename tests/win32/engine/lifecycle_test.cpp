@@ -144,7 +144,7 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     CHECK_TRACE(recordedEngineCalls(), restartUnloaded);
 
     // Once a load found them (none here), the system saves come first.
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
     clearRecordedEngineCalls();
     restartScript(-1);
     // The engine gives no system variables here, which ends the system saves' chain at once.

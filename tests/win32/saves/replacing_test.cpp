@@ -62,7 +62,7 @@ class FullDisk : public ::testing::Test {
         installFakeEngine();
         resetSystemSaveState();
         // No files yet: from now on this run writes the system saves.
-        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
         resetSaveFailures();
     }
     void TearDown() override {
@@ -129,7 +129,7 @@ TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
     resetSaveFailures();
 
     fake.handed.clear();
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, newSys);
     EXPECT_EQ(fake.handed[1].bytes, sub);
@@ -176,7 +176,7 @@ class HeldFile : public ::testing::Test {
     void SetUp() override {
         installFakeEngine();
         resetSystemSaveState();
-        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
     }
     SaveFolder folder;
 };
@@ -223,7 +223,7 @@ TEST_F(HeldFile, TheFirstSystemFileIsWrittenWhileTheSecondIsHeld) {
         writeSystemSaves();
     }
     fake.handed.clear();
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, newSys);
     EXPECT_EQ(fake.handed[1].bytes, sub) << "the previous second file";
@@ -399,7 +399,7 @@ TEST(KilledSave, DISABLED_SavesForever) {
         fake.give(kSlotFirst, versionedGame(version));
         fake.give(0, integerVariables(256, version));
         fake.give(256, integerVariables(4096, version));
-        saveSlot(1000, nullptr, kSaveByScript);
+        saveSlot(1000, nullptr, SaveOrigin::byScript);
         writeSystemSaves();
         clearRecordedEngineCalls();
         fake.givenOut.clear();
@@ -445,7 +445,7 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         const int32_t version = int32_t(loadU32(game.data() + 1));
         EXPECT_EQ(game, versionedGame(version)) << "round " << round << ": a torn slot file";
         fake.handed.clear();
-        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0) << "round " << round;
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth) << "round " << round;
         ASSERT_EQ(fake.handed.size(), 2u);
         EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, int32_t(loadU32(fake.handed[0].bytes.data() + 1))));
         EXPECT_EQ(readFileBytes(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
@@ -484,7 +484,7 @@ TEST(KilledSaves, DISABLED_SavesEverythingForever) {
     BoxWatcher watcher(answerOk);
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, uniformGame(version));
-        saveSlot(version % kManualSlots, nullptr, kSaveByScript);
+        saveSlot(version % kManualSlots, nullptr, SaveOrigin::byScript);
         fake.give(kSlotFirst, uniformGame(version));
         takeInt(saveToSlot(makeIntBlock(-1)));
         WriteSetting("BGM", version % 2 ? 40010 : 40011, SettingStore::tableAndFile);
@@ -563,7 +563,7 @@ TEST(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
         EXPECT_EQ(decodeSettingsImage(settings.data(), settings.size()).bgmMode, bgm) << bgm;
         if (fileExistsAt(folder.path("VESKSYS.SAV"))) {
             fake.handed.clear();
-            EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+            EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth);
             ASSERT_EQ(fake.handed.size(), 2u);
             const int32_t version = int32_t(loadU32(fake.handed[0].bytes.data() + 1));
             EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, version));

@@ -172,10 +172,10 @@ LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 HLOCAL __cdecl moviePlayRequest(HLOCAL argument) {
-    const char *text = takeString(argument);
-    if (!text) return nullptr;
+    const BlockText request = takeString(argument);
+    if (!request.present) return nullptr;
     // A refused request (too short, or a path too long for the field) asks for nothing.
-    if (!parseMovieRequest(text, &movieState.movieRequest)) return nullptr;
+    if (!parseMovieRequest(request.text, &movieState.movieRequest)) return nullptr;
     SendMessageA(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_PLAY, 0);
     return nullptr;
 }

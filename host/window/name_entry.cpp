@@ -95,8 +95,8 @@ void showEnglishTexts(HWND dialog) {
 // A variable that gives no text keeps the buffer's earlier text. The engine may give up to
 // 255 bytes; the buffer keeps 63 of them, never half a double-byte character.
 void takeVariable(int32_t index, char *buffer) {
-    const char *text = getStringVariable(index);
-    if (text) keepNameText(text, buffer, kTextCapacity);
+    const VariableText variable = getStringVariable(index);
+    if (variable.present) keepNameText(variable.text, buffer, kTextCapacity);
 }
 
 BOOL onInitDialog(HWND dialog, DialogTexts *own) {

@@ -1,5 +1,6 @@
 #include "host/functions/host_functions.h"
 
+#include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/startup.h"
@@ -52,7 +53,7 @@ HLOCAL __cdecl requestQuit(HLOCAL argument) {
 
 HLOCAL __cdecl mediaDriveQuery(HLOCAL argument) {
     freeBlock(argument);
-    const int32_t letter = findMediaDrive("VESK04.ID");
+    const int32_t letter = findMediaDrive(kMarkerFileName);
     return makeIntBlock(letter == kNoDrive ? -1 : letter);
 }
 

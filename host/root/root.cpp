@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/engine/game_facts.h"
 #include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/script_gate.h"
-#include "host/engine/spin_flags.h"
 #include "host/engine/startup.h"
 #include "host/functions/host_functions.h"
 #include "host/functions/movie.h"
@@ -32,15 +32,13 @@ void resetStartProgress() {
 
 namespace {
 constexpr const char *kClassName = kInstanceName;
-constexpr char kTitle[] = "Zovanna!";
 constexpr int kMainMenuId = 101;
-constexpr char kMarkerName[] = "VESK04.ID";
 
 bool otherCopyRunning() {
     // The handle stays open until the process ends.
     CreateMutexA(nullptr, TRUE, kClassName);
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    if (HWND other = FindWindowA(kClassName, kTitle)) {
+    if (HWND other = FindWindowA(kClassName, kGameTitle)) {
         ShowWindow(other, SW_RESTORE);
         SetForegroundWindow(other);
     }
@@ -97,10 +95,7 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     SetMenuChecks(SCREEN_GROUP, settingsState.screenMode);
     SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
+    rescanSlotCatalogue();
     relabelSlotMenu();
 
     engineState.engineWindow = engine.initialize(window, instance, kEngineInitializeA, kEngineInitializeB);
@@ -116,10 +111,10 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     startProgress.engineInitialised = true;
 
     engineState.wave2Present = fileExists("WAVE\\WAVE2.OXK");
-    engineState.markerPresent = fileExists(kMarkerName);
+    engineState.markerPresent = fileExists(kMarkerFileName);
     engineState.firstQueryPending = 1;
     // A game started from its CD-ROM reads its data from there.
-    engineState.mediaDriveLetter = findMediaDrive(kMarkerName);
+    engineState.mediaDriveLetter = findMediaDrive(kMarkerFileName);
     giveMediaDrive();
     registerArchives();
     registerHostFunctions();
@@ -184,8 +179,8 @@ int hostMain(HINSTANCE instance, int showCommand) {
     registerMainClass(instance);
 
     startupState.mainWindow =
-        CreateWindowExA(0, kClassName, kTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+        CreateWindowExA(0, kClassName, kGameTitle, kWindowedStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!startupState.mainWindow) return -1;
     ShowWindow(startupState.mainWindow, showCommand);
     UpdateWindow(startupState.mainWindow);

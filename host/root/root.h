@@ -2,10 +2,6 @@
 #pragma once
 #include <windows.h>
 
-// The main window's class and the single-instance mutex share this name: while it exists,
-// VESK.exe runs (the save manager will not restore then).
-inline constexpr char kInstanceName[] = "ZOVA";
-
 // What the start got done, so that the teardown undoes exactly that. Window's thread only.
 struct StartProgress {
     bool engineInitialised; // OXM_Initialize gave a display window

@@ -80,6 +80,8 @@ void saveSlot(int32_t slot, HWND owner, SaveOrigin origin);
 Restart restartIntoSlot(int32_t slot, bool byPosition);
 // table 0: manual slots, 1: automatic slots; called as a pair under catalogueState.catalogueLock.
 void scanSlotCatalogue(int32_t table);
+// Both tables, the manual one first, under catalogueState.catalogueLock, which it takes.
+void rescanSlotCatalogue();
 // What the slot's file is now: missing, held by another program, short, or with a header.
 SlotProbe probeSlotFile(int32_t slot);
 // Posted to the main window after a script's save changed the catalogue: the window's thread

@@ -81,10 +81,7 @@ bool writeSlot(int32_t slot, SaveOrigin origin) {
         writeThumbnail(origin, picture);
     }
 
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
+    rescanSlotCatalogue();
     return written;
 }
 

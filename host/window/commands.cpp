@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
@@ -16,9 +17,7 @@
 #include "host/window/window_core.h"
 #include "vesk_version.h"
 
-
 namespace {
-constexpr char kTitle[] = "Zovanna!";
 constexpr int32_t kHostVersion[4] = {VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH, VESK_VERSION_BUILD};
 
 // The commands held while a modal loop is open, oldest first. Window's thread only.
@@ -68,7 +67,7 @@ void versionCommand(HWND window) {
     uint8_t record[kVersionRecordSize] = {};
     engine.getDLLVersion(record);
     char text[kVersionTextCapacity];
-    formatVersionText(kTitle, kHostVersion, readVersionRecord(record), text, sizeof text);
+    formatVersionText(kGameTitle, kHostVersion, readVersionRecord(record), text, sizeof text);
     hostMessageBox(window, text, "バージョン情報", MB_OK | MB_ICONINFORMATION);
 }
 

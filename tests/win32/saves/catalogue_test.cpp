@@ -59,10 +59,7 @@ class Catalogue : public ::testing::Test {
         setWriteTime(slotPath(slot), time);
     }
     static void scan() {
-        acquireFlag(&catalogueState.catalogueLock);
-        scanSlotCatalogue(0);
-        scanSlotCatalogue(1);
-        releaseFlag(&catalogueState.catalogueLock);
+        rescanSlotCatalogue();
         // On the window's thread, as the start and the menu's saves do it.
         relabelSlotMenu();
     }

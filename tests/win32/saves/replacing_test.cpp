@@ -243,10 +243,7 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
     const Bytes picture = readFileBytes(folder.path("VESK0004.BMP"));
     ASSERT_FALSE(picture.empty());
     setWriteTime(folder.path("VESK0004.SAV"), fileTimeOf(2001, 2, 3, 4, 5));
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
+    rescanSlotCatalogue();
     fake.give(kSlotFirst, second);
     fake.snapshot = plainSnapshot(200, 100, 50);
     {
@@ -449,10 +446,7 @@ TEST(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         ASSERT_EQ(fake.handed.size(), 2u);
         EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, int32_t(loadU32(fake.handed[0].bytes.data() + 1))));
         EXPECT_EQ(readFileBytes(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
-        acquireFlag(&catalogueState.catalogueLock);
-        scanSlotCatalogue(0);
-        scanSlotCatalogue(1);
-        releaseFlag(&catalogueState.catalogueLock);
+        rescanSlotCatalogue();
         EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1000);
         EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].inUse, 1);
     }

@@ -33,18 +33,12 @@ class SlotSaves : public ::testing::Test {
         startupState.mainWindow = window;
         strcpy(startupState.scriptName, "SYSTEM.OXM");
         engineState.engineReady = 1;
-        rescan();
+        rescanSlotCatalogue();
     }
     void TearDown() override {
         DestroyWindow(window);
         resetStartupState();
         resetEngineState();
-    }
-    static void rescan() {
-        acquireFlag(&catalogueState.catalogueLock);
-        scanSlotCatalogue(0);
-        scanSlotCatalogue(1);
-        releaseFlag(&catalogueState.catalogueLock);
     }
     std::string slotPath(int32_t slot) const {
         char name[16];
@@ -200,7 +194,7 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     for (int i = 2; i < 10; ++i) EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     for (int i = 0; i < 10; ++i) setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
     setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
-    rescan();
+    rescanSlotCatalogue();
     EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
     const Bytes before = readFileBytes(slotPath(1006));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
@@ -339,7 +333,7 @@ TEST_F(SlotSaves, LoadingTheOldestAutomaticSaveByPosition) {
     setWriteTime(slotPath(1000), fileTimeOf(2021, 5, 5, 5, 5));
     setWriteTime(slotPath(1001), fileTimeOf(2020, 5, 5, 5, 5)); // the oldest
     setWriteTime(slotPath(1002), fileTimeOf(2022, 5, 5, 5, 5));
-    rescan();
+    rescanSlotCatalogue();
     restartIntoSlot(1000, true);
     EXPECT_EQ(slotSaveState.pendingSlot, 1001);
     fake.handed.clear();
@@ -412,7 +406,7 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
         writeFileBytes(slotPath(slot) + ".tmp", Bytes(100, 0x55));
         writeFileBytes(temporary(slotPath(slot)), Bytes(100, 0x55));
     }
-    rescan();
+    rescanSlotCatalogue();
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[9].inUse, 0);
     restartIntoSlot(8, false);
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
@@ -473,7 +467,7 @@ TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
     {
         FileHolder holder(slotPath(4), 0);
         ASSERT_TRUE(holder.holding());
-        rescan();
+        rescanSlotCatalogue();
         EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1) << "held, never empty";
         BoxWatcher watcher(answersInTurn({IDCANCEL}));
         saveSlot(4, window, SaveOrigin::fromMenu);

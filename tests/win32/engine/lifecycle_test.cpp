@@ -131,6 +131,7 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     EXPECT_EQ(engineState.engineWindow, fakeDisplay);
     EXPECT_EQ(engineState.engineReady, 1);
     EXPECT_EQ(engineState.firstQueryPending, 1);
+    EXPECT_EQ(startProgress.reached, StartStep::scriptStarted);
 
     // A restart stops and starts the script with the archives again; before the script has
     // loaded the system saves, they are left alone.
@@ -189,6 +190,7 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     // Nothing but the initialise to undo: no system saves, no stop, no finalize.
     const TraceEntry want[] = {{"OXM_Initialize 48 20480"}};
     CHECK_TRACE(recordedEngineCalls(), want);
+    EXPECT_EQ(startProgress.reached, StartStep::catalogueScanned);
     EXPECT_EQ(engineState.engineReady, 0);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));
     const HRESULT again = CoInitialize(nullptr);

@@ -162,13 +162,6 @@ double medianMs(int rounds, Work work) {
     return times[times.size() / 2];
 }
 
-void rescan() {
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
-}
-
 std::string slotPath(int32_t slot) {
     char name[16];
     slotFileName(slot, name, sizeof name);
@@ -215,9 +208,9 @@ int main(int argc, char **argv) {
     engineState.engineReady = 1;
 
     // Twenty slot files, so that every scan reads twenty headers.
-    rescan();
-    for (int32_t i = 0; i < kAutoSlots; ++i) saveSlot(kFirstAutoSlot + i, nullptr, 0);
-    for (int32_t i = 0; i < kManualSlots; ++i) saveSlot(i, nullptr, 0);
+    rescanSlotCatalogue();
+    for (int32_t i = 0; i < kAutoSlots; ++i) saveSlot(kFirstAutoSlot + i, nullptr, SaveOrigin::byScript);
+    for (int32_t i = 0; i < kManualSlots; ++i) saveSlot(i, nullptr, SaveOrigin::byScript);
     for (int32_t i = 0; i < kManualSlots; ++i)
         if (catalogueState.slotCatalogue.manualSlots[i].inUse != 1 ||
             catalogueState.slotCatalogue.autoSlots[i].inUse != 1)
@@ -253,7 +246,7 @@ int main(int argc, char **argv) {
     });
 
     // Both tables, under the lock, as after every save.
-    const double scan = medianMs(rounds, [](int) { rescan(); });
+    const double scan = medianMs(rounds, [](int) { rescanSlotCatalogue(); });
     const double probe = medianMs(rounds, [](int) {
         for (int32_t i = 0; i < kManualSlots + kAutoSlots; ++i) {
             const int32_t slot = i < kManualSlots ? i : kFirstAutoSlot + i - kManualSlots;

@@ -18,6 +18,8 @@ inline constexpr int32_t CMD_TITLE = 40300;
 inline constexpr int32_t CMD_VERSION = 40400;
 inline constexpr int32_t CMD_LOAD_AUTO = 40500;     // + 0..9
 inline constexpr int32_t CMD_LOAD_AUTO_NTH = 40550; // + 0..9
+inline constexpr int32_t CMD_NO_ACTION_1 = 40600;  // no menu item; does nothing
+inline constexpr int32_t CMD_NO_ACTION_2 = 40601;  // no menu item; does nothing
 inline constexpr int32_t CMD_NAME_ENTRY = 40700;
 // The movie module's commands, sent to the movie window or the main window (low 16 bits).
 inline constexpr int32_t CMD_MOVIE_PLAY = 59000;

@@ -2,6 +2,7 @@
 // the engine calls back use the C convention.
 #pragma once
 #include <windows.h>
+#include <array>
 #include <cstdint>
 
 using HostFunction = HLOCAL(__cdecl *)(HLOCAL argument);
@@ -17,6 +18,8 @@ using OxmInitialize = HWND(WINAPI *)(HWND mainWindow, HINSTANCE instance, int32_
 // The two numbers that OXM_Initialize is given after the window and the instance; what they
 // mean is the engine's.
 inline constexpr int32_t kEngineInitializeA = 48, kEngineInitializeB = 20480;
+// The parameter record that OXM_GetScreenSnapshot is given; what it means is the engine's.
+inline constexpr std::array<int32_t, 4> kSnapshotParameters = {-16, 0, 0, 0};
 using OxmRegisterFunction = void(WINAPI *)(HostFunction function, int32_t id);
 
 // The 16 operations, looked up by name in this order.

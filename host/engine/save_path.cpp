@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "host/engine/file_bytes.h"
 #include "host/engine/scoped.h"
 
 char saveFolder[kPathCapacity];
@@ -171,22 +172,8 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
     {
         // Closed at the end of this scope, before the move.
         const OwnedHandle file(created);
-        for (size_t i = 0; i < count && written; ++i) {
-            const char *bytes = static_cast<const char *>(parts[i].data);
-            size_t left = parts[i].size;
-            while (left > 0) {
-                DWORD chunk = left > 0x100000 ? 0x100000 : DWORD(left), done = 0;
-                // A short write goes on with the rest, whose write then tells why it failed.
-                const BOOL wrote = WriteFile(file.handle, bytes, chunk, &done, nullptr);
-                if (!wrote || done == 0) {
-                    error = wrote ? DWORD(ERROR_WRITE_FAULT) : GetLastError();
-                    written = false;
-                    break;
-                }
-                bytes += done;
-                left -= done;
-            }
-        }
+        for (size_t i = 0; i < count && written; ++i)
+            written = writeFileChunks(file.handle, parts[i].data, parts[i].size, &error);
         // Without the flush a power cut can bring the replaced file back as zeros.
         if (written && !FlushFileBuffers(file.handle)) {
             error = GetLastError();

@@ -6,11 +6,6 @@
 #include "host/engine/scoped.h"
 #include "host/engine/value_blocks_core.h"
 
-namespace {
-char takeStringBuffer[512];
-char getStringBuffer[256];
-} // namespace
-
 void freeBlock(HLOCAL block) {
     if (block) LocalFree(block);
 }
@@ -42,13 +37,12 @@ HLOCAL makeStringBlock(const char *text) {
     return block.release();
 }
 
-const char *takeString(HLOCAL taken) {
-    if (!taken) return nullptr;
+BlockText takeString(HLOCAL taken) {
+    BlockText out{taken != nullptr, ""};
     const OwnedBlock block(taken);
-    takeStringBuffer[0] = 0;
     if (const LockedBlock locked(block.block); locked.bytes)
-        readBlockText(locked.bytes, LocalSize(block.block), takeStringBuffer, sizeof takeStringBuffer);
-    return takeStringBuffer;
+        readBlockText(locked.bytes, LocalSize(block.block), out.text, sizeof out.text);
+    return out;
 }
 
 void putStringVariable(int32_t index, const char *text) {
@@ -64,12 +58,11 @@ void putStringVariable(int32_t index, const char *text) {
     engine.setExternalVariables(index, 1, block.block, 0);
 }
 
-const char *getStringVariable(int32_t index) {
+VariableText getStringVariable(int32_t index) {
+    VariableText out{false, ""};
     int32_t size = 0;
     const OwnedBlock block(engine.getExternalVariables(index, 1, &size, 0));
-    if (!block.block) return nullptr;
-    long copied = -1;
     if (const LockedBlock locked(block.block); locked.bytes)
-        copied = readStringVariable(locked.bytes, LocalSize(block.block), getStringBuffer, sizeof getStringBuffer);
-    return copied < 0 ? nullptr : getStringBuffer;
+        out.present = readStringVariable(locked.bytes, LocalSize(block.block), out.text, sizeof out.text) >= 0;
+    return out;
 }

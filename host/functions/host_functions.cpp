@@ -1,5 +1,6 @@
 #include "host/functions/host_functions.h"
 
+#include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/startup.h"
@@ -19,7 +20,7 @@ struct Registration {
 // each with what it answers when nothing is done: nothing loaded, no save, no load asked, the
 // name entry cancelled.
 const Registration kRegistrations[] = {
-    {0, gatedHostCall<loadSystemSaves, 3>},
+    {0, gatedHostCall<loadSystemSaves, kLoadedNothing>},
     {1, gatedHostCall<loadPendingSlot, -1>},
     {2, gatedHostCall<requestQuit, kNoAnswer>},
     {4, ignoreCall},
@@ -52,7 +53,7 @@ HLOCAL __cdecl requestQuit(HLOCAL argument) {
 
 HLOCAL __cdecl mediaDriveQuery(HLOCAL argument) {
     freeBlock(argument);
-    const int32_t letter = findMediaDrive("VESK04.ID");
+    const int32_t letter = findMediaDrive(kMarkerFileName);
     return makeIntBlock(letter == kNoDrive ? -1 : letter);
 }
 

@@ -9,6 +9,8 @@
 
 // Registers ids 0 to 15 with the engine, in the order the engine expects them.
 void registerHostFunctions();
+// The ids the movie module registers for its three host functions (play, stop, poll).
+inline constexpr uint8_t kMoviePlayId = 128, kMovieStopId = 129, kMoviePollId = 130;
 
 HLOCAL __cdecl requestQuit(HLOCAL argument);       // 2
 HLOCAL __cdecl mediaDriveQuery(HLOCAL argument);   // 3

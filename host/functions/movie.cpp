@@ -263,10 +263,10 @@ LPARAM nextCallToken() {
 
 HLOCAL __cdecl moviePlayRequest(HLOCAL argument) {
     const bool entered = enterMovieCall();
-    const char *text = takeString(argument);
+    const BlockText request = takeString(argument);
     MovieRequest parsed{};
     // A refused request (too short, or a path too long for the field) asks for nothing.
-    if (text && parseMovieRequest(text, &parsed)) {
+    if (request.present && parseMovieRequest(request.text, &parsed)) {
         movieState.callRequest = parsed;
         const LPARAM token = nextCallToken();
         InterlockedExchange(&movieState.callToken, LONG(token));

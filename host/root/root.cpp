@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/engine/game_facts.h"
 #include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/script_gate.h"
-#include "host/engine/spin_flags.h"
 #include "host/engine/startup.h"
 #include "host/functions/host_functions.h"
 #include "host/functions/movie.h"
@@ -32,15 +32,13 @@ void resetStartProgress() {
 
 namespace {
 constexpr const char *kClassName = kInstanceName;
-constexpr char kTitle[] = "Zovanna!";
 constexpr int kMainMenuId = 101;
-constexpr char kMarkerName[] = "VESK04.ID";
 
 bool otherCopyRunning() {
     // The handle stays open until the process ends.
     CreateMutexA(nullptr, TRUE, kClassName);
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    if (HWND other = FindWindowA(kClassName, kTitle)) {
+    if (HWND other = FindWindowA(kClassName, kGameTitle)) {
         ShowWindow(other, SW_RESTORE);
         SetForegroundWindow(other);
     }
@@ -80,11 +78,16 @@ bool registerMainClass(HINSTANCE instance) {
     windowClass.lpszClassName = kClassName;
     return RegisterClassA(&windowClass) != 0;
 }
-} // namespace
 
-LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
-    const auto *creation = reinterpret_cast<const CREATESTRUCTA *>(lParam);
-    const HINSTANCE instance = creation->hInstance;
+void reach(StartStep step) {
+    startProgress.reached = step;
+}
+
+bool startReached(StartStep step) {
+    return startProgress.reached >= step;
+}
+
+void placeWindow(HWND window) {
     startupState.mainWindow = window;
     engineState.previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
     displayState.mainMenu = GetMenu(window);
@@ -92,17 +95,26 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     engineState.quitPosted = 0;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_TOP);
+    reach(StartStep::windowPlaced);
+}
 
+void loadSettingsIntoMenu() {
     LoadSettings();
     SetMenuChecks(SCREEN_GROUP, settingsState.screenMode);
     SetMenuChecks(BGM_GROUP, settingsState.bgmMode);
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
-    relabelSlotMenu();
+    reach(StartStep::settingsLoaded);
+}
 
+void scanSlots() {
+    rescanSlotCatalogue();
+    relabelSlotMenu();
+    reach(StartStep::catalogueScanned);
+}
+
+// False when the engine gave no display window: the player is told and the window destroyed,
+// which runs the teardown at once.
+bool initialiseEngine(HWND window, HINSTANCE instance) {
     engineState.engineWindow = engine.initialize(window, instance, kEngineInitializeA, kEngineInitializeB);
     if (!engineState.engineWindow) {
         // The engine is asked nothing more: the teardown's stop begins before the box, whose
@@ -111,25 +123,55 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
         beginFinalStop();
         showTextBox(window, "OXM.DLLの初期化に失敗しました", "エラー", MB_OK);
         DestroyWindow(window);
-        return DefWindowProcA(window, WM_CREATE, wParam, lParam);
+        return false;
     }
-    startProgress.engineInitialised = true;
+    reach(StartStep::engineInitialised);
+    return true;
+}
 
+void noteGameMedia() {
     engineState.wave2Present = fileExists("WAVE\\WAVE2.OXK");
-    engineState.markerPresent = fileExists(kMarkerName);
+    engineState.markerPresent = fileExists(kMarkerFileName);
     engineState.firstQueryPending = 1;
     // A game started from its CD-ROM reads its data from there.
-    engineState.mediaDriveLetter = findMediaDrive(kMarkerName);
+    engineState.mediaDriveLetter = findMediaDrive(kMarkerFileName);
     giveMediaDrive();
+    reach(StartStep::mediaNoted);
+}
+
+void furnishEngine(HWND window, HINSTANCE instance) {
     registerArchives();
     registerHostFunctions();
-    startMovieModule(window, instance, engineState.engineWindow, 128, 129, 130);
+    startMovieModule(window, instance, engineState.engineWindow, kMoviePlayId, kMovieStopId, kMoviePollId);
     engine.changeSoundStatus(settingsState.SoundStatus);
+    reach(StartStep::engineFurnished);
+}
+
+void enterStoredScreenMode(HWND window) {
     if (settingsState.screenMode == CMD_SCREEN_FULL) SwitchScreenMode(CMD_SCREEN_FULL, window);
+    reach(StartStep::screenModeSet);
+}
+
+void startSystemScript() {
     advanceScriptRun();
-    startProgress.scriptStarted = true;
+    // Marked before the engine runs the script: from here on the teardown stops it.
+    reach(StartStep::scriptStarted);
     engine.startScript(startupState.scriptName);
     releaseEngine();
+}
+} // namespace
+
+LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
+    const HINSTANCE instance = reinterpret_cast<const CREATESTRUCTA *>(lParam)->hInstance;
+    placeWindow(window);
+    loadSettingsIntoMenu();
+    scanSlots();
+    if (initialiseEngine(window, instance)) {
+        noteGameMedia();
+        furnishEngine(window, instance);
+        enterStoredScreenMode(window);
+        startSystemScript();
+    }
     return DefWindowProcA(window, WM_CREATE, wParam, lParam);
 }
 
@@ -138,14 +180,14 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
 LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     beginFinalStop();
     dropHeldCommands();
-    if (startProgress.scriptStarted) {
+    if (startReached(StartStep::scriptStarted)) {
         // A save in progress finishes first; what the script sends meanwhile answers at once.
         waitForHostCalls();
         writeSystemSaves();
     }
     shutdownMovieModule();
-    if (startProgress.scriptStarted) engine.stopScript();
-    if (startProgress.engineInitialised) engine.finalize();
+    if (startReached(StartStep::scriptStarted)) engine.stopScript();
+    if (startReached(StartStep::engineInitialised)) engine.finalize();
     if (settingsState.screenMode == CMD_SCREEN_FULL && fullScreenEntered()) ChangeDisplayMode(0, 0, 0);
     SetErrorMode(engineState.previousErrorMode);
     PostQuitMessage(0);
@@ -184,8 +226,8 @@ int hostMain(HINSTANCE instance, int showCommand) {
     registerMainClass(instance);
 
     startupState.mainWindow =
-        CreateWindowExA(0, kClassName, kTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+        CreateWindowExA(0, kClassName, kGameTitle, kWindowedStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!startupState.mainWindow) return -1;
     ShowWindow(startupState.mainWindow, showCommand);
     UpdateWindow(startupState.mainWindow);

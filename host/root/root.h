@@ -2,14 +2,21 @@
 #pragma once
 #include <windows.h>
 
-// The main window's class and the single-instance mutex share this name: while it exists,
-// VESK.exe runs (the save manager will not restore then).
-inline constexpr char kInstanceName[] = "ZOVA";
-
+// The start's steps in their order, each marked by the step itself once it is done.
+enum class StartStep {
+    none,
+    windowPlaced,      // the error mode kept, the menu taken, the framed style and place
+    settingsLoaded,    // the settings file read and its options checked in the menu
+    catalogueScanned,  // both slot tables and the slots' menu labels
+    engineInitialised, // OXM_Initialize gave a display window
+    mediaNoted,        // the start-up file checks, and the game's CD-ROM told to the engine
+    engineFurnished,   // archives, host functions, the movie module and the sound status
+    screenModeSet,     // full screen entered where the settings ask for it
+    scriptStarted,     // the system script was started (so there is a game to save)
+};
 // What the start got done, so that the teardown undoes exactly that. Window's thread only.
 struct StartProgress {
-    bool engineInitialised; // OXM_Initialize gave a display window
-    bool scriptStarted;     // the system script was started (so there is a game to save)
+    StartStep reached = StartStep::none;
 };
 extern StartProgress startProgress;
 // As a fresh process has it, for tests.

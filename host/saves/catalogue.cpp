@@ -2,6 +2,7 @@
 // catalogueState.catalogueLock so that they never see a half-built table.
 #include "host/engine/command_numbers.h"
 #include "host/engine/save_path.h"
+#include "host/engine/file_bytes.h"
 #include "host/engine/scoped.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
@@ -56,7 +57,7 @@ SlotProbe probeSlotFile(int32_t slot) {
     }
     FILETIME written;
     if (GetFileTime(file.handle, nullptr, nullptr, &written) && takeTime(written, probe))
-        probe.headerBytes = readSaveBytes(file.handle, probe.header, sizeof probe.header);
+        probe.headerBytes = readFileChunks(file.handle, probe.header, sizeof probe.header);
     return probe;
 }
 
@@ -80,6 +81,13 @@ void scanSlotCatalogue(int32_t table) {
         for (int32_t i = 0; i < kAutoSlots; ++i) probes[i] = probeSlotFile(kFirstAutoSlot + i);
         buildAutoTable(probes, catalogueState.slotCatalogue);
     }
+}
+
+void rescanSlotCatalogue() {
+    acquireFlag(&catalogueState.catalogueLock);
+    scanSlotCatalogue(0);
+    scanSlotCatalogue(1);
+    releaseFlag(&catalogueState.catalogueLock);
 }
 
 HLOCAL __cdecl slotLabel(HLOCAL argument) {

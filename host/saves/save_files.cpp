@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/engine/file_bytes.h"
 #include "host/engine/held_files.h"
 #include "host/engine/scoped.h"
 
@@ -23,18 +24,6 @@ bool saveFileSize(HANDLE file, size_t *size) {
 }
 } // namespace
 
-size_t readSaveBytes(HANDLE file, void *out, size_t size) {
-    auto *bytes = static_cast<uint8_t *>(out);
-    size_t done = 0;
-    while (done < size) {
-        const size_t left = size - done;
-        DWORD chunk = left > 0x100000 ? 0x100000 : DWORD(left), got = 0;
-        if (!ReadFile(file, bytes + done, chunk, &got, nullptr) || got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
 SaveFileImage readWholeSaveFile(const char *path, size_t maximum) {
     const ReadingFile opened = openReadingWaiting(path);
     const OwnedHandle file(opened.handle);
@@ -48,7 +37,7 @@ SaveFileImage readWholeSaveFile(const char *path, size_t maximum) {
     {
         LockedBlock locked(block.block);
         if (!locked.bytes) return {nullptr, 0, SaveRead::noMemory, ERROR_NOT_ENOUGH_MEMORY};
-        if (readSaveBytes(file.handle, locked.bytes, length) != length)
+        if (readFileChunks(file.handle, locked.bytes, length) != length)
             return {nullptr, 0, SaveRead::unreadable, GetLastError()};
     }
     return {block.release(), length, SaveRead::read, 0};

@@ -8,8 +8,6 @@
 // INVALID_HANDLE_VALUE when the file cannot be opened. Other readers and the replacing writer
 // may go on while it is open.
 HANDLE openSaveFile(const char *path);
-// Reads up to size bytes; returns how many arrived.
-size_t readSaveBytes(HANDLE file, void *out, size_t size);
 
 enum class SaveRead {
     read,       // block holds the whole file

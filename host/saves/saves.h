@@ -32,14 +32,14 @@ void resetSystemSaveState();
 
 // The slot saves (host/saves/slot_saves).
 struct SlotSaveState {
-    SpinFlag slotSaveLock; // one slot save at a time, the overwrite question included
+    SpinFlag slotSaveLock = 0; // one slot save at a time, the overwrite question included
     // The slot the restarted script is to load, -1 for none: set by restartScript (window's
     // thread) between the old script's stop and the new one's start, taken by host function 1
     // (engine's thread); interlocked.
-    volatile LONG pendingSlot;
+    volatile LONG pendingSlot = -1;
     // -1 until the first load: written by host function 1, read by host function 14 (engine's
     // threads); interlocked.
-    volatile LONG lastLoadedSlot;
+    volatile LONG lastLoadedSlot = -1;
 };
 extern SlotSaveState slotSaveState;
 void resetSlotSaveState();
@@ -73,20 +73,22 @@ using SaveClock = DWORD(WINAPI *)();
 extern SaveClock saveClock;
 
 void writeSystemSaves();
-// The engine flag of a slot save, passed on to the engine unchanged: who asked for the save.
-inline constexpr int32_t kSaveByScript = 0, kSaveFromMenu = 1;
-void saveSlot(int32_t slot, HWND owner, int32_t engineFlag);
+// Who asked for a slot save; its number is the engine flag, passed on to the engine unchanged.
+enum class SaveOrigin : int32_t { byScript = 0, fromMenu = 1 };
+void saveSlot(int32_t slot, HWND owner, SaveOrigin origin);
 // What restartScript answered; notReady also when the slot holds no save.
 Restart restartIntoSlot(int32_t slot, bool byPosition);
 // table 0: manual slots, 1: automatic slots; called as a pair under catalogueState.catalogueLock.
 void scanSlotCatalogue(int32_t table);
+// Both tables, the manual one first, under catalogueState.catalogueLock, which it takes.
+void rescanSlotCatalogue();
 // What the slot's file is now: missing, held by another program, short, or with a header.
 SlotProbe probeSlotFile(int32_t slot);
 // Posted to the main window after a script's save changed the catalogue: the window's thread
 // relabels the slots' menu items (the player may be tracking the menu meanwhile).
 inline constexpr UINT kRelabelSlotsMessage = WM_APP + 2;
 // The screen picture of a save; 0 when written, -1 when not.
-int32_t writeThumbnail(int32_t engineFlag, const char *name);
+int32_t writeThumbnail(SaveOrigin origin, const char *name);
 
 HLOCAL __cdecl loadSystemSaves(HLOCAL argument);   // 0
 HLOCAL __cdecl loadPendingSlot(HLOCAL argument);   // 1

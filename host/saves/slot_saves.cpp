@@ -15,10 +15,10 @@
 
 #include <cstring>
 
-SlotSaveState slotSaveState = {0, -1, -1};
+SlotSaveState slotSaveState;
 
 void resetSlotSaveState() {
-    slotSaveState = SlotSaveState{0, -1, -1};
+    slotSaveState = SlotSaveState{};
 }
 
 namespace {
@@ -58,9 +58,9 @@ enum class SaveOutcome {
 // The slot file, its thumbnail and the rescan; the engine is suspended. Nothing at all when
 // the engine gives no variables; a file that cannot be written is reported. Whether the slot
 // file was written.
-bool writeSlot(int32_t slot, int32_t engineFlag) {
+bool writeSlot(int32_t slot, SaveOrigin origin) {
     int32_t stated = 0;
-    const OwnedBlock block(engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, engineFlag));
+    const OwnedBlock block(engine.getExternalVariables(kSlotFirst, kSlotCount, &stated, int32_t(origin)));
     if (!block.block) return false;
     char name[16];
     slotFileName(slot, name, sizeof name);
@@ -78,19 +78,16 @@ bool writeSlot(int32_t slot, int32_t engineFlag) {
     if (written) {
         char picture[kThumbnailNameCapacity];
         thumbnailFileName(slot, picture);
-        writeThumbnail(engineFlag, picture);
+        writeThumbnail(origin, picture);
     }
 
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
+    rescanSlotCatalogue();
     return written;
 }
 
 // Decides, asks where the slot holds a save, claims the engine and writes; slotSaveLock is
 // held.
-SaveOutcome saveUnderLock(int32_t slot, HWND owner, int32_t engineFlag) {
+SaveOutcome saveUnderLock(int32_t slot, HWND owner, SaveOrigin origin) {
     switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
     case SaveStep::Skip:
         return SaveOutcome::skipped;
@@ -109,14 +106,14 @@ SaveOutcome saveUnderLock(int32_t slot, HWND owner, int32_t engineFlag) {
     }
     }
     engine.suspend();
-    return writeSlot(slot, engineFlag) ? SaveOutcome::saved : SaveOutcome::failed;
+    return writeSlot(slot, origin) ? SaveOutcome::saved : SaveOutcome::failed;
 }
 } // namespace
 
-void saveSlot(int32_t slot, HWND owner, int32_t engineFlag) {
+void saveSlot(int32_t slot, HWND owner, SaveOrigin origin) {
     if (engineState.engineReady == 0) return;
     takeSlotSaveLock();
-    const SaveOutcome outcome = saveUnderLock(slot, owner, engineFlag);
+    const SaveOutcome outcome = saveUnderLock(slot, owner, origin);
     releaseFlag(&slotSaveState.slotSaveLock);
     switch (outcome) {
     case SaveOutcome::skipped:
@@ -180,7 +177,7 @@ HLOCAL __cdecl saveToSlot(HLOCAL argument) {
     const int32_t slot = saveTargetSlot(n, catalogueState.slotCatalogue);
     releaseFlag(&catalogueState.catalogueLock);
     if (slot < 0) return makeIntBlock(-1);
-    saveSlot(slot, startupState.mainWindow, kSaveByScript);
+    saveSlot(slot, startupState.mainWindow, SaveOrigin::byScript);
     // The menu is the window's thread's.
     PostMessageA(startupState.mainWindow, kRelabelSlotsMessage, 0, 0);
     return makeIntBlock(0);

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/engine/game_facts.h"
+
 inline constexpr size_t kBitmapHeaderSize = 54;
-inline constexpr int32_t kScreenWidth = 800, kScreenHeight = 600;
 inline constexpr int32_t kThumbnailWidth = 100, kThumbnailHeight = 75;
 inline constexpr size_t kSnapshotRowBytes = kScreenWidth * 3;
 inline constexpr size_t kSnapshotSize = kBitmapHeaderSize + kScreenHeight * kSnapshotRowBytes;

@@ -4,10 +4,11 @@
 #include "host/engine/scoped.h"
 #include "host/saves/saves.h"
 
-int32_t writeThumbnail(int32_t engineFlag, const char *name) {
-    int32_t parameters[4] = {-16, 0, 0, 0};
+int32_t writeThumbnail(SaveOrigin origin, const char *name) {
+    // The engine is given a copy: the record's address is not declared read-only.
+    std::array<int32_t, 4> parameters = kSnapshotParameters;
     int32_t unread = 0;
-    const OwnedBlock snapshot(engine.getScreenSnapshot(parameters, &unread, engineFlag));
+    const OwnedBlock snapshot(engine.getScreenSnapshot(parameters.data(), &unread, int32_t(origin)));
     if (!snapshot.block) return -1;
     int32_t result = -1;
     const OwnedMemory pixels(kThumbnailPixelBytes);

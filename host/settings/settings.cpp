@@ -1,5 +1,6 @@
 #include "host/settings/settings.h"
 
+#include "host/engine/file_bytes.h"
 #include "host/engine/held_files.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
@@ -39,13 +40,7 @@ size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize], bool *unreadable =
     const OwnedHandle file(opened.handle);
     if (unreadable) *unreadable = opened.outcome == FileReading::unreadable;
     if (!file.valid()) return 0;
-    size_t done = 0;
-    while (done < sizeof image) {
-        DWORD got = 0;
-        if (!ReadFile(file.handle, image + done, DWORD(sizeof image - done), &got, nullptr) || got == 0) break;
-        done += got;
-    }
-    return done;
+    return readFileChunks(file.handle, image, sizeof image);
 }
 } // namespace
 

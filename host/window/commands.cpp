@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
@@ -16,9 +17,7 @@
 #include "host/window/window_core.h"
 #include "vesk_version.h"
 
-
 namespace {
-constexpr char kTitle[] = "Zovanna!";
 constexpr int32_t kHostVersion[4] = {VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH, VESK_VERSION_BUILD};
 
 // The commands held while a modal loop is open, oldest first. Window's thread only.
@@ -29,9 +28,15 @@ void dropped(const HeldCommand &command) {
     if (isScriptScreenRequest(command.command, command.lParam)) screenRequestHandled();
 }
 
-void hold(const HeldCommand &command, bool first) {
+// Where a held command waits: ahead of the others when it was taken already (a restart or
+// close that found a loop opened meanwhile), else behind them.
+enum class HoldAt { front, back };
+
+void hold(const HeldCommand &command, HoldAt place) {
     // A full queue (32 waiting already) drops the command.
-    if (first ? queuePushFront(heldCommands, command) : queuePushBack(heldCommands, command)) noteCommandsHeld();
+    const bool queued =
+        place == HoldAt::front ? queuePushFront(heldCommands, command) : queuePushBack(heldCommands, command);
+    if (queued) noteCommandsHeld();
     else dropped(command);
 }
 
@@ -48,12 +53,12 @@ void titleCommand(HWND window, LPARAM lParam, uint32_t run) {
     if (lParam == 0 && !asks(window, "タイトルへ戻りますか？", "確認")) return;
     // Does nothing unless the engine is ready. A question opened on the engine's thread in the
     // meantime holds it, asked already.
-    if (restartScript(-1) == Restart::held) hold({uint32_t(CMD_TITLE), 1, run}, true);
+    if (restartScript(-1) == Restart::held) hold({uint32_t(CMD_TITLE), 1, run}, HoldAt::front);
 }
 
 void loadCommand(uint32_t command, const CommandAction &action, uint32_t run) {
     if (restartIntoSlot(action.number, action.kind == CommandKind::LoadAutoNth) == Restart::held)
-        hold({command, 0, run}, true);
+        hold({command, 0, run}, HoldAt::front);
 }
 
 void versionCommand(HWND window) {
@@ -62,7 +67,7 @@ void versionCommand(HWND window) {
     uint8_t record[kVersionRecordSize] = {};
     engine.getDLLVersion(record);
     char text[kVersionTextCapacity];
-    formatVersionText(kTitle, kHostVersion, readVersionRecord(record), text, sizeof text);
+    formatVersionText(kGameTitle, kHostVersion, readVersionRecord(record), text, sizeof text);
     hostMessageBox(window, text, "バージョン情報", MB_OK | MB_ICONINFORMATION);
 }
 
@@ -74,7 +79,7 @@ void screenSwitch(const HeldCommand &command, CommandKind kind) {
         return;
     }
     if (stopUnderWay()) {
-        hold(command, false);
+        hold(command, HoldAt::back);
         return;
     }
     if (command.command == kHeldReturnToFullScreen) returnFromOtherApplication(startupState.mainWindow);
@@ -106,7 +111,7 @@ void carryOut(HWND window, const HeldCommand &command) {
     case CommandKind::LoadAuto:
     case CommandKind::LoadAutoNth: loadCommand(command.command, action, command.run); break;
     case CommandKind::SaveSlot:
-        saveSlot(action.number, window, kSaveFromMenu);
+        saveSlot(action.number, window, SaveOrigin::fromMenu);
         relabelSlotMenu();
         break;
     case CommandKind::NameEntry: RunNameEntry(command.lParam); break;
@@ -118,7 +123,7 @@ void carryOut(HWND window, const HeldCommand &command) {
 
 void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
     if (requestStale(command.run, currentScriptRun())) dropStale(command);
-    else if (mustWait()) hold(command, false);
+    else if (mustWait()) hold(command, HoldAt::back);
     else carryOut(window, command);
 }
 } // namespace
@@ -132,7 +137,7 @@ void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
     case StopStart::begun: DestroyWindow(window); break;
     case StopStart::held:
         // A question opened on the engine's thread meanwhile: the exit, agreed to, waits for it.
-        hold({kHeldClose, 1, run}, true);
+        hold({kHeldClose, 1, run}, HoldAt::front);
         return;
     case StopStart::refused: break;
     }
@@ -192,7 +197,7 @@ LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
         // A script's request (host function 15) is sent and waits for its own answer: it opens
         // at once, over whatever is open. One posted from outside waits until no loop is open.
         if (InSendMessage() || !mustWait()) RunNameEntry(int32_t(lParam));
-        else hold({uint32_t(command), int32_t(lParam), 0}, false);
+        else hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
         break;
     default: break;
     }

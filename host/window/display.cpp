@@ -1,5 +1,6 @@
 #include "host/window/display.h"
 
+#include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/startup.h"
@@ -18,8 +19,6 @@ const int32_t BGM_GROUP[] = {CMD_BGM_OFF, CMD_BGM_ON, 0};
 const int32_t VOICE_GROUP[] = {CMD_VOICE_1, CMD_VOICE_2, CMD_VOICE_3, 0};
 
 namespace {
-constexpr int32_t kGameWidth = 800;
-constexpr int32_t kGameHeight = 600;
 constexpr uint32_t kDisplayWindowed = 0x1000;
 constexpr uint32_t kDisplayFullScreen = 0x2000;
 constexpr UINT kHelpPosition = 2;
@@ -36,10 +35,16 @@ void repaintEngine() {
     if (engineState.engineWindow) SendMessageA(engineState.engineWindow, WM_PAINT, 0, 0);
 }
 
-void attachMenuBar(HWND window) {
+// Sets the menu on the window (which draws the bar again) with its help and screen menus
+// enabled.
+void setMenuBar(HWND window) {
     SetMenu(window, displayState.mainMenu);
     EnableMenuItem(displayState.mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
     EnableMenuItem(displayState.mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
+}
+
+void attachMenuBar(HWND window) {
+    setMenuBar(window);
     displayState.menuBarShown = true;
 }
 
@@ -101,8 +106,8 @@ void switchToWindowed(HWND window) {
 
 void switchToFullScreen(HWND window) {
     SetWindowLongA(window, GWL_STYLE, WS_POPUP);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, kGameWidth, kGameHeight, SWP_SHOWWINDOW);
-    if (!ChangeDisplayMode(kGameWidth, kGameHeight, CDS_FULLSCREEN)) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
+    if (!ChangeDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
         return;
     }
@@ -119,14 +124,9 @@ void SetMenuChecks(const int32_t *group, int32_t selected) {
     for (const int32_t *member = group; *member; ++member)
         CheckMenuItem(displayState.mainMenu, UINT(*member),
                       MF_BYCOMMAND | (*member == selected ? MF_CHECKED : MF_UNCHECKED));
-    if (displayState.menuBarShown) {
-        // Attaching the menu again redraws the bar.
-        SetMenu(startupState.mainWindow, displayState.mainMenu);
-        EnableMenuItem(displayState.mainMenu, kHelpPosition, MF_BYPOSITION | MF_ENABLED);
-        EnableMenuItem(displayState.mainMenu, kScreenPosition, MF_BYPOSITION | MF_ENABLED);
-    }
+    // Attaching the menu again redraws the bar.
+    if (displayState.menuBarShown) setMenuBar(startupState.mainWindow);
 }
-
 
 int32_t OuterWidth(int32_t clientWidth) {
     return outerWidthFor(clientWidth, frameMetrics());
@@ -137,7 +137,7 @@ int32_t OuterHeight(int32_t clientHeight) {
 }
 
 void applyWindowedPlacement(HWND window, HWND insertAfter) {
-    const int32_t width = OuterWidth(kGameWidth), height = OuterHeight(kGameHeight);
+    const int32_t width = OuterWidth(kScreenWidth), height = OuterHeight(kScreenHeight);
     const int32_t x = centredOrigin(GetSystemMetrics(SM_CXFULLSCREEN), width);
     const int32_t y = centredOrigin(GetSystemMetrics(SM_CYFULLSCREEN), height);
     SetWindowPos(window, insertAfter, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
@@ -210,12 +210,12 @@ void ShowMenuBar(bool show, HWND window) {
     if (settingsState.screenMode != CMD_SCREEN_FULL) return;
     if (show && !displayState.menuBarShown) {
         attachMenuBar(window);
-        SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION), kGameWidth,
-                     kGameHeight, SWP_SHOWWINDOW);
+        SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION), kScreenWidth,
+                     kScreenHeight, SWP_SHOWWINDOW);
         repaintEngine();
     } else if (!show && displayState.menuBarShown) {
         detachMenuBar(window);
-        SetWindowPos(window, HWND_TOPMOST, 0, 0, kGameWidth, kGameHeight, SWP_SHOWWINDOW);
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
         repaintEngine();
     }
 }

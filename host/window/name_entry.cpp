@@ -1,5 +1,6 @@
 #include "host/window/name_entry.h"
 
+#include "host/engine/game_facts.h"
 #include "host/engine/host_text.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
@@ -30,8 +31,6 @@ constexpr int kFieldReadCapacity = 64;
 // Every unit of a field takes at most two bytes in code page 932.
 constexpr size_t kFieldBytesCapacity = 2 * kFieldReadCapacity;
 // The area the dialog is centred on, from the main window's outer top-left corner.
-constexpr LONG kAreaWidth = 800;
-constexpr LONG kAreaHeight = 600;
 
 constexpr int kFieldControls[] = {EDIT_FAMILY_NAME, EDIT_GIVEN_NAME, EDIT_NICKNAME};
 constexpr size_t kFieldCount = std::size(kFieldControls);
@@ -95,8 +94,8 @@ void showEnglishTexts(HWND dialog) {
 // A variable that gives no text keeps the buffer's earlier text. The engine may give up to
 // 255 bytes; the buffer keeps 63 of them, never half a double-byte character.
 void takeVariable(int32_t index, char *buffer) {
-    const char *text = getStringVariable(index);
-    if (text) keepNameText(text, buffer, kTextCapacity);
+    const VariableText variable = getStringVariable(index);
+    if (variable.present) keepNameText(variable.text, buffer, kTextCapacity);
 }
 
 BOOL onInitDialog(HWND dialog, DialogTexts *own) {
@@ -105,7 +104,7 @@ BOOL onInitDialog(HWND dialog, DialogTexts *own) {
     GetWindowRect(startupState.mainWindow, &main);
     GetWindowRect(dialog, &place);
     const LONG width = place.right - place.left, height = place.bottom - place.top;
-    MoveWindow(dialog, main.left + (kAreaWidth - width) / 2, main.top + (kAreaHeight - height) / 2, width, height, TRUE);
+    MoveWindow(dialog, main.left + (kScreenWidth - width) / 2, main.top + (kScreenHeight - height) / 2, width, height, TRUE);
     // The texts are code page 932 whatever the system's code page: shown as Unicode.
     for (size_t n = 0; own && n < kFieldCount; ++n) {
         widenText(own->texts[n], own->shown[n], kTextCapacity);

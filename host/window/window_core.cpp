@@ -6,9 +6,6 @@
 #include "host/engine/command_numbers.h"
 
 namespace {
-constexpr uint32_t kNoAction1 = 40600;
-constexpr uint32_t kNoAction2 = 40601;
-
 bool within(uint32_t value, int32_t base) {
     return value >= uint32_t(base) && value <= uint32_t(base) + 9;
 }
@@ -32,8 +29,8 @@ CommandAction classifyCommand(uint32_t wParam) {
     case CMD_SCREEN_FULL:
         return {CommandKind::ScreenFull, n};
     case CMD_COLOR_DEPTH:
-    case int32_t(kNoAction1):
-    case int32_t(kNoAction2):
+    case CMD_NO_ACTION_1:
+    case CMD_NO_ACTION_2:
         return {CommandKind::NoAction, n};
     case CMD_TITLE:
         return {CommandKind::Title, n};

@@ -9,10 +9,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "host/engine/file_bytes.h"
+#include "host/engine/game_facts.h"
 #include "host/engine/paths.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
-#include "host/root/root.h"
 #include "host/saves/save_files.h"
 #include "host/saves/slot_save_core.h"
 
@@ -227,7 +228,7 @@ bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std
         const size_t wanted =
             size_t(entry.whole ? entry.size : (entry.size < kSlotHeaderSize ? entry.size : kSlotHeaderSize));
         entry.bytes.resize(wanted);
-        if (wanted && readSaveBytes(file.handle, entry.bytes.data(), wanted) != wanted)
+        if (wanted && readFileChunks(file.handle, entry.bytes.data(), wanted) != wanted)
             entry.problem = systemMessage(GetLastError());
         FILETIME written;
         if (GetFileTime(file.handle, nullptr, nullptr, &written)) takeTime(written, &entry);

@@ -127,6 +127,7 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     EXPECT_EQ(engineState.engineWindow, fakeDisplay);
     EXPECT_EQ(engineState.engineReady, 1);
     EXPECT_EQ(engineState.firstQueryPending, 1);
+    EXPECT_EQ(startProgress.reached, StartStep::scriptStarted);
 
     // A restart stops and starts the script with the archives again; before the script has
     // loaded the system saves, they are left alone.
@@ -140,7 +141,7 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     CHECK_TRACE(recordedEngineCalls(), restartUnloaded);
 
     // Once a load found them (none here), the system saves come first.
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
     clearRecordedEngineCalls();
     restartScript(-1);
     // The engine gives no system variables here, which ends the system saves' chain at once.
@@ -185,6 +186,7 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     // Nothing but the initialise to undo: no system saves, no stop, no finalize.
     const TraceEntry want[] = {{"OXM_Initialize 48 20480"}};
     CHECK_TRACE(recordedEngineCalls(), want);
+    EXPECT_EQ(startProgress.reached, StartStep::catalogueScanned);
     EXPECT_EQ(engineState.engineReady, 0);
     EXPECT_EQ(currentErrorMode(), UINT(SEM_NOGPFAULTERRORBOX));
     const HRESULT again = CoInitialize(nullptr);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_path.h"
 #include "tests/harness/documents_folder.h"
@@ -172,10 +173,10 @@ TEST_F(SaveFolder, TheShellsFinalBackslashIsCutOnWholeCharacters) {
 TEST_F(MediaDrive, FirstCdromHoldingTheMarker) {
     const std::string expected = env("VESK_EXPECT_DRIVE");
     ASSERT_FALSE(expected.empty()) << "run through CTest, which names the expectation";
-    const int32_t want = expected == "none" ? 255 : expected[0];
-    EXPECT_EQ(findMediaDrive("VESK04.ID"), want);
+    const int32_t want = expected == "none" ? kNoDrive : expected[0];
+    EXPECT_EQ(findMediaDrive(kMarkerFileName), want);
     // Another marker is on none of the drives.
-    EXPECT_EQ(findMediaDrive("NOSUCH.ID"), 255);
+    EXPECT_EQ(findMediaDrive("NOSUCH.ID"), kNoDrive);
 }
 
 TEST_F(FileExists, OpensForReading) {

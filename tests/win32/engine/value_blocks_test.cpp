@@ -53,19 +53,21 @@ TEST_F(ValueBlocks, MadeBlocksAreMovableUnlockedAndLaidOut) {
     EXPECT_EQ(LocalSize(empty), 8u);
     Bytes bytes = blockBytes(empty);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 5), (Bytes{2, 0, 0, 0, 0}));
-    EXPECT_STREQ(takeString(empty), "");
+    EXPECT_STREQ(takeString(empty).text, "");
 
     // Shift-JIS text travels as its bytes.
     HLOCAL japanese = makeStringBlock("名前");
     EXPECT_EQ(LocalSize(japanese), 4u + 8u);
-    EXPECT_STREQ(takeString(japanese), "名前");
+    EXPECT_STREQ(takeString(japanese).text, "名前");
 }
 
 TEST_F(ValueBlocks, TakingReadsWhateverTheTagAndReleases) {
     EXPECT_EQ(takeInt(makeStringBlock("abcd")), 0x64636261);
-    EXPECT_STREQ(takeString(makeIntBlock(65)), "A");
+    EXPECT_STREQ(takeString(makeIntBlock(65)).text, "A");
     EXPECT_EQ(takeInt(nullptr), 0);
-    EXPECT_EQ(takeString(nullptr), nullptr);
+    const BlockText none = takeString(nullptr);
+    EXPECT_FALSE(none.present);
+    EXPECT_STREQ(none.text, "");
     freeBlock(nullptr);
 
     // A released handle is gone from the heap.
@@ -76,8 +78,9 @@ TEST_F(ValueBlocks, TakingReadsWhateverTheTagAndReleases) {
 
 TEST_F(ValueBlocks, LongTextsAreCutToTheResultBuffer) {
     std::string text(700, 'z');
-    const char *taken = takeString(makeStringBlock(text.c_str()));
-    EXPECT_EQ(strlen(taken), 511u);
+    const BlockText taken = takeString(makeStringBlock(text.c_str()));
+    EXPECT_TRUE(taken.present);
+    EXPECT_EQ(strlen(taken.text), 511u);
 }
 
 TEST_F(ValueBlocks, StringVariablesTravelAsEngineBlocks) {
@@ -89,14 +92,32 @@ TEST_F(ValueBlocks, StringVariablesTravelAsEngineBlocks) {
     EXPECT_EQ(handedToEngine, (Bytes{2, 4, 0, 0x83, 0x5D, 0x83, 0x94}));
 
     engineVariable = {2, 0, 0};
-    ASSERT_NE(getStringVariable(1), nullptr);
-    EXPECT_STREQ(getStringVariable(1), "");
+    ASSERT_TRUE(getStringVariable(1).present);
+    EXPECT_STREQ(getStringVariable(1).text, "");
     engineVariable = {2, 3, 0, 'a', 'b', 'c'};
-    EXPECT_STREQ(getStringVariable(1), "abc");
+    EXPECT_STREQ(getStringVariable(1).text, "abc");
+    engineVariable = {2, 0, 1};
+    engineVariable.resize(3 + 256, 'v');
+    EXPECT_EQ(strlen(getStringVariable(1).text), 255u);
     engineVariable = {1, 5, 0, 0, 0};
-    EXPECT_EQ(getStringVariable(1), nullptr);
+    EXPECT_FALSE(getStringVariable(1).present);
     engineGivesNothing = true;
-    EXPECT_EQ(getStringVariable(1), nullptr);
+    EXPECT_FALSE(getStringVariable(1).present);
+}
+
+// Host functions run on any engine thread: a text taken is the caller's own, not a buffer that
+// the next take overwrites.
+TEST_F(ValueBlocks, EveryTakenTextIsTheCallersOwn) {
+    const BlockText first = takeString(makeStringBlock("first"));
+    const BlockText second = takeString(makeStringBlock("second"));
+    EXPECT_STREQ(first.text, "first");
+    EXPECT_STREQ(second.text, "second");
+    engineVariable = {2, 3, 0, 'o', 'n', 'e'};
+    const VariableText one = getStringVariable(1);
+    engineVariable = {2, 3, 0, 't', 'w', 'o'};
+    const VariableText two = getStringVariable(1);
+    EXPECT_STREQ(one.text, "one");
+    EXPECT_STREQ(two.text, "two");
 }
 
 } // namespace

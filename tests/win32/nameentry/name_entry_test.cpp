@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/game_facts.h"
 #include "host/engine/host_text.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
+#include "host/window/display.h"
 #include "tests/harness/blocks.h"
 #include "tests/harness/host_process.h"
 #include "tests/harness/wide_text.h"
@@ -209,11 +211,10 @@ class NameEntry : public ::testing::Test {
     // A main window as the game makes it in windowed mode, outer top-left corner at (x, y).
     void placeMain(int x, int y) {
         if (startupState.mainWindow) DestroyWindow(startupState.mainWindow);
-        RECT outer = {0, 0, 800, 600};
-        const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-        AdjustWindowRect(&outer, style, FALSE);
+        RECT outer = {0, 0, kScreenWidth, kScreenHeight};
+        AdjustWindowRect(&outer, kWindowedStyle, FALSE);
         startupState.mainWindow =
-            CreateWindowExA(0, "name entry test main", "Zovanna!", style | WS_VISIBLE, x, y, outer.right - outer.left,
+            CreateWindowExA(0, "name entry test main", kGameTitle, kWindowedStyle | WS_VISIBLE, x, y, outer.right - outer.left,
                             outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(startupState.mainWindow, nullptr);
         pumpFor(20);

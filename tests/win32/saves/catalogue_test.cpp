@@ -56,10 +56,7 @@ class Catalogue : public ::testing::Test {
         setWriteTime(slotPath(slot), time);
     }
     static void scan() {
-        acquireFlag(&catalogueState.catalogueLock);
-        scanSlotCatalogue(0);
-        scanSlotCatalogue(1);
-        releaseFlag(&catalogueState.catalogueLock);
+        rescanSlotCatalogue();
         // On the window's thread, as the start and the menu's saves do it.
         relabelSlotMenu();
     }
@@ -69,8 +66,8 @@ class Catalogue : public ::testing::Test {
         return text;
     }
     static std::string label(int32_t n) {
-        const char *text = takeString(slotLabel(makeIntBlock(n)));
-        return text ? text : "(none)";
+        const BlockText taken = takeString(slotLabel(makeIntBlock(n)));
+        return taken.present ? taken.text : "(none)";
     }
 
     SaveFolder folder;
@@ -213,8 +210,8 @@ TEST_F(Catalogue, LabelAndStatusAnswers) {
 
 TEST_F(Catalogue, ThumbnailPathsNeedTheLabelAndThePicture) {
     const auto path = [](int32_t n) {
-        const char *text = takeString(slotThumbnailPath(makeIntBlock(n)));
-        return std::string(text ? text : "(none)");
+        const BlockText path = takeString(slotThumbnailPath(makeIntBlock(n)));
+        return std::string(path.present ? path.text : "(none)");
     };
     writeFileBytes(folder.path("VESK0005.BMP"), Bytes(10, 1));
     writeSlot(6, 1, minutes(1));

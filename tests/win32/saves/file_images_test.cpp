@@ -81,7 +81,7 @@ TEST_F(FileImages, ASlotSaveWritesTheDocumentedSlotFileAndThumbnail) {
     fake.snapshot = patternedSnapshot();
     {
         FixedClock clock;
-        saveSlot(3, window, kSaveFromMenu);
+        saveSlot(3, window, SaveOrigin::fromMenu);
     }
     EXPECT_EQ(readFileBytes(folder.path("VESK0003.SAV")), image("slot.sav"));
     EXPECT_EQ(readFileBytes(folder.path("VESK0003.BMP")), image("thumbnail.bmp"));
@@ -98,7 +98,7 @@ TEST_F(FileImages, TheDocumentedSlotFileLoads) {
 TEST_F(FileImages, TheSystemSavesWriteTheDocumentedFile) {
     fake.give(0, systemBlock());
     fake.give(256, integerVariables(4096, 0));
-    ASSERT_EQ(takeInt(loadSystemSaves(nullptr)), 3) << "no files yet, so they may be written";
+    ASSERT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing) << "no files yet, so they may be written";
     {
         FixedClock clock;
         writeSystemSaves();
@@ -108,7 +108,7 @@ TEST_F(FileImages, TheSystemSavesWriteTheDocumentedFile) {
 
 TEST_F(FileImages, TheDocumentedSystemSaveLoads) {
     writeFileBytes(folder.path("VESKSYS.SAV"), image("system.sav"));
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 2) << "the first file only";
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedSystemOnly) << "the first file only";
     ASSERT_EQ(fake.handed.size(), 1u);
     EXPECT_EQ(fake.handed[0].bytes, systemBlock());
     EXPECT_EQ(systemSaveState.loadedTrailer, systemSaveState.loadedChecksum)

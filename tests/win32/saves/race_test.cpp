@@ -34,14 +34,14 @@ TEST_F(SaveRace, MenuSaveWaitsForAScriptsQuestion) {
     ShowWindow(window, SW_SHOW);
     startupState.mainWindow = window;
     engineState.engineReady = 1;
-    saveSlot(3, window, kSaveFromMenu);
+    saveSlot(3, window, SaveOrigin::fromMenu);
     ASSERT_EQ(catalogueState.slotCatalogue.manualSlots[3].inUse, 1);
 
     BoxWatcher watcher(answersInTurn({IDOK}));
     HANDLE dog = CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
     HANDLE script = CreateThread(nullptr, 0, scriptSaves, nullptr, 0, nullptr);
     while (slotSaveState.slotSaveLock == 0) Sleep(1);
-    saveSlot(4, window, kSaveFromMenu);
+    saveSlot(4, window, SaveOrigin::fromMenu);
     EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0);
     TerminateThread(dog, 0);
     CloseHandle(dog);

@@ -67,7 +67,7 @@ class FullDisk : public ::testing::Test {
         strcpy(saveFolder, folder.c_str());
         installFakeEngine();
         // No files yet: from now on this run writes the system saves.
-        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
     }
     void TearDown() override {
         if (folder.empty()) return;
@@ -132,7 +132,7 @@ TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
     resetSaveFailures();
 
     fake.handed.clear();
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, newSys);
     EXPECT_EQ(fake.handed[1].bytes, sub);
@@ -180,7 +180,7 @@ class HeldFile : public ::testing::Test {
         resetHostProcess();
         folder.install();
         installFakeEngine();
-        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
     }
     SaveFolder folder;
 };
@@ -227,7 +227,7 @@ TEST_F(HeldFile, TheFirstSystemFileIsWrittenWhileTheSecondIsHeld) {
         writeSystemSaves();
     }
     fake.handed.clear();
-    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, newSys);
     EXPECT_EQ(fake.handed[1].bytes, sub) << "the previous second file";
@@ -247,10 +247,7 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
     const Bytes picture = readFileBytes(folder.path("VESK0004.BMP"));
     ASSERT_FALSE(picture.empty());
     setWriteTime(folder.path("VESK0004.SAV"), fileTimeOf(2001, 2, 3, 4, 5));
-    acquireFlag(&catalogueState.catalogueLock);
-    scanSlotCatalogue(0);
-    scanSlotCatalogue(1);
-    releaseFlag(&catalogueState.catalogueLock);
+    rescanSlotCatalogue();
     fake.give(kSlotFirst, second);
     fake.snapshot = plainSnapshot(200, 100, 50);
     {
@@ -401,7 +398,7 @@ TEST_F(KilledSave, DISABLED_SavesForever) {
         fake.give(kSlotFirst, versionedGame(version));
         fake.give(0, integerVariables(256, version));
         fake.give(256, integerVariables(4096, version));
-        saveSlot(1000, nullptr, kSaveByScript);
+        saveSlot(1000, nullptr, SaveOrigin::byScript);
         writeSystemSaves();
         clearRecordedEngineCalls();
         fake.givenOut.clear();
@@ -447,14 +444,11 @@ TEST_F(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         const int32_t version = int32_t(loadU32(game.data() + 1));
         EXPECT_EQ(game, versionedGame(version)) << "round " << round << ": a torn slot file";
         fake.handed.clear();
-        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0) << "round " << round;
+        EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth) << "round " << round;
         ASSERT_EQ(fake.handed.size(), 2u);
         EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, int32_t(loadU32(fake.handed[0].bytes.data() + 1))));
         EXPECT_EQ(readFileBytes(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
-        acquireFlag(&catalogueState.catalogueLock);
-        scanSlotCatalogue(0);
-        scanSlotCatalogue(1);
-        releaseFlag(&catalogueState.catalogueLock);
+        rescanSlotCatalogue();
         EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1000);
         EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].inUse, 1);
     }
@@ -486,7 +480,7 @@ TEST_F(KilledSaves, DISABLED_SavesEverythingForever) {
     BoxWatcher watcher(answerOk);
     for (int32_t version = 1;; ++version) {
         fake.give(kSlotFirst, uniformGame(version));
-        saveSlot(version % kManualSlots, nullptr, kSaveByScript);
+        saveSlot(version % kManualSlots, nullptr, SaveOrigin::byScript);
         fake.give(kSlotFirst, uniformGame(version));
         takeInt(saveToSlot(makeIntBlock(-1)));
         WriteSetting("BGM", version % 2 ? 40010 : 40011, SettingStore::tableAndFile);
@@ -565,7 +559,7 @@ TEST_F(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
         EXPECT_EQ(decodeSettingsImage(settings.data(), settings.size()).bgmMode, bgm) << bgm;
         if (fileExistsAt(folder.path("VESKSYS.SAV"))) {
             fake.handed.clear();
-            EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), 0);
+            EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth);
             ASSERT_EQ(fake.handed.size(), 2u);
             const int32_t version = int32_t(loadU32(fake.handed[0].bytes.data() + 1));
             EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, version));

@@ -32,15 +32,9 @@ class SlotSaves : public ::testing::Test {
         startupState.mainWindow = window;
         strcpy(startupState.scriptName, "SYSTEM.OXM");
         engineState.engineReady = 1;
-        rescan();
+        rescanSlotCatalogue();
     }
     void TearDown() override { DestroyWindow(window); }
-    static void rescan() {
-        acquireFlag(&catalogueState.catalogueLock);
-        scanSlotCatalogue(0);
-        scanSlotCatalogue(1);
-        releaseFlag(&catalogueState.catalogueLock);
-    }
     std::string slotPath(int32_t slot) const {
         char name[16];
         slotFileName(slot, name, sizeof name);
@@ -67,7 +61,7 @@ class SlotSaves : public ::testing::Test {
 
 TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
     BoxWatcher watcher(answersInTurn({IDCANCEL}));
-    saveSlot(3, window, 1);
+    saveSlot(3, window, SaveOrigin::fromMenu);
     EXPECT_TRUE(watcher.boxes().empty());
     const Bytes file = readFileBytes(slotPath(3));
     ASSERT_EQ(file.size(), 16 + game.size());
@@ -99,7 +93,7 @@ TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
 }
 
 TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
-    saveSlot(3, window, 1);
+    saveSlot(3, window, SaveOrigin::fromMenu);
     const Bytes file = readFileBytes(slotPath(3)), picture = readFileBytes(picturePath(3));
     const SlotEntry entry = catalogueState.slotCatalogue.manualSlots[3];
     fake.give(kSlotFirst, mixedVariables(5120, 1, 2, 4));
@@ -107,7 +101,7 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
     clearRecordedEngineCalls();
     {
         BoxWatcher watcher(answersInTurn({IDCANCEL, IDOK}));
-        saveSlot(3, window, 1);
+        saveSlot(3, window, SaveOrigin::fromMenu);
         const std::vector<BoxSeen> seen = watcher.boxes();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].caption, "確認");
@@ -121,7 +115,7 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
             << "Cancel still resumes, and only that";
         EXPECT_EQ(engineState.engineReady, 1);
 
-        saveSlot(3, window, 1);
+        saveSlot(3, window, SaveOrigin::fromMenu);
         EXPECT_EQ(watcher.boxes().size(), 2u);
     }
     EXPECT_NE(readFileBytes(slotPath(3)), file);
@@ -132,8 +126,8 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
 TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
     engineState.engineReady = 0;
     BoxWatcher watcher(answersInTurn({IDOK}));
-    saveSlot(3, window, 1);
-    saveSlot(1000, window, 0);
+    saveSlot(3, window, SaveOrigin::fromMenu);
+    saveSlot(1000, window, SaveOrigin::byScript);
     EXPECT_TRUE(recordedEngineCalls().empty());
     EXPECT_FALSE(fileExistsAt(slotPath(3)));
     EXPECT_EQ(slotSaveState.slotSaveLock, 0);
@@ -143,7 +137,7 @@ TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
 TEST_F(SlotSaves, SlotsOutsideTheRangesWriteNothing) {
     for (int32_t slot : {10, -1, 999, 1010, 40000}) {
         clearRecordedEngineCalls();
-        saveSlot(slot, window, 1);
+        saveSlot(slot, window, SaveOrigin::fromMenu);
         EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_Resume"}) << slot;
     }
     WIN32_FIND_DATAA found;
@@ -154,7 +148,7 @@ TEST_F(SlotSaves, SlotsOutsideTheRangesWriteNothing) {
 
 TEST_F(SlotSaves, WithoutVariablesNothingIsWritten) {
     fake.ranges.clear();
-    saveSlot(4, window, 1);
+    saveSlot(4, window, SaveOrigin::fromMenu);
     EXPECT_FALSE(fileExistsAt(slotPath(4)));
     EXPECT_FALSE(fileExistsAt(picturePath(4)));
     EXPECT_EQ(recordedEngineCalls(),
@@ -195,7 +189,7 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     for (int i = 2; i < 10; ++i) EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     for (int i = 0; i < 10; ++i) setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
     setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
-    rescan();
+    rescanSlotCatalogue();
     EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
     const Bytes before = readFileBytes(slotPath(1006));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
@@ -213,7 +207,7 @@ TEST_F(SlotSaves, ScriptSaveArgumentsOutsideTheManualSlotsAreRefused) {
 }
 
 TEST_F(SlotSaves, AScriptIsAskedOnItsOwnThreadWithTheMainWindowAsOwner) {
-    saveSlot(5, window, 1);
+    saveSlot(5, window, SaveOrigin::fromMenu);
     BoxWatcher watcher(answersInTurn({IDOK}));
     fake.give(kSlotFirst, mixedVariables(5120, 1, 1, 8));
     EXPECT_EQ(fromEngine(saveToSlot, 5), 0);
@@ -223,8 +217,8 @@ TEST_F(SlotSaves, AScriptIsAskedOnItsOwnThreadWithTheMainWindowAsOwner) {
 }
 
 TEST_F(SlotSaves, TwoSavesOfOneGameDifferOnDiskAndLoadAlike) {
-    saveSlot(1, window, 1);
-    saveSlot(2, window, 1);
+    saveSlot(1, window, SaveOrigin::fromMenu);
+    saveSlot(2, window, SaveOrigin::fromMenu);
     EXPECT_NE(readFileBytes(slotPath(1)), readFileBytes(slotPath(2)));
     for (int32_t slot : {1, 2}) {
         restartIntoSlot(slot, false);
@@ -237,8 +231,8 @@ TEST_F(SlotSaves, TwoSavesOfOneGameDifferOnDiskAndLoadAlike) {
 
 TEST_F(SlotSaves, RestartIntoASlotAndLoadIt) {
     // The script has loaded the system saves (there are none yet): from then on a restart writes them.
-    ASSERT_EQ(takeInt(loadSystemSaves(nullptr)), 3);
-    saveSlot(3, window, 1);
+    ASSERT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
+    saveSlot(3, window, SaveOrigin::fromMenu);
     clearRecordedEngineCalls();
     restartIntoSlot(3, false);
     // The system saves are written first, then the script is stopped and started again.
@@ -291,7 +285,7 @@ DWORD WINAPI finishSaveLater(LPVOID parameter) {
 }
 
 TEST_F(SlotSaves, ARestartWhileAScriptsSaveHoldsTheEngineWaitsForIt) {
-    saveSlot(3, window, 1);
+    saveSlot(3, window, SaveOrigin::fromMenu);
     for (bool load : {false, true}) {
         SCOPED_TRACE(load ? "load" : "title");
         resetScriptGate();
@@ -320,7 +314,7 @@ TEST_F(SlotSaves, RestartsWithoutASaveOrAReadyEngineDoNothing) {
     restartIntoSlot(1000, false);
     restartIntoSlot(12, false);
     EXPECT_TRUE(recordedEngineCalls().empty());
-    saveSlot(3, window, 1);
+    saveSlot(3, window, SaveOrigin::fromMenu);
     engineState.engineReady = 0;
     clearRecordedEngineCalls();
     restartIntoSlot(3, false);
@@ -331,12 +325,12 @@ TEST_F(SlotSaves, RestartsWithoutASaveOrAReadyEngineDoNothing) {
 TEST_F(SlotSaves, LoadingTheOldestAutomaticSaveByPosition) {
     for (int i = 0; i < 3; ++i) {
         fake.give(kSlotFirst, mixedVariables(5120, i, i, 20 + i));
-        saveSlot(1000 + i, window, 0);
+        saveSlot(1000 + i, window, SaveOrigin::byScript);
     }
     setWriteTime(slotPath(1000), fileTimeOf(2021, 5, 5, 5, 5));
     setWriteTime(slotPath(1001), fileTimeOf(2020, 5, 5, 5, 5)); // the oldest
     setWriteTime(slotPath(1002), fileTimeOf(2022, 5, 5, 5, 5));
-    rescan();
+    rescanSlotCatalogue();
     restartIntoSlot(1000, true);
     EXPECT_EQ(slotSaveState.pendingSlot, 1001);
     fake.handed.clear();
@@ -403,19 +397,19 @@ TEST_F(SlotSaves, ASlotFileWithSeedZeroLoadsAsStored) {
 }
 
 TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
-    saveSlot(8, window, 1);
+    saveSlot(8, window, SaveOrigin::fromMenu);
     const auto temporary = [](const std::string &path) { return path.substr(0, path.size() - 1) + "~"; };
     for (int32_t slot : {8, 9}) {
         writeFileBytes(slotPath(slot) + ".tmp", Bytes(100, 0x55));
         writeFileBytes(temporary(slotPath(slot)), Bytes(100, 0x55));
     }
-    rescan();
+    rescanSlotCatalogue();
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[9].inUse, 0);
     restartIntoSlot(8, false);
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
     EXPECT_EQ(fake.handed.back().bytes, game);
     BoxWatcher watcher(answersInTurn({IDOK}));
-    saveSlot(8, window, 1);
+    saveSlot(8, window, SaveOrigin::fromMenu);
     EXPECT_FALSE(fileExistsAt(slotPath(8) + ".tmp"));
     EXPECT_FALSE(fileExistsAt(temporary(slotPath(8))));
 }
@@ -423,7 +417,7 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
 // The picture follows its slot file: a save that could not be written keeps the picture of the
 // game it kept, and the player is told.
 TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
-    saveSlot(2, window, 1);
+    saveSlot(2, window, SaveOrigin::fromMenu);
     const Bytes old = readFileBytes(slotPath(2));
     // A folder holding a file where the temporary file would go: the slot file cannot be made.
     const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
@@ -435,7 +429,7 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     resetSaveFailures();
     {
         BoxWatcher watcher(answersInTurn({IDOK}));
-        saveSlot(2, window, 1);
+        saveSlot(2, window, SaveOrigin::fromMenu);
     }
     EXPECT_EQ(readFileBytes(slotPath(2)), old);
     EXPECT_EQ(readFileBytes(picturePath(2)), picture) << "the picture of the game the slot kept";
@@ -450,7 +444,7 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     const std::string autoBlocked = slotPath(1000).substr(0, slotPath(1000).size() - 1) + "~";
     ASSERT_TRUE(CreateDirectoryA(autoBlocked.c_str(), nullptr));
     writeFileBytes(autoBlocked + "\\inside", Bytes(3, 1));
-    saveSlot(1000, window, 0);
+    saveSlot(1000, window, SaveOrigin::byScript);
     EXPECT_FALSE(fileExistsAt(slotPath(1000)));
     EXPECT_FALSE(fileExistsAt(picturePath(1000)));
     EXPECT_EQ(waitingSaveFailures().count, 2u);
@@ -465,15 +459,15 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
 // held at the last scan, or that was saved since by another copy, is asked about all the same.
 // A held file's load waits for the hold to pass.
 TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
-    saveSlot(4, window, 1);
+    saveSlot(4, window, SaveOrigin::fromMenu);
     const Bytes saved = readFileBytes(slotPath(4));
     {
         FileHolder holder(slotPath(4), 0);
         ASSERT_TRUE(holder.holding());
-        rescan();
+        rescanSlotCatalogue();
         EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 1) << "held, never empty";
         BoxWatcher watcher(answersInTurn({IDCANCEL}));
-        saveSlot(4, window, 1);
+        saveSlot(4, window, SaveOrigin::fromMenu);
         const std::vector<BoxSeen> boxes = watcher.boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "上書きしてよろしいですか？");
@@ -482,7 +476,7 @@ TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
     writeFileBytes(slotPath(6), saved);
     {
         BoxWatcher watcher(answersInTurn({IDCANCEL}));
-        saveSlot(6, window, 1);
+        saveSlot(6, window, SaveOrigin::fromMenu);
         EXPECT_EQ(watcher.boxes().size(), 1u);
     }
     EXPECT_EQ(readFileBytes(slotPath(6)), saved);

@@ -13,6 +13,10 @@
 
 namespace {
 
+bool isLoadAnswer(int32_t answer) {
+    return answer == kLoadedBoth || answer == kLoadedSystemOnly || answer == kLoadedNothing;
+}
+
 class SystemSaves : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -22,7 +26,7 @@ class SystemSaves : public ::testing::Test {
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
         // A load that finds no files: from then on this run writes both.
-        EXPECT_EQ(load(), 3);
+        EXPECT_EQ(load(), kLoadedNothing);
     }
     int32_t load() { return takeInt(loadSystemSaves(makeIntBlock(77))); }
     std::string sys() const { return folder.path("VESKSYS.SAV"); }
@@ -61,7 +65,7 @@ TEST_F(SystemSaves, ALoadForgetsTheCarriedDifferenceOnlyUnderTheLock) {
     EXPECT_EQ(WaitForSingleObject(loader, 10000), WAIT_OBJECT_0);
     CloseHandle(loader);
     // No files: nothing loaded, and the difference is gone.
-    EXPECT_EQ(result, 3);
+    EXPECT_EQ(result, kLoadedNothing);
     EXPECT_EQ(systemSaveState.loadedTrailer, 0u);
     EXPECT_EQ(systemSaveState.loadedChecksum, 0u);
 }
@@ -77,7 +81,7 @@ TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
     EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables 256 4096 0"), 1u);
 
     fake.handed.clear();
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].first, 0);
     EXPECT_EQ(fake.handed[0].count, 256);
@@ -92,7 +96,7 @@ TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
 }
 
 TEST_F(SystemSaves, NothingToLoadAnswersThree) {
-    EXPECT_EQ(load(), 3);
+    EXPECT_EQ(load(), kLoadedNothing);
     EXPECT_TRUE(fake.handed.empty());
     writeSystemSaves();
     EXPECT_EQ(trailerMinusChecksum(), 0u);
@@ -106,9 +110,9 @@ TEST_F(SystemSaves, MinimumSizesAreWholeFileSizes) {
     // 255 integers and a seed and trailer: 1283 bytes; 254 integers and one of 2 bytes...
     // The sizes are made exact by choosing the block lengths.
     const Case cases[] = {
-        {1272, 20476, 0}, // 1280 and 20480 bytes in all: accepted
-        {1271, 20476, 3}, // 1279
-        {1272, 20475, 2}, // 20479
+        {1272, 20476, kLoadedBoth},       // 1280 and 20480 bytes in all: accepted
+        {1271, 20476, kLoadedNothing},    // 1279
+        {1272, 20475, kLoadedSystemOnly}, // 20479
     };
     for (const Case &c : cases) {
         Bytes s = integerVariables(256, 0), u = integerVariables(4096, 0);
@@ -121,7 +125,7 @@ TEST_F(SystemSaves, MinimumSizesAreWholeFileSizes) {
         ASSERT_EQ(readFileBytes(sub()).size(), c.subVariables + 4);
         fake.handed.clear();
         EXPECT_EQ(load(), c.result) << c.systemVariables << " " << c.subVariables;
-        EXPECT_EQ(fake.handed.size(), c.result == 0 ? 2u : c.result == 2 ? 1u : 0u);
+        EXPECT_EQ(fake.handed.size(), c.result == kLoadedBoth ? 2u : c.result == kLoadedSystemOnly ? 1u : 0u);
     }
 }
 
@@ -130,13 +134,13 @@ TEST_F(SystemSaves, AnAlteredTrailerLoadsAndIsCarriedOn) {
     Bytes s = readFileBytes(sys());
     storeU32(s.data() + s.size() - 4, loadU32(s.data() + s.size() - 4) + 1000);
     writeFileBytes(sys(), s);
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
     EXPECT_EQ(systemSaveState.loadedTrailer - systemSaveState.loadedChecksum, 1000u);
     fake.give(0, mixedVariables(256, 1, 2, 99)); // other variables, other bytes
     writeSystemSaves();
     EXPECT_EQ(trailerMinusChecksum(), 1000u);
     // A later load of a sound file sets the difference back to nothing.
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
     EXPECT_EQ(trailerMinusChecksum(), 1000u);
     EXPECT_EQ(systemSaveState.loadedTrailer - systemSaveState.loadedChecksum, 1000u)
         << "the file it read still differs";
@@ -201,6 +205,8 @@ TEST_F(SystemSaves, DamagedAndHostileFilesAreRefusedOrLoadedWhole) {
     const Bytes whole = scrambledFile(integerVariables(256, 0), true);
     Bytes textFirst = integerVariables(300, 0);
     textFirst[0] = 2;
+    // Random bytes may decode or not.
+    constexpr int32_t kAnyAnswer = -1;
     struct Case {
         const char *what;
         Bytes system, sub;
@@ -208,13 +214,13 @@ TEST_F(SystemSaves, DamagedAndHostileFilesAreRefusedOrLoadedWhole) {
         int32_t result;
     };
     const Case cases[] = {
-        {"zero-length", {}, {}, false, 3},
-        {"truncated", Bytes(whole.begin(), whole.begin() + 600), {}, false, 3},
-        {"random system", noise, {}, false, -1},
-        {"text first", scrambledFile(textFirst, true), {}, false, 3},
-        {"sub zero-length", scrambledFile(integerVariables(256, 0), true), Bytes(), false, 2},
-        {"sub random", scrambledFile(integerVariables(256, 0), true), noise, false, -1},
-        {"huge system", {}, {}, true, 3},
+        {"zero-length", {}, {}, false, kLoadedNothing},
+        {"truncated", Bytes(whole.begin(), whole.begin() + 600), {}, false, kLoadedNothing},
+        {"random system", noise, {}, false, kAnyAnswer},
+        {"text first", scrambledFile(textFirst, true), {}, false, kLoadedNothing},
+        {"sub zero-length", scrambledFile(integerVariables(256, 0), true), Bytes(), false, kLoadedSystemOnly},
+        {"sub random", scrambledFile(integerVariables(256, 0), true), noise, false, kAnyAnswer},
+        {"huge system", {}, {}, true, kLoadedNothing},
     };
     for (const Case &c : cases) {
         DeleteFileA(sys().c_str());
@@ -233,11 +239,11 @@ TEST_F(SystemSaves, DamagedAndHostileFilesAreRefusedOrLoadedWhole) {
         if (!c.sub.empty() || std::string(c.what) == "sub zero-length") writeFileBytes(sub(), c.sub);
         fake.handed.clear();
         const int32_t result = load();
-        if (c.result >= 0) {
+        if (c.result != kAnyAnswer) {
             EXPECT_EQ(result, c.result) << c.what;
         } else {
             // Random bytes load when their first plain byte happens to be 1; otherwise refused.
-            EXPECT_TRUE(result == 0 || result == 2 || result == 3) << c.what << " " << result;
+            EXPECT_TRUE(isLoadAnswer(result)) << c.what << " " << result;
         }
         // Whatever was handed is exactly what the file held behind its seed.
         for (const HandedBlock &h : fake.handed) EXPECT_EQ(h.bytes[0], 1) << c.what;
@@ -253,7 +259,7 @@ TEST_F(SystemSaves, ResultsAreOnlyZeroTwoOrThree) {
         writeFileBytes(sys(), s);
         writeFileBytes(sub(), u);
         const int32_t result = load();
-        EXPECT_TRUE(result == 0 || result == 2 || result == 3) << result;
+        EXPECT_TRUE(isLoadAnswer(result)) << result;
     }
 }
 
@@ -267,13 +273,13 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
     writeFileBytes(sysTemp, Bytes(5000, 0xEE));
     writeFileBytes(subTemp, Bytes(3, 0xEE));
     fake.handed.clear();
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, systemBlock);
     writeSystemSaves();
     for (const std::string &left : {sys() + ".tmp", sub() + ".tmp", sysTemp, subTemp})
         EXPECT_FALSE(fileExistsAt(left)) << left << ": the next write removed or replaced it";
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
 }
 
 TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
@@ -308,7 +314,7 @@ TEST_F(SystemSaves, TheLockKeepsWritesAndLoadsApart) {
     CloseHandle(thread);
     EXPECT_TRUE(fileExistsAt(sys()));
     EXPECT_EQ(systemSaveState.systemSaveLock, 0);
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
     EXPECT_EQ(systemSaveState.systemSaveLock, 0) << "the load gave the lock back";
 }
 
@@ -327,7 +333,7 @@ TEST_F(SystemSaves, NothingIsWrittenBeforeALoadDecided) {
     EXPECT_EQ(readFileBytes(sub()), oldSub);
     EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables *"), 0u) << "the engine is not even asked";
     // Once loaded, the run writes them, at every restart that follows.
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), kLoadedBoth);
     for (int round = 0; round < 2; ++round) {
         const Bytes before = readFileBytes(sys());
         writeSystemSaves();
@@ -354,16 +360,16 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
         bool systemAside, subAside;
     };
     const Case cases[] = {
-        {"first file damaged", false, true, false, 3, true, true},
-        {"a folder named like the first", true, false, false, 3, true, true},
-        {"second file damaged", false, false, true, 2, false, true},
+        {"first file damaged", false, true, false, kLoadedNothing, true, true},
+        {"a folder named like the first", true, false, false, kLoadedNothing, true, true},
+        {"second file damaged", false, false, true, kLoadedSystemOnly, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileA(sys().c_str());
         DeleteFileA(sub().c_str());
         resetSystemSaveState();
-        EXPECT_EQ(load(), 3);
+        EXPECT_EQ(load(), kLoadedNothing);
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
         writeSystemSaves();
@@ -412,7 +418,7 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
     const Bytes damaged(2000, 5);
     writeFileBytes(sys(), damaged);
     resetSystemSaveState();
-    EXPECT_EQ(load(), 3);
+    EXPECT_EQ(load(), kLoadedNothing);
     EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BA9")), damaged) << "the first free name";
     EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BAD")), Bytes(9, 1));
     // Every name taken: the file cannot be moved, so this run leaves it alone, and the player
@@ -420,7 +426,7 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
     writeFileBytes(sys(), damaged);
     resetSystemSaveState();
     resetSaveFailures();
-    EXPECT_EQ(load(), 3);
+    EXPECT_EQ(load(), kLoadedNothing);
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(sys()), damaged);
     EXPECT_FALSE(fileExistsAt(sub())) << "nor its pair";
@@ -439,7 +445,7 @@ TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
         DWORD holdMs;
         int32_t result;
     };
-    for (const Case &c : {Case{1000, 0}, Case{5000, 3}}) {
+    for (const Case &c : {Case{1000, kLoadedBoth}, Case{5000, kLoadedNothing}}) {
         SCOPED_TRACE(c.holdMs);
         resetSystemSaveState();
         fake.handed.clear();
@@ -450,7 +456,7 @@ TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
             result = load();
         }
         EXPECT_EQ(result, c.result);
-        if (c.result == 0) {
+        if (c.result == kLoadedBoth) {
             ASSERT_EQ(fake.handed.size(), 2u);
             EXPECT_EQ(fake.handed[0].bytes, systemBlock);
             continue;

@@ -25,7 +25,7 @@ TEST_F(Thumbnails, RedCellCornersMakeAnAllRedPicture) {
         p[1] = 0;
         p[2] = x % 8 == 0 && y % 8 == 0 ? 255 : 0;
     });
-    EXPECT_EQ(writeThumbnail(1, "VESK0003.BMP"), 0);
+    EXPECT_EQ(writeThumbnail(SaveOrigin::fromMenu, "VESK0003.BMP"), 0);
     EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_GetScreenSnapshot -16 0 0 0 1"});
     const Bytes file = readFileBytes(folder.path("VESK0003.BMP"));
     ASSERT_EQ(file.size(), 54u + 22500u);
@@ -44,14 +44,14 @@ TEST_F(Thumbnails, RedCellCornersMakeAnAllRedPicture) {
 
 TEST_F(Thumbnails, NoSnapshotOrAShortOneLeavesTheOldPicture) {
     fake.snapshot = plainSnapshot(5, 6, 7);
-    ASSERT_EQ(writeThumbnail(0, "VESK0001.BMP"), 0);
+    ASSERT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0001.BMP"), 0);
     const Bytes old = readFileBytes(folder.path("VESK0001.BMP"));
     fake.snapshot.clear();
-    EXPECT_EQ(writeThumbnail(0, "VESK0001.BMP"), -1);
+    EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0001.BMP"), -1);
     fake.snapshot = Bytes(1000, 9);
-    EXPECT_EQ(writeThumbnail(0, "VESK0001.BMP"), -1);
+    EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0001.BMP"), -1);
     EXPECT_EQ(readFileBytes(folder.path("VESK0001.BMP")), old);
-    EXPECT_EQ(writeThumbnail(0, "VESK0002.BMP"), -1);
+    EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0002.BMP"), -1);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0002.BMP")));
     for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u) << "snapshot released";
 }
@@ -61,7 +61,7 @@ TEST_F(Thumbnails, APictureThatCannotBeCreatedIsReported) {
     // A folder with something in it where the temporary file would go (an empty one is removed).
     ASSERT_TRUE(CreateDirectoryA(folder.path("VESK0004.BM~").c_str(), nullptr));
     writeFileBytes(folder.path("VESK0004.BM~\\kept"), Bytes(1, 1));
-    EXPECT_EQ(writeThumbnail(0, "VESK0004.BMP"), -1);
+    EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0004.BMP"), -1);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0004.BMP")));
 }
 

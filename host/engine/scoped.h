@@ -81,6 +81,16 @@ template <class Interface> struct ComReference {
     ComReference() = default;
     ComReference(const ComReference &) = delete;
     ComReference &operator=(const ComReference &) = delete;
+    // The reference moves to the new owner and leaves the old one empty.
+    ComReference(ComReference &&from) : pointer(from.pointer) { from.pointer = nullptr; }
+    ComReference &operator=(ComReference &&from) {
+        if (this != &from) {
+            reset();
+            pointer = from.pointer;
+            from.pointer = nullptr;
+        }
+        return *this;
+    }
     ~ComReference() { reset(); }
     // Where a call that hands out a reference stores it; the one held before is released.
     Interface **out() {
@@ -98,10 +108,3 @@ template <class Interface> struct ComReference {
     }
 };
 
-// A long-lived reference kept in process-wide state (the movie's graph), cleared and then
-// released: a release may dispatch messages, whose handlers must not find it still there.
-template <class Interface> void releaseComReference(Interface *&reference) {
-    Interface *held = reference;
-    reference = nullptr;
-    if (held) held->Release();
-}

@@ -22,7 +22,6 @@
 #include "host/window/display.h"
 #include "host/window/main_window.h"
 #include "host/window/slot_menu.h"
-#include "host/window/window_core.h"
 
 StartProgress startProgress;
 
@@ -196,15 +195,13 @@ LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: return startEngine(window, wParam, lParam);
+    case WM_CREATE:
+        // The dispatcher hands the movie commands on: the module sits above the window layer.
+        setMovieCommandHandler(handleMovieCommand);
+        return startEngine(window, wParam, lParam);
     case WM_DESTROY: return teardownEngine(window, wParam, lParam);
-    case WM_COMMAND:
-        // The movie module's commands: the module sits above the window's dispatcher.
-        if (classifyCommand(uint32_t(wParam)).kind == CommandKind::Other) return handleMovieCommand(window, wParam);
-        break;
-    default: break;
+    default: return MainWindowProc(window, message, wParam, lParam);
     }
-    return MainWindowProc(window, message, wParam, lParam);
 }
 
 int hostMain(HINSTANCE instance, int showCommand) {

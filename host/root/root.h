@@ -26,8 +26,8 @@ void resetStartProgress();
 // display is refused, the engine cannot be bound or the window cannot be made.
 int hostMain(HINSTANCE instance, int showCommand);
 
-// The procedure of the class "ZOVA": the start at WM_CREATE, the teardown at WM_DESTROY, the
-// movie module's commands; every other message goes to MainWindowProc.
+// The procedure of the class "ZOVA": the start at WM_CREATE, the teardown at WM_DESTROY; every
+// other message goes to MainWindowProc, whose dispatcher hands the movie commands on.
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The WM_CREATE and WM_DESTROY branches.
 LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam);

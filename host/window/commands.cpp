@@ -22,6 +22,8 @@ constexpr int32_t kHostVersion[4] = {VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VES
 
 // The commands held while a modal loop is open, oldest first. Window's thread only.
 HeldCommands heldCommands;
+// Set by the root before the main window's first command.
+MovieCommandHandler movieCommandHandler;
 
 // A script's screen request that is never carried out no longer keeps host calls waiting.
 void dropped(const HeldCommand &command) {
@@ -173,6 +175,10 @@ void dropHeldCommands() {
     noteCommandsReleased();
 }
 
+void setMovieCommandHandler(MovieCommandHandler handler) {
+    movieCommandHandler = handler;
+}
+
 LRESULT DispatchCommand(HWND window, WPARAM command, LPARAM lParam) {
     return dispatchFrom(window, command, lParam, 0);
 }
@@ -198,6 +204,10 @@ LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
         // at once, over whatever is open. One posted from outside waits until no loop is open.
         if (InSendMessage() || !mustWait()) RunNameEntry(int32_t(lParam));
         else hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
+        break;
+    case CommandKind::Movie:
+        // The whole wParam: the module holds what arrives while another of its commands runs.
+        if (movieCommandHandler) movieCommandHandler(window, command);
         break;
     default: break;
     }

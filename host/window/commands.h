@@ -25,3 +25,7 @@ void closeMainWindow(HWND window, LPARAM lParam, uint32_t run);
 void releaseHeldCommands(HWND window);
 // At the teardown: nothing held is carried out any more.
 void dropHeldCommands();
+// The movie module sits above this layer: the root hands in what carries out its commands
+// (CommandKind::Movie); until then they do nothing.
+using MovieCommandHandler = LRESULT (*)(HWND window, WPARAM command);
+void setMovieCommandHandler(MovieCommandHandler handler);

@@ -25,6 +25,9 @@ constexpr UINT kHelpPosition = 2;
 constexpr UINT kScreenPosition = 1;
 // More modes than this are not looked at (a display lists a few dozen).
 constexpr size_t kDisplayModeCapacity = 1024;
+// A monitor takes up to about a second to show a new mode: the engine hears of full screen,
+// and repaints, only once there is a picture to see.
+constexpr DWORD kModeSettleMs = 1000;
 
 FrameMetrics frameMetrics() {
     return {GetSystemMetrics(SM_CXEDGE),     GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYEDGE),
@@ -95,7 +98,7 @@ void switchToWindowed(HWND window) {
     displayState.awayForOtherApplication = false;
     const ModeSeen before = currentMode();
     const unsigned restoredBefore = displayState.framesRestored;
-    ChangeDisplayMode(0, 0, 0);
+    restoreRegistryMode(0);
     displayState.displayChangedForFullScreen = false;
     SetWindowLongA(window, GWL_STYLE, kWindowedStyle);
     applyWindowedPlacement(window, HWND_TOP);
@@ -107,12 +110,12 @@ void switchToWindowed(HWND window) {
 void switchToFullScreen(HWND window) {
     SetWindowLongA(window, GWL_STYLE, WS_POPUP);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
-    if (!ChangeDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
+    if (!enterDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
         return;
     }
     displayState.displayChangedForFullScreen = true;
-    Sleep(1000);
+    Sleep(kModeSettleMs);
     engine.changeDisplayStatus(kDisplayFullScreen);
     detachMenuBar(window);
     repaintEngine();
@@ -145,10 +148,16 @@ void applyWindowedPlacement(HWND window, HWND insertAfter) {
 }
 
 bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
-    if (width == 0 || height == 0) {
-        if (ChangeDisplaySettingsA(nullptr, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
-            return ChangeDisplaySettingsA(nullptr, flags) == DISP_CHANGE_SUCCESSFUL;
-    }
+    if (width == 0 || height == 0) return restoreRegistryMode(flags);
+    return enterDisplayMode(width, height, flags);
+}
+
+bool restoreRegistryMode(DWORD flags) {
+    if (ChangeDisplaySettingsA(nullptr, CDS_TEST) != DISP_CHANGE_SUCCESSFUL) return false;
+    return ChangeDisplaySettingsA(nullptr, flags) == DISP_CHANGE_SUCCESSFUL;
+}
+
+bool enterDisplayMode(int32_t width, int32_t height, DWORD flags) {
     HDC screen = GetDC(nullptr);
     const DWORD bits = DWORD(GetDeviceCaps(screen, BITSPIXEL));
     const DWORD frequency = DWORD(GetDeviceCaps(screen, VREFRESH));
@@ -188,7 +197,7 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
 void leaveFullScreenForOtherApplication(HWND window) {
     if (settingsState.screenMode != CMD_SCREEN_FULL || !displayState.displayChangedForFullScreen) return;
     // The display change this brings is ignored in full screen: the frame stays as it is.
-    ChangeDisplayMode(0, 0, 0);
+    restoreRegistryMode(0);
     displayState.displayChangedForFullScreen = false;
     displayState.awayForOtherApplication = true;
     watchPointer(window, false);

@@ -39,9 +39,15 @@ int32_t OuterWidth(int32_t clientWidth);
 int32_t OuterHeight(int32_t clientHeight);
 // Size and centred place of the framed window, with insertAfter as the insertion point.
 void applyWindowedPlacement(HWND window, HWND insertAfter);
-// 800 x 600 (or any size) at the desktop's depth and refresh rate; 0, 0 restores the desktop's
-// stored mode. True when the display was changed.
+// 800 x 600 (or any size) at the desktop's depth and refresh rate; a width or height of 0
+// restores the desktop's stored mode. True when the display was changed: one of the two below.
 bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags);
+// The desktop's stored (registry) mode again, when the system's test allows it; a failed test
+// changes nothing.
+bool restoreRegistryMode(DWORD flags);
+// The mode of that size at the desktop's depth, at its refresh rate, else 60 Hz, else the
+// highest rate offered; false when none passes the system's test.
+bool enterDisplayMode(int32_t width, int32_t height, DWORD flags);
 // 40030 windowed, 40031 full screen; other values do nothing. Returns 0.
 int32_t SwitchScreenMode(int32_t mode, HWND window);
 // Whether a switch to full screen changed the display mode and no windowed switch has come

@@ -1,6 +1,6 @@
 // The main window's procedure: one small handler per message. The start and the teardown
-// (WM_CREATE, WM_DESTROY) and the movie commands are the root's (GameWindowProc), which
-// passes every other message here.
+// (WM_CREATE, WM_DESTROY) are the root's (GameWindowProc), which passes every other message
+// here.
 #pragma once
 #include <windows.h>
 #include <cstdint>

@@ -13,6 +13,7 @@ bool within(uint32_t value, int32_t base) {
 
 CommandAction classifyCommand(uint32_t wParam) {
     const int32_t n = int32_t(wParam & 0xFFFF);
+    if (n == CMD_MOVIE_PLAY || n == CMD_MOVIE_STOP) return {CommandKind::Movie, n};
     if (wParam > 0xFFFF) return {CommandKind::Other, 0};
     switch (n) {
     case CMD_EXIT:

@@ -19,7 +19,8 @@ enum class CommandKind {
     LoadAuto,    // number: the slot, 1000 + index
     LoadAutoNth, // number: 1000 + position in the age order
     NameEntry,
-    Other, // handed to the movie module
+    Movie, // number: CMD_MOVIE_PLAY or CMD_MOVIE_STOP, handed to the movie module
+    Other, // nothing
 };
 
 struct CommandAction {
@@ -27,7 +28,8 @@ struct CommandAction {
     int32_t number;
 };
 
-// The action for the whole wParam of WM_COMMAND. A non-zero high word matches nothing.
+// The action for the whole wParam of WM_COMMAND. A non-zero high word matches nothing but the
+// movie module's commands, which it reads from the low word alone.
 CommandAction classifyCommand(uint32_t wParam);
 
 enum class BarChange { None, Show, Hide };

@@ -54,7 +54,12 @@ TEST(Commands, EveryNumberOfTheTable) {
         {40600, CommandKind::NoAction, 40600},
         {40601, CommandKind::NoAction, 40601},
         {40700, CommandKind::NameEntry, 40700},
-        // Just outside the ranges and unknown numbers go to the movie module.
+        // The movie module's two, by the low word alone.
+        {59000, CommandKind::Movie, 59000},
+        {59001, CommandKind::Movie, 59001},
+        {0x10000 | 59000, CommandKind::Movie, 59000},
+        {0xFFFF0000u | 59001, CommandKind::Movie, 59001},
+        // Just outside the ranges and unknown numbers do nothing.
         {40012, CommandKind::Other, 40012},
         {40023, CommandKind::Other, 40023},
         {40110, CommandKind::Other, 40110},
@@ -64,8 +69,7 @@ TEST(Commands, EveryNumberOfTheTable) {
         {40549, CommandKind::Other, 40549},
         {40560, CommandKind::Other, 40560},
         {40602, CommandKind::Other, 40602},
-        {59000, CommandKind::Other, 59000},
-        {59001, CommandKind::Other, 59001},
+        {59002, CommandKind::Other, 59002},
         {0, CommandKind::Other, 0},
         // A high word that is not 0 matches nothing of the table.
         {0x10000 | 40001, CommandKind::Other, 0},

@@ -13,6 +13,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
+#include "host/functions/movie.h"
 #include "host/root/root.h"
 #include "host/saves/saves.h"
 #include "tests/harness/engine_recorder.h"
@@ -196,6 +197,34 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
+}
+
+// Every command comes in by the dispatcher: the movie module's two, read by their low word,
+// reach the module (held there while one of its commands runs); no other command reaches it.
+TEST_F(Lifecycle, TheMovieCommandsReachTheMovieModule) {
+    HWND window = create();
+    ASSERT_NE(window, nullptr);
+    movieState.commandRunning = true;
+    const ScopeExit end([window] {
+        HeldMovieCommand dropped;
+        while (queuePopFront(movieState.heldCommands, &dropped)) {
+        }
+        movieState.commandRunning = false;
+        DestroyWindow(window);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    });
+    for (WPARAM other : {WPARAM(CMD_MOVIE_EVENT), WPARAM(0x10000 | CMD_VERSION), WPARAM(0)})
+        SendMessageA(window, WM_COMMAND, other, 0);
+    EXPECT_EQ(movieState.heldCommands.count, 0u);
+    SendMessageA(window, WM_COMMAND, WPARAM(CMD_MOVIE_STOP), 0);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(CMD_MOVIE_PLAY, 1), 0);
+    MSG message;
+    while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessageA(&message);
+    ASSERT_EQ(movieState.heldCommands.count, 2u);
+    EXPECT_EQ(queueAt(movieState.heldCommands, 0).command, CMD_MOVIE_STOP);
+    EXPECT_EQ(queueAt(movieState.heldCommands, 1).command, CMD_MOVIE_PLAY);
 }
 
 // In Wine's virtual desktop, where the mode can change: a start that failed before full

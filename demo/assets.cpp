@@ -110,8 +110,8 @@ Picture scenePicture() {
     Picture p = makePicture(800, 600);
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            if (y > 420) setPixel(p, x, y, 110, 70, 40);                    // floor
-            else setPixel(p, x, y, 200, 180, uint8_t(140 + (x % 40 < 2) * 30)); // papered wall
+            if (y > 420) setPixel(p, x, y, 110, 70, 40);                                   // floor
+            else setPixel(p, x, y, 200, 180, uint8_t(140 + (x % 40 < 2) * 30));            // papered wall
             if (x > 480 && x < 700 && y > 80 && y < 300) setPixel(p, x, y, 120, 180, 240); // window
             if ((x == 590 || y == 190) && x > 480 && x < 700 && y > 80 && y < 300) setPixel(p, x, y, 90, 60, 30);
         }
@@ -259,9 +259,9 @@ bool writeMovie(const std::string &path) {
         for (int y = h - 1; y >= 0; --y) // bottom-up rows
             for (int x = 0; x < w; ++x) {
                 const bool ball = (x - bx) * (x - bx) + (y - by) * (y - by) < 15 * 15;
-                b.push_back(ball ? 40 : uint8_t(120 + x / 2));  // blue
-                b.push_back(ball ? 200 : uint8_t(40 + y));      // green
-                b.push_back(ball ? 250 : uint8_t(30));          // red
+                b.push_back(ball ? 40 : uint8_t(120 + x / 2)); // blue
+                b.push_back(ball ? 200 : uint8_t(40 + y));     // green
+                b.push_back(ball ? 250 : uint8_t(30));         // red
             }
     }
     set32(b, moviSize, uint32_t(b.size() - moviSize - 4));

@@ -10,8 +10,7 @@
 
 namespace {
 
-bool writeSeed(const std::string &folder, const std::string &name, const uint8_t control[4],
-               const Bytes &file) {
+bool writeSeed(const std::string &folder, const std::string &name, const uint8_t control[4], const Bytes &file) {
     const std::string path = folder + "/" + name;
     FILE *out = fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
@@ -19,7 +18,7 @@ bool writeSeed(const std::string &folder, const std::string &name, const uint8_t
     return fclose(out) == 0 && ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -28,9 +27,12 @@ int main(int argc, char **argv) {
     }
     const std::string folder = argv[1];
     const FixtureShape shapes[] = {
-        {1, 8000, 0.3, Signal::sine},          {2, 11025, 0.2, Signal::fullScaleSquare},
-        {2, 22050, 0.2, Signal::fullScaleNoise}, {1, 44100, 0.1, Signal::silence},
-        {2, 48000, 0.15, Signal::sine},        {6, 48000, 0.05, Signal::fullScaleSquare},
+        {1, 8000, 0.3, Signal::sine},
+        {2, 11025, 0.2, Signal::fullScaleSquare},
+        {2, 22050, 0.2, Signal::fullScaleNoise},
+        {1, 44100, 0.1, Signal::silence},
+        {2, 48000, 0.15, Signal::sine},
+        {6, 48000, 0.05, Signal::fullScaleSquare},
         {3, 16000, 0.2, Signal::sine},
     };
     // Working size, read sizes, file read pieces, failing read.

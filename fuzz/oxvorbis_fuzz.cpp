@@ -38,7 +38,7 @@ int32_t FILE_CALL fuzzOpen(const char *, int32_t mode) {
 }
 
 int32_t FILE_CALL fuzzClose(int32_t file) {
-    if (file != fileHandle || !fileOpen) abort();  // closed twice, or not ours
+    if (file != fileHandle || !fileOpen) abort(); // closed twice, or not ours
     fileOpen = false;
     ++closes;
     return 0;
@@ -55,10 +55,12 @@ int32_t FILE_CALL fuzzRead(int32_t file, void *destination, int32_t count) {
     return int32_t(n);
 }
 
-int32_t FILE_CALL fuzzSeek(int32_t, int32_t, int32_t) { abort(); }  // never called
+int32_t FILE_CALL fuzzSeek(int32_t, int32_t, int32_t) {
+    abort();
+} // never called
 
-const int32_t sizeTable[32] = {0,   -1,  4,   8,   56,  58,   60,   64,   100,  128, 255,
-                               256, 500, 512, 777, 1001, 1024, 2048, 3000, 4096, 4097, 5000,
+const int32_t sizeTable[32] = {0,    -1,   4,     8,     56,    58,    60,    64,    100,   128,  255,
+                               256,  500,  512,   777,   1001,  1024,  2048,  3000,  4096,  4097, 5000,
                                6000, 8192, 10000, 12288, 16384, 20000, 32768, 40000, 65536, 100};
 
 uint32_t nextRandom(uint32_t &state) {
@@ -68,7 +70,7 @@ uint32_t nextRandom(uint32_t &state) {
     return state;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4) return 0;
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const int32_t handle = OXMPLUGIN_wave_Open("fuzz.ogg", 0);
     if (handle >= 0) {
-        if (handle != 0) abort();  // the lowest free slot
+        if (handle != 0) abort(); // the lowest free slot
         if (OXMPLUGIN_wave_GetFileInfo(handle, nullptr) != -1) abort();
         PcmFormat format;
         if (OXMPLUGIN_wave_GetFileInfo(handle, &format) != 0) abort();
@@ -117,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const int32_t got = OXMPLUGIN_wave_Read(handle, buffer.data(), count);
             if (got < 0 || got > count) abort();
             for (size_t i = size_t(got); i < buffer.size(); ++i)
-                if (buffer[i] != 0xA5) abort();  // written beyond the result
+                if (buffer[i] != 0xA5) abort(); // written beyond the result
             decoded += size_t(got);
             if (got < count) {
                 uint8_t after[8];
-                if (OXMPLUGIN_wave_Read(handle, after, sizeof after) != 0) abort();  // ended
+                if (OXMPLUGIN_wave_Read(handle, after, sizeof after) != 0) abort(); // ended
                 if (OXMPLUGIN_wave_Read(handle, nullptr, sizeof after) != -1) abort();
                 break;
             }

@@ -16,7 +16,9 @@ int32_t builtinOpen(const char *name, int32_t mode) {
     return file < 0 ? -1 : file;
 }
 
-int32_t builtinClose(int32_t file) { return ::close(file) == 0 ? 0 : -1; }
+int32_t builtinClose(int32_t file) {
+    return ::close(file) == 0 ? 0 : -1;
+}
 
 int32_t builtinRead(int32_t file, void *destination, int32_t count) {
     if (count < 0) return -1;
@@ -33,6 +35,6 @@ int32_t builtinSeek(int32_t file, int32_t offset, int32_t origin) {
     return position < 0 || position > INT32_MAX ? -1 : int32_t(position);
 }
 
-}  // namespace
+} // namespace
 
 const FileFunctions builtinFileFunctions = {builtinOpen, builtinClose, builtinRead, builtinSeek};

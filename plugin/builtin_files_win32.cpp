@@ -6,20 +6,24 @@
 
 namespace {
 
-HANDLE handleOf(int32_t file) { return reinterpret_cast<HANDLE>(intptr_t(file)); }
+HANDLE handleOf(int32_t file) {
+    return reinterpret_cast<HANDLE>(intptr_t(file));
+}
 
 int32_t FILE_CALL builtinOpen(const char *name, int32_t mode) {
     if (mode != 0) return -1;
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return -1;
     return int32_t(reinterpret_cast<intptr_t>(file));
 }
 
-int32_t FILE_CALL builtinClose(int32_t file) { return CloseHandle(handleOf(file)) ? 0 : -1; }
+int32_t FILE_CALL builtinClose(int32_t file) {
+    return CloseHandle(handleOf(file)) ? 0 : -1;
+}
 
 int32_t FILE_CALL builtinRead(int32_t file, void *destination, int32_t count) {
-    if (count < 0) return -1;  // would be a huge unsigned count
+    if (count < 0) return -1; // would be a huge unsigned count
     DWORD got = 0;
     if (!ReadFile(handleOf(file), destination, DWORD(count), &got, nullptr)) return -1;
     return int32_t(got);
@@ -32,6 +36,6 @@ int32_t FILE_CALL builtinSeek(int32_t file, int32_t offset, int32_t origin) {
     return int32_t(SetFilePointer(handleOf(file), offset, nullptr, methods[origin]));
 }
 
-}  // namespace
+} // namespace
 
 const FileFunctions builtinFileFunctions = {builtinOpen, builtinClose, builtinRead, builtinSeek};

@@ -15,12 +15,11 @@ namespace {
 
 constexpr int32_t defaultStreamCount = 16;
 constexpr int32_t defaultBufferSize = 4096;
-constexpr int32_t largestBufferSize = 0x7FFFFFFC;  // the largest positive multiple of 4
+constexpr int32_t largestBufferSize = 0x7FFFFFFC; // the largest positive multiple of 4
 
-const char description[] =
-    "OXVORBIS.DLL\n"
-    "Ogg Vorbis Interface\n"
-    "Ogg Vorbis and Xiphophorus are trademarks(TM) of Xiphopphorus.";
+const char description[] = "OXVORBIS.DLL\n"
+                           "Ogg Vorbis Interface\n"
+                           "Ogg Vorbis and Xiphophorus are trademarks(TM) of Xiphopphorus.";
 static_assert(sizeof description <= pluginDescriptionSize);
 
 // libvorbis decodes in the default floating-point environment, from the construction to the
@@ -41,7 +40,7 @@ bool handleInRange(int32_t handle) {
     return pluginState.initialised && handle >= 0 && handle < pluginState.streamCount;
 }
 
-}  // namespace
+} // namespace
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_GetPluginInfo(PluginInfo *record) {
     if (record == nullptr) return -1;
@@ -128,7 +127,9 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Read(int32_t handle, void *destination, in
     return readStream(pluginState.streams[handle], destination, count);
 }
 
-int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Lseek(int32_t, int32_t, int32_t) { return -1; }
+int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Lseek(int32_t, int32_t, int32_t) {
+    return -1;
+}
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_GetFileInfo(int32_t handle, PcmFormat *record) {
     if (!handleInRange(handle) || record == nullptr) return -1;
@@ -136,8 +137,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_GetFileInfo(int32_t handle, PcmFormat *rec
     // Unsigned arithmetic: a damaged header may give any rate.
     const uint32_t channels = uint32_t(slot.channels);
     const uint32_t rate = uint32_t(slot.rate);
-    const PcmFormat format = {1, uint16_t(channels), rate, channels * rate * 2,
-                              uint16_t(channels * 2), 16, 0};
+    const PcmFormat format = {1, uint16_t(channels), rate, channels * rate * 2, uint16_t(channels * 2), 16, 0};
     memcpy(record, &format, sizeof format);
     return 0;
 }

@@ -13,10 +13,10 @@ using StreamTable = StreamSlot *;
 struct PluginState {
     bool initialised = false;
     int32_t streamCount = 0;
-    int32_t bufferSize = 0;  // bytes per file read; samples per sample buffer; a multiple of 4
+    int32_t bufferSize = 0; // bytes per file read; samples per sample buffer; a multiple of 4
     StreamTable streams = nullptr;
     FileFunctions fileFunctions = builtinFileFunctions;
-    BlockConversion blockConversion = convertBlockScalar;  // chosen at Initialize
+    BlockConversion blockConversion = convertBlockScalar; // chosen at Initialize
 };
 
 extern PluginState pluginState;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-#define OXMPLUGIN_CALL __stdcall  // the exports remove their own arguments
-#define FILE_CALL __cdecl         // the engine's file functions leave that to the caller
+#define OXMPLUGIN_CALL __stdcall // the exports remove their own arguments
+#define FILE_CALL __cdecl        // the engine's file functions leave that to the caller
 #define OXMPLUGIN_EXPORT
 #else
 #define OXMPLUGIN_CALL
@@ -15,18 +15,18 @@
 
 // The four file functions through which the compressed data is read.
 struct FileFunctions {
-    int32_t(FILE_CALL *open)(const char *name, int32_t mode);       // handle >= 0, or negative
-    int32_t(FILE_CALL *close)(int32_t file);                          // 0, or -1
-    int32_t(FILE_CALL *read)(int32_t file, void *destination, int32_t count);  // bytes, 0 at end
-    int32_t(FILE_CALL *seek)(int32_t file, int32_t offset, int32_t origin);    // position, or -1
+    int32_t(FILE_CALL *open)(const char *name, int32_t mode);                 // handle >= 0, or negative
+    int32_t(FILE_CALL *close)(int32_t file);                                  // 0, or -1
+    int32_t(FILE_CALL *read)(int32_t file, void *destination, int32_t count); // bytes, 0 at end
+    int32_t(FILE_CALL *seek)(int32_t file, int32_t offset, int32_t origin);   // position, or -1
 };
 static_assert(sizeof(FileFunctions) == 4 * sizeof(void *));
 
 constexpr int32_t pluginDescriptionSize = 256;
 
 struct PluginInfo {
-    int32_t words[5];                          // 1, 1, 0, 0, 0
-    char description[pluginDescriptionSize];   // zero-terminated, zero-filled
+    int32_t words[5];                        // 1, 1, 0, 0, 0
+    char description[pluginDescriptionSize]; // zero-terminated, zero-filled
 };
 static_assert(sizeof(PluginInfo) == 276);
 

@@ -70,7 +70,8 @@ void convertBlockScalar(const float *const *pcm, int32_t channels, int32_t first
     }
     for (int32_t c = 0; c < channels; ++c) {
         const float *in = pcm[c] + first;
-        for (int32_t i = 0; i < samples; ++i) storeSample(out, size_t(i) * size_t(channels) + size_t(c), referenceAt(in, i));
+        for (int32_t i = 0; i < samples; ++i)
+            storeSample(out, size_t(i) * size_t(channels) + size_t(c), referenceAt(in, i));
     }
 }
 

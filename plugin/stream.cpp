@@ -63,15 +63,13 @@ bool readLaterHeaders(StreamSlot &slot) {
         while (headers < 2) {
             const int pageResult = ogg_sync_pageout(&slot.oggSync, &slot.oggPage);
             if (pageResult == 0) break;
-            if (pageResult < 0) continue;  // bytes skipped before a page
+            if (pageResult < 0) continue; // bytes skipped before a page
             ogg_stream_pagein(&slot.oggStream, &slot.oggPage);
             while (headers < 2) {
                 const int packetResult = ogg_stream_packetout(&slot.oggStream, &slot.oggPacket);
                 if (packetResult == 0) break;
                 if (packetResult < 0) return false;
-                if (vorbis_synthesis_headerin(&slot.vorbisInfo, &slot.vorbisComment,
-                                              &slot.oggPacket) < 0)
-                    return false;
+                if (vorbis_synthesis_headerin(&slot.vorbisInfo, &slot.vorbisComment, &slot.oggPacket) < 0) return false;
                 ++headers;
             }
         }
@@ -81,7 +79,7 @@ bool readLaterHeaders(StreamSlot &slot) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void makeFreeSlot(StreamSlot &slot) {
     memset(&slot, 0, sizeof slot);
@@ -110,8 +108,7 @@ int32_t openStream(StreamSlot &slot, const char *name) {
     // The first page must be complete after the first read: the file starts with it.
     ogg_sync_init(&slot.oggSync);
     if (refill(slot) < 0) return failOpen(slot, OpenStage::fileAndSync);
-    if (ogg_sync_pageout(&slot.oggSync, &slot.oggPage) != 1)
-        return failOpen(slot, OpenStage::fileAndSync);
+    if (ogg_sync_pageout(&slot.oggSync, &slot.oggPage) != 1) return failOpen(slot, OpenStage::fileAndSync);
 
     ogg_stream_init(&slot.oggStream, ogg_page_serialno(&slot.oggPage));
     vorbis_info_init(&slot.vorbisInfo);
@@ -130,8 +127,7 @@ int32_t openStream(StreamSlot &slot, const char *name) {
     // With more channels than the buffers hold samples, not one frame would fit.
     if (slot.blockSamples == 0) return failOpen(slot, OpenStage::headers);
     // A failing init clears the dsp state itself.
-    if (vorbis_synthesis_init(&slot.dspState, &slot.vorbisInfo) != 0)
-        return failOpen(slot, OpenStage::headers);
+    if (vorbis_synthesis_init(&slot.dspState, &slot.vorbisInfo) != 0) return failOpen(slot, OpenStage::headers);
     vorbis_block_init(&slot.dspState, &slot.vorbisBlock);
 
     slot.state = SlotState::decoding;
@@ -214,9 +210,7 @@ int32_t readStream(StreamSlot &slot, void *destination, int32_t count) {
             step = refill(slot) <= 0 ? Step::end : Step::page;
             break;
 
-        case Step::end:
-            endStream(slot);
-            return target.delivered;
+        case Step::end: endStream(slot); return target.delivered;
         }
     }
 }

@@ -18,13 +18,13 @@ struct StreamSlot {
     vorbis_dsp_state dspState;
     vorbis_block vorbisBlock;
     vorbis_info vorbisInfo;
-    vorbis_comment vorbisComment;  // filled, never examined
+    vorbis_comment vorbisComment; // filled, never examined
     ogg_sync_state oggSync;
-    int32_t blockSamples;  // bufferSize / channels: samples per channel in one conversion step
-    int16_t *carryBuffer;  // bufferSize samples: converted bytes not yet delivered
+    int32_t blockSamples; // bufferSize / channels: samples per channel in one conversion step
+    int16_t *carryBuffer; // bufferSize samples: converted bytes not yet delivered
     int32_t carryOffset;
     int32_t carryCount;
-    int32_t file;  // from the open file function; -1 while the slot is free
+    int32_t file; // from the open file function; -1 while the slot is free
     SlotState state;
     int32_t channels;
     int32_t rate;

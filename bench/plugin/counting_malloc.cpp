@@ -28,7 +28,7 @@ int rangeCount = 0;
 int addRanges(dl_phdr_info *info, size_t, void *) {
     const char *name = info->dlpi_name;
     uint64_t AllocationCounts::*counter = nullptr;
-    if (name[0] == '\0') counter = &AllocationCounts::program;  // the program itself
+    if (name[0] == '\0') counter = &AllocationCounts::program; // the program itself
     else if (strstr(name, "libogg") || strstr(name, "libvorbis")) counter = &AllocationCounts::codec;
     if (counter == nullptr) return 0;
     for (int i = 0; i < info->dlpi_phnum && rangeCount < 64; ++i) {
@@ -51,7 +51,7 @@ void count(const void *caller) {
     ++allocationCounts.other;
 }
 
-}  // namespace
+} // namespace
 
 void findAllocatingCode() {
     rangeCount = 0;
@@ -70,4 +70,6 @@ extern "C" void *realloc(void *old, size_t size) {
     count(__builtin_return_address(0));
     return __libc_realloc(old, size);
 }
-extern "C" void free(void *p) { __libc_free(p); }
+extern "C" void free(void *p) {
+    __libc_free(p);
+}

@@ -5,9 +5,9 @@
 
 struct AllocationCounts {
     uint64_t all;
-    uint64_t program;  // the program's own code, the plug-in's included
-    uint64_t codec;    // libogg and libvorbis
-    uint64_t other;    // the C++ runtime and the rest
+    uint64_t program; // the program's own code, the plug-in's included
+    uint64_t codec;   // libogg and libvorbis
+    uint64_t other;   // the C++ runtime and the rest
 };
 
 extern AllocationCounts allocationCounts;

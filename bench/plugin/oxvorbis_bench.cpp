@@ -163,7 +163,9 @@ struct Run {
 };
 
 // Keeps each read's bytes observed at no real cost, so that the timings are the decoders'.
-uint64_t touch(const uint8_t *p, size_t n, uint64_t sum) { return n > 0 ? sum + p[n - 1] : sum; }
+uint64_t touch(const uint8_t *p, size_t n, uint64_t sum) {
+    return n > 0 ? sum + p[n - 1] : sum;
+}
 
 #if defined(_WIN32)
 struct PluginAllocations {};
@@ -350,7 +352,8 @@ bool checkBits(const Exports &plugin, const std::string &path, const std::vector
             for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) differing += got[i] != expected[i];
             const bool ok = differing == 0 && got.size() == expected.size();
             printf("bits, %s conversion, %4d-byte reads: %zu bytes, %zu differ from the reference's%s\n",
-                   scalar ? "scalar " : "default", readSize, got.size(), differing, ok ? "" : "  NOT THE REFERENCE'S BYTES");
+                   scalar ? "scalar " : "default", readSize, got.size(), differing,
+                   ok ? "" : "  NOT THE REFERENCE'S BYTES");
             same = same && ok;
         }
     return same;
@@ -379,7 +382,7 @@ bool closeToVorbisfile(const std::vector<uint8_t> &ours, const std::vector<uint8
     return close;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
@@ -446,18 +449,10 @@ int main(int argc, char **argv) {
                 decodedSeconds = double(r.bytes) / (rate * channels * 2);
                 break;
             }
-            case 1:
-                plugin1.push_back(throughPlugin(plugin, path, 1, false, nullptr).seconds);
-                break;
-            case 2:
-                scalar4096.push_back(throughPlugin(plugin, path, 4096, true, nullptr).seconds);
-                break;
-            case 3:
-                vorbisfile.push_back(throughVorbisfile(path, nullptr).seconds);
-                break;
-            case 4:
-                floor.push_back(bareSynthesis(path).seconds);
-                break;
+            case 1: plugin1.push_back(throughPlugin(plugin, path, 1, false, nullptr).seconds); break;
+            case 2: scalar4096.push_back(throughPlugin(plugin, path, 4096, true, nullptr).seconds); break;
+            case 3: vorbisfile.push_back(throughVorbisfile(path, nullptr).seconds); break;
+            case 4: floor.push_back(bareSynthesis(path).seconds); break;
             }
         }
     }
@@ -489,8 +484,8 @@ int main(int argc, char **argv) {
     printf("  caller in the default mode %8.1f ns per call\n", sameMode * 1e9);
     printf("  caller in another mode     %8.1f ns per call (24-bit x87 precision, toward zero, DAZ)\n",
            otherMode * 1e9);
-    printf("  4096-byte reads, %.0f calls: %.3f ms in another mode, %.3f %% of the plug-in's median\n",
-           decodingReads, otherMode * decodingReads * 1000, 100 * otherMode * decodingReads / p4096);
+    printf("  4096-byte reads, %.0f calls: %.3f ms in another mode, %.3f %% of the plug-in's median\n", decodingReads,
+           otherMode * decodingReads * 1000, 100 * otherMode * decodingReads / p4096);
     printf("  (1-byte reads decode as often; the carry serves the others without a switch)\n");
     remove(path.c_str());
     removeFolder(folder);

@@ -29,8 +29,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes gameBlock;     // the 5120 variables from 4352 on
-Bytes screenImage;   // 800 x 600 bitmap file image
+Bytes gameBlock;   // the 5120 variables from 4352 on
+Bytes screenImage; // 800 x 600 bitmap file image
 // What the engine was asked for and given, to show that the work really happened.
 int32_t variablesGiven, snapshotsGiven, variablesSet;
 
@@ -72,7 +72,8 @@ Bytes makeGame() {
             block.insert(block.end(), {2, length, 0});
             block.insert(block.end(), length, uint8_t(0x82));
         } else {
-            block.insert(block.end(), {1, uint8_t(state), uint8_t(state >> 8), uint8_t(state >> 16), uint8_t(state >> 24)});
+            block.insert(block.end(),
+                         {1, uint8_t(state), uint8_t(state >> 8), uint8_t(state >> 16), uint8_t(state >> 24)});
         }
     }
     return block;
@@ -80,7 +81,8 @@ Bytes makeGame() {
 
 Bytes makeScreen() {
     Bytes image(kSnapshotSize, 0);
-    const uint32_t fields[][2] = {{2, uint32_t(kSnapshotSize)}, {10, 54}, {14, 40}, {18, 800}, {22, 600}, {34, 1440000}};
+    const uint32_t fields[][2] = {
+        {2, uint32_t(kSnapshotSize)}, {10, 54}, {14, 40}, {18, 800}, {22, 600}, {34, 1440000}};
     image[0] = 'B';
     image[1] = 'M';
     for (const auto &field : fields)
@@ -150,8 +152,7 @@ double nowMs() {
     return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-template <class Work>
-double medianMs(int rounds, Work work) {
+template <class Work> double medianMs(int rounds, Work work) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
         const double start = nowMs();
@@ -224,7 +225,8 @@ int main(int argc, char **argv) {
     });
     const Bytes slotFile = readBytes(slotPath(kFirstAutoSlot));
     const Bytes picture = readBytes(picturePath(kFirstAutoSlot));
-    if (slotFile.size() != kSlotHeaderSize + gameBlock.size() || picture.size() != kThumbnailFileSize) fail("unexpected file sizes");
+    if (slotFile.size() != kSlotHeaderSize + gameBlock.size() || picture.size() != kThumbnailFileSize)
+        fail("unexpected file sizes");
     const std::string plainSlot = folder + "PLAIN.SAV", plainPicture = folder + "PLAIN.BMP";
     const double replacing = medianMs(rounds, [&](int) {
         if (!replacingWrite(plainSlot, slotFile) || !replacingWrite(plainPicture, picture)) fail("plain write failed");
@@ -250,7 +252,8 @@ int main(int argc, char **argv) {
     const double probe = medianMs(rounds, [](int) {
         for (int32_t i = 0; i < kManualSlots + kAutoSlots; ++i) {
             const int32_t slot = i < kManualSlots ? i : kFirstAutoSlot + i - kManualSlots;
-            HANDLE file = CreateFileA(slotPath(slot).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            HANDLE file =
+                CreateFileA(slotPath(slot).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             FILETIME written;
             uint8_t header[kSlotHeaderSize];
             DWORD got = 0;

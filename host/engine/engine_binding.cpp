@@ -7,11 +7,22 @@ EngineBinding engine;
 const char *bindEngine(HMODULE library) {
     // The record's fields are all function pointers of one size, in look-up order.
     static const char *const names[] = {
-        "OXM_SetExternalVariables", "OXM_GetExternalVariables", "OXM_GetScreenSnapshot",
-        "OXM_Suspend", "OXM_Resume", "OXM_StopScript", "OXM_StartScript",
-        "OXM_ChangeDisplayStatus", "OXM_ChangeSoundStatus", "OXM_GetDLLVersion",
-        "OXM_Initialize", "OXM_Finalize", "OXM_SetSearchPath", "OXM_SetCdromDrive",
-        "OXM_RegisterArchive", "OXM_RegisterFunction",
+        "OXM_SetExternalVariables",
+        "OXM_GetExternalVariables",
+        "OXM_GetScreenSnapshot",
+        "OXM_Suspend",
+        "OXM_Resume",
+        "OXM_StopScript",
+        "OXM_StartScript",
+        "OXM_ChangeDisplayStatus",
+        "OXM_ChangeSoundStatus",
+        "OXM_GetDLLVersion",
+        "OXM_Initialize",
+        "OXM_Finalize",
+        "OXM_SetSearchPath",
+        "OXM_SetCdromDrive",
+        "OXM_RegisterArchive",
+        "OXM_RegisterFunction",
     };
     static_assert(sizeof(EngineBinding) == sizeof(names) / sizeof(names[0]) * sizeof(FARPROC));
     FARPROC found[sizeof(names) / sizeof(names[0])] = {};

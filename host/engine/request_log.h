@@ -12,8 +12,8 @@
 struct PostedRequest {
     uint32_t command; // the whole wParam of the command
     int32_t lParam;
-    uint32_t run;     // the script run that posted it; runs are numbered from 1
-    uint32_t number;  // drawn for the request, carried by the message
+    uint32_t run;    // the script run that posted it; runs are numbered from 1
+    uint32_t number; // drawn for the request, carried by the message
 };
 
 inline constexpr size_t kRequestLogCapacity = 32;

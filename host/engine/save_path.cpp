@@ -77,16 +77,13 @@ void removeLeftover(const char *name, bool present) {
     *fileName = 0;
     char own[MAX_PATH];
     if (!GetTempFileNameA(folder, "VES", 0, own)) return;
-    if (MoveFileExA(own, name, MOVEFILE_REPLACE_EXISTING))
-        DeleteFileA(name);
-    else
-        DeleteFileA(own);
+    if (MoveFileExA(own, name, MOVEFILE_REPLACE_EXISTING)) DeleteFileA(name);
+    else DeleteFileA(own);
 }
 
 // A new temporary file: never an existing file or one that a link points to.
 HANDLE createTemporary(const char *temporary) {
-    const HANDLE file =
-        CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return file;

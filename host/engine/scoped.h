@@ -107,4 +107,3 @@ template <class Interface> struct ComReference {
         if (held) held->Release();
     }
 };
-

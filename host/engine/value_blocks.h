@@ -6,7 +6,7 @@
 
 void freeBlock(HLOCAL block);
 HLOCAL makeIntBlock(int32_t value);
-int32_t takeInt(HLOCAL block);                 // releases the block; null reads as 0
+int32_t takeInt(HLOCAL block); // releases the block; null reads as 0
 HLOCAL makeStringBlock(const char *text);
 // A string block's text, cut to 511 bytes: the caller's own copy, since host functions run on
 // any engine thread. present is false for no block at all.

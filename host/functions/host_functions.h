@@ -16,4 +16,3 @@ HLOCAL __cdecl requestQuit(HLOCAL argument);       // 2
 HLOCAL __cdecl mediaDriveQuery(HLOCAL argument);   // 3
 HLOCAL __cdecl ignoreCall(HLOCAL argument);        // 4, 5, 6
 HLOCAL __cdecl dataPresenceQuery(HLOCAL argument); // 7
-

@@ -204,12 +204,8 @@ int32_t pollMovieEvents() {
 
 LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        onMovieWindowCreate(window);
-        break;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        break;
+    case WM_CREATE: onMovieWindowCreate(window); break;
+    case WM_DESTROY: PostQuitMessage(0); break;
     case WM_COMMAND: {
         // The default rectangle is the main window's client area, the game's picture: the movie
         // window's own was the main window's outer size before the first movie.
@@ -217,8 +213,7 @@ LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
         return held ? held : result;
     }
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -251,7 +246,8 @@ void leaveMovieCall(bool entered) {
 void sendMovieCommand(int32_t command, LPARAM token) {
     const LRESULT held = SendMessageA(movieState.movieWindow, WM_COMMAND, WPARAM(command), token);
     if (held <= 0 || GetWindowThreadProcessId(movieState.movieWindow, nullptr) == GetCurrentThreadId()) return;
-    waitAsSenderDoes([held] { return LONG(InterlockedCompareExchange(&movieState.lastCarriedOut, 0, 0) - LONG(held)) >= 0; });
+    waitAsSenderDoes(
+        [held] { return LONG(InterlockedCompareExchange(&movieState.lastCarriedOut, 0, 0) - LONG(held)) >= 0; });
 }
 
 LPARAM nextCallToken() {

@@ -17,7 +17,6 @@ struct HeldMovieCommand {
 };
 inline constexpr size_t kHeldMovieCommands = 32;
 
-
 // Window's thread unless a field says otherwise.
 struct MovieState {
     // The request last accepted by the play host function (engine's thread, which then sends

@@ -222,9 +222,8 @@ int hostMain(HINSTANCE instance, int showCommand) {
     startupState.wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
     registerMainClass(instance);
 
-    startupState.mainWindow =
-        CreateWindowExA(0, kClassName, kGameTitle, kWindowedStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    startupState.mainWindow = CreateWindowExA(0, kClassName, kGameTitle, kWindowedStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!startupState.mainWindow) return -1;
     ShowWindow(startupState.mainWindow, showCommand);
     UpdateWindow(startupState.mainWindow);

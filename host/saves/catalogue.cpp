@@ -63,8 +63,7 @@ SlotProbe probeSlotFile(int32_t slot) {
 
 namespace {
 // Copies out what the catalogue answers for the host functions, under the lock.
-template <class Read>
-auto readCatalogue(Read read) {
+template <class Read> auto readCatalogue(Read read) {
     acquireFlag(&catalogueState.catalogueLock);
     auto answer = read(catalogueState.slotCatalogue);
     releaseFlag(&catalogueState.catalogueLock);
@@ -109,7 +108,8 @@ HLOCAL __cdecl slotLabel(HLOCAL argument) {
 
 HLOCAL __cdecl requestSlotLoad(HLOCAL argument) {
     const int32_t n = takeInt(argument);
-    const LoadRequest request = readCatalogue([n](const SlotCatalogue &catalogue) { return slotLoadRequest(n, catalogue); });
+    const LoadRequest request =
+        readCatalogue([n](const SlotCatalogue &catalogue) { return slotLoadRequest(n, catalogue); });
     switch (request.kind) {
     // Posted as the script's own: dropped if the script is stopped before it is carried out.
     case LoadRequestKind::manual: postScriptRequest(UINT(CMD_LOAD_SLOT + request.index), 0); break;

@@ -92,7 +92,8 @@ int32_t saveTargetSlot(int32_t n, const SlotCatalogue &catalogue) {
 
 LoadRequest slotLoadRequest(int32_t n, const SlotCatalogue &catalogue) {
     if (isManualSlot(n)) return {LoadRequestKind::manual, n};
-    if (isAutoSlot(n)) return {LoadRequestKind::automatic, catalogue.autoSlots[n - kFirstAutoSlot].slotNumber - kFirstAutoSlot};
+    if (isAutoSlot(n))
+        return {LoadRequestKind::automatic, catalogue.autoSlots[n - kFirstAutoSlot].slotNumber - kFirstAutoSlot};
     return {LoadRequestKind::title, 0};
 }
 

@@ -31,11 +31,11 @@ struct CivilTime {
 
 // What the scan found for one slot file.
 struct SlotProbe {
-    bool timeRead;       // the file could be opened and its last-write time read
-    uint64_t writeTime;  // that time as stored; orders the manual slots
-    uint64_t localTime;  // converted to local time
-    CivilTime civil;     // localTime split into its parts
-    size_t headerBytes;  // bytes of the header that could be read, at most 16
+    bool timeRead;      // the file could be opened and its last-write time read
+    uint64_t writeTime; // that time as stored; orders the manual slots
+    uint64_t localTime; // converted to local time
+    CivilTime civil;    // localTime split into its parts
+    size_t headerBytes; // bytes of the header that could be read, at most 16
     uint8_t header[kSlotHeaderSize];
     // The file is there but another program holds it: its times come from its attributes and
     // its header is unread. It holds a save all the same (its mark waits for a later scan).

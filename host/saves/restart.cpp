@@ -39,4 +39,3 @@ Restart restartScript(int32_t slot) {
     releaseEngine();
     return Restart::done;
 }
-

@@ -23,8 +23,7 @@ struct ScrambleGenerator {
 
 // XORs each byte with the low byte of the generator's next output, in order. A template so that
 // tests can drive it with generators of their own.
-template <class Generator>
-void xorWithStream(Generator &generator, uint8_t *bytes, size_t size) {
+template <class Generator> void xorWithStream(Generator &generator, uint8_t *bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) bytes[i] ^= uint8_t(generator.next());
 }
 

@@ -16,12 +16,16 @@
 inline constexpr int32_t kSlotFirst = 4352, kSlotCount = 5120;
 inline constexpr size_t kSlotHeaderSize = 16;
 inline constexpr size_t kSlotFileMaximum = kSlotHeaderSize + maxVariableBlock(kSlotCount);
-inline constexpr int32_t kManualSlots = 10;   // slots 0..9
+inline constexpr int32_t kManualSlots = 10;     // slots 0..9
 inline constexpr int32_t kFirstAutoSlot = 1000; // automatic slots 1000..1009
 inline constexpr int32_t kAutoSlots = 10;
 
-inline bool isManualSlot(int32_t slot) { return slot >= 0 && slot < kManualSlots; }
-inline bool isAutoSlot(int32_t slot) { return slot >= kFirstAutoSlot && slot < kFirstAutoSlot + kAutoSlots; }
+inline bool isManualSlot(int32_t slot) {
+    return slot >= 0 && slot < kManualSlots;
+}
+inline bool isAutoSlot(int32_t slot) {
+    return slot >= kFirstAutoSlot && slot < kFirstAutoSlot + kAutoSlots;
+}
 
 enum class SaveStep {
     Skip, // nothing is saved

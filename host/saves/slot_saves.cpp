@@ -89,8 +89,7 @@ bool writeSlot(int32_t slot, SaveOrigin origin) {
 // held.
 SaveOutcome saveUnderLock(int32_t slot, HWND owner, SaveOrigin origin) {
     switch (saveDecision(slot, isManualSlot(slot) && manualSlotInUse(slot), stopUnderWay())) {
-    case SaveStep::Skip:
-        return SaveOutcome::skipped;
+    case SaveStep::Skip: return SaveOutcome::skipped;
     case SaveStep::Save:
         if (!claimEngine()) return SaveOutcome::lostToRestart;
         break;
@@ -117,9 +116,7 @@ void saveSlot(int32_t slot, HWND owner, SaveOrigin origin) {
     releaseFlag(&slotSaveState.slotSaveLock);
     switch (outcome) {
     case SaveOutcome::skipped:
-    case SaveOutcome::declined:
-        engine.resume();
-        break;
+    case SaveOutcome::declined: engine.resume(); break;
     case SaveOutcome::saved:
     case SaveOutcome::failed:
         engine.resume();

@@ -15,13 +15,17 @@ inline constexpr size_t kSubFileMinimum = 20480;
 
 // The longest block that count variables can take: a string variable is a kind byte, a 16-bit
 // length and up to 65535 bytes of text. Files beyond this cannot be a save and are not read.
-inline constexpr size_t maxVariableBlock(int32_t count) { return size_t(count) * (3 + 65535); }
+inline constexpr size_t maxVariableBlock(int32_t count) {
+    return size_t(count) * (3 + 65535);
+}
 inline constexpr size_t kSystemFileMaximum = 4 + maxVariableBlock(kSystemCount) + 4;
 inline constexpr size_t kSubFileMaximum = 4 + maxVariableBlock(kSubCount);
 
 // The host writes and loads a variable block only when it starts with the kind byte of an
 // integer.
-inline bool variableBlockAccepted(const uint8_t *block, size_t size) { return size >= 1 && block[0] == 1; }
+inline bool variableBlockAccepted(const uint8_t *block, size_t size) {
+    return size >= 1 && block[0] == 1;
+}
 
 // What a load of "VESKSYS.SAV" remembers: the trailer it read and the checksum it computed over
 // the same bytes. Their difference is carried into every later write.

@@ -30,8 +30,8 @@ constexpr size_t kDisplayModeCapacity = 1024;
 constexpr DWORD kModeSettleMs = 1000;
 
 FrameMetrics frameMetrics() {
-    return {GetSystemMetrics(SM_CXEDGE),     GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYEDGE),
-            GetSystemMetrics(SM_CYBORDER),   GetSystemMetrics(SM_CYMENUSIZE), GetSystemMetrics(SM_CYSIZE)};
+    return {GetSystemMetrics(SM_CXEDGE),   GetSystemMetrics(SM_CXBORDER),   GetSystemMetrics(SM_CYEDGE),
+            GetSystemMetrics(SM_CYBORDER), GetSystemMetrics(SM_CYMENUSIZE), GetSystemMetrics(SM_CYSIZE)};
 }
 
 void repaintEngine() {
@@ -219,8 +219,8 @@ void ShowMenuBar(bool show, HWND window) {
     if (settingsState.screenMode != CMD_SCREEN_FULL) return;
     if (show && !displayState.menuBarShown) {
         attachMenuBar(window);
-        SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION), kScreenWidth,
-                     kScreenHeight, SWP_SHOWWINDOW);
+        SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION),
+                     kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
         repaintEngine();
     } else if (!show && displayState.menuBarShown) {
         detachMenuBar(window);

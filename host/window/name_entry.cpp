@@ -62,10 +62,8 @@ struct Label {
     const wchar_t *text;
 };
 const Label kEnglishLabels[] = {
-    {50001, EDIT_FAMILY_NAME, L"Family"},
-    {50002, EDIT_GIVEN_NAME, L"Given"},
-    {50003, EDIT_NICKNAME, L"Nickname"},
-    {50004, 0, L"Type the hero's names and nickname."},
+    {50001, EDIT_FAMILY_NAME, L"Family"},       {50002, EDIT_GIVEN_NAME, L"Given"},
+    {50003, EDIT_NICKNAME, L"Nickname"},        {50004, 0, L"Type the hero's names and nickname."},
     {50005, 0, L"(3 characters each at most)"},
 };
 constexpr wchar_t kEnglishCaption[] = L"Zovanna! - Name entry";
@@ -104,7 +102,8 @@ BOOL onInitDialog(HWND dialog, DialogTexts *own) {
     GetWindowRect(startupState.mainWindow, &main);
     GetWindowRect(dialog, &place);
     const LONG width = place.right - place.left, height = place.bottom - place.top;
-    MoveWindow(dialog, main.left + (kScreenWidth - width) / 2, main.top + (kScreenHeight - height) / 2, width, height, TRUE);
+    MoveWindow(dialog, main.left + (kScreenWidth - width) / 2, main.top + (kScreenHeight - height) / 2, width, height,
+               TRUE);
     // The texts are code page 932 whatever the system's code page: shown as Unicode.
     for (size_t n = 0; own && n < kFieldCount; ++n) {
         widenText(own->texts[n], own->shown[n], kTextCapacity);
@@ -140,8 +139,7 @@ LRESULT RunNameEntry(int32_t index) {
 
 INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return onInitDialog(dialog, reinterpret_cast<DialogTexts *>(lParam));
+    case WM_INITDIALOG: return onInitDialog(dialog, reinterpret_cast<DialogTexts *>(lParam));
     case WM_COMMAND:
         if (wParam == BTN_OK) {
             DialogTexts *own = textsOf(dialog);
@@ -160,8 +158,7 @@ INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         }
         // Anything else, IDCANCEL from Esc and the close button among it, leaves it open.
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

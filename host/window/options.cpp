@@ -48,4 +48,3 @@ void screenWindowCommand() {
     if (settingsState.screenMode != CMD_SCREEN_FULL) return;
     setScreenMode(CMD_SCREEN_WINDOW);
 }
-

@@ -16,31 +16,21 @@ CommandAction classifyCommand(uint32_t wParam) {
     if (n == CMD_MOVIE_PLAY || n == CMD_MOVIE_STOP) return {CommandKind::Movie, n};
     if (wParam > 0xFFFF) return {CommandKind::Other, 0};
     switch (n) {
-    case CMD_EXIT:
-        return {CommandKind::Exit, n};
+    case CMD_EXIT: return {CommandKind::Exit, n};
     case CMD_BGM_ON:
-    case CMD_BGM_OFF:
-        return {CommandKind::Music, n};
+    case CMD_BGM_OFF: return {CommandKind::Music, n};
     case CMD_VOICE_1:
     case CMD_VOICE_2:
-    case CMD_VOICE_3:
-        return {CommandKind::Voice, n};
-    case CMD_SCREEN_WINDOW:
-        return {CommandKind::ScreenWindow, n};
-    case CMD_SCREEN_FULL:
-        return {CommandKind::ScreenFull, n};
+    case CMD_VOICE_3: return {CommandKind::Voice, n};
+    case CMD_SCREEN_WINDOW: return {CommandKind::ScreenWindow, n};
+    case CMD_SCREEN_FULL: return {CommandKind::ScreenFull, n};
     case CMD_COLOR_DEPTH:
     case CMD_NO_ACTION_1:
-    case CMD_NO_ACTION_2:
-        return {CommandKind::NoAction, n};
-    case CMD_TITLE:
-        return {CommandKind::Title, n};
-    case CMD_VERSION:
-        return {CommandKind::Version, n};
-    case CMD_NAME_ENTRY:
-        return {CommandKind::NameEntry, n};
-    default:
-        break;
+    case CMD_NO_ACTION_2: return {CommandKind::NoAction, n};
+    case CMD_TITLE: return {CommandKind::Title, n};
+    case CMD_VERSION: return {CommandKind::Version, n};
+    case CMD_NAME_ENTRY: return {CommandKind::NameEntry, n};
+    default: break;
     }
     if (within(wParam, CMD_LOAD_SLOT)) return {CommandKind::LoadSlot, n - CMD_LOAD_SLOT};
     if (within(wParam, CMD_SAVE_SLOT)) return {CommandKind::SaveSlot, n - CMD_SAVE_SLOT};

@@ -98,8 +98,7 @@ LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         }
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
         traceMessage("WM_LBUTTONDOWN", wParam, lParam);
         if (clickEvent) SetEvent(clickEvent);
@@ -108,8 +107,7 @@ LRESULT CALLBACK DisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         traceMessage("WM_KEYDOWN", wParam, lParam);
         noteKey(wParam);
         return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -129,9 +127,13 @@ template <typename Draw> void drawWith(Draw draw) {
     if (displayWindow) InvalidateRect(displayWindow, nullptr, FALSE);
 }
 
-int clampColour(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+int clampColour(int value) {
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
 // Script coordinates far off the picture mean nothing, and their sums must not overflow.
-int clampPlace(int value) { return value < -32768 ? -32768 : value > 32767 ? 32767 : value; }
+int clampPlace(int value) {
+    return value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+}
 } // namespace
 
 bool openDisplay(HINSTANCE module, HWND parent) {
@@ -185,7 +187,9 @@ void closeDisplay() {
     clickEvent = keyEvent = nullptr;
 }
 
-void drawFill(int r, int g, int b) { drawRect(0, 0, kDisplayWidth, kDisplayHeight, r, g, b); }
+void drawFill(int r, int g, int b) {
+    drawRect(0, 0, kDisplayWidth, kDisplayHeight, r, g, b);
+}
 
 void drawRect(int x, int y, int width, int height, int r, int g, int b) {
     if (width <= 0 || height <= 0) return;
@@ -207,9 +211,9 @@ void drawText(int x, int y, int size, int r, int g, int b, const std::string &te
     size = size > 1000 ? 1000 : size;
     drawWith([&](HDC dc) {
         // No face name: any font of the Japanese character set will do.
-        HFONT font = CreateFontA(-(size > 0 ? size : 16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                                 FIXED_PITCH | FF_MODERN, "");
+        HFONT font =
+            CreateFontA(-(size > 0 ? size : 16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN, "");
         HGDIOBJ oldFont = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(clampColour(r), clampColour(g), clampColour(b)));
@@ -220,7 +224,8 @@ void drawText(int x, int y, int size, int r, int g, int b, const std::string &te
 }
 
 bool drawImage(int x, int y, const std::string &path) {
-    HBITMAP image = HBITMAP(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    HBITMAP image =
+        HBITMAP(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!image) return false;
     BITMAP size = {};
     GetObjectA(image, sizeof size, &size);

@@ -157,7 +157,8 @@ HLOCAL WINAPI OXM_GetExternalVariables(int32_t first, int32_t count, int32_t *si
             }
         }
         if (block)
-            traceFormat("OXM_GetExternalVariables %d %d %d -> %d", int(first), int(count), int(flag), int(bytes.size()));
+            traceFormat("OXM_GetExternalVariables %d %d %d -> %d", int(first), int(count), int(flag),
+                        int(bytes.size()));
         else traceFormat("OXM_GetExternalVariables %d %d %d -> null", int(first), int(count), int(flag));
     });
     if (size) *size = block ? int32_t(bytes.size()) : 0;

@@ -29,7 +29,9 @@ HLOCAL makeBlock(const Value &value, std::string *made) {
     return block;
 }
 
-bool validHandle(HLOCAL block) { return LocalFlags(block) != LMEM_INVALID_HANDLE; }
+bool validHandle(HLOCAL block) {
+    return LocalFlags(block) != LMEM_INVALID_HANDLE;
+}
 
 // The argument is still the block the engine made: a host function that releases its argument
 // and then allocates (a message box does) may get the same handle back, with other bytes,

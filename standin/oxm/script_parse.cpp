@@ -20,8 +20,10 @@ bool parseNumber(const std::string &word, int32_t &out) {
         at += 2;
         for (; at < word.size(); ++at) {
             char c = word[at];
-            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
             if (digit < 0) return false;
             value = value * 16 + uint64_t(digit);
             if (value > 0xFFFFFFFFu) return false;
@@ -106,25 +108,37 @@ struct Form {
 };
 
 const Form forms[] = {
-    {"set", ScriptOp::Set, "vV"},       {"add", ScriptOp::Add, "vV"},
-    {"sub", ScriptOp::Sub, "vV"},       {"mul", ScriptOp::Mul, "vV"},
-    {"div", ScriptOp::Div, "vV"},       {"mod", ScriptOp::Mod, "vV"},
-    {"append", ScriptOp::Append, "vV"}, {"call", ScriptOp::Call, "V?V>"},
-    {"goto", ScriptOp::Goto, "W"},      {"wait", ScriptOp::Wait, "V"},
+    {"set", ScriptOp::Set, "vV"},           {"add", ScriptOp::Add, "vV"},
+    {"sub", ScriptOp::Sub, "vV"},           {"mul", ScriptOp::Mul, "vV"},
+    {"div", ScriptOp::Div, "vV"},           {"mod", ScriptOp::Mod, "vV"},
+    {"append", ScriptOp::Append, "vV"},     {"call", ScriptOp::Call, "V?V>"},
+    {"goto", ScriptOp::Goto, "W"},          {"wait", ScriptOp::Wait, "V"},
     {"waitclick", ScriptOp::WaitClick, ""}, {"waitkey", ScriptOp::WaitKey, ">"},
-    {"trace", ScriptOp::Trace, "*"},    {"fill", ScriptOp::Fill, "VVV"},
-    {"rect", ScriptOp::Rect, "VVVVVVV"}, {"text", ScriptOp::Text, "VVVVVVV"},
-    {"image", ScriptOp::Image, "VVV"},  {"play", ScriptOp::Play, "V>"},
-    {"status", ScriptOp::Status, "W>"}, {"end", ScriptOp::End, ""},
+    {"trace", ScriptOp::Trace, "*"},        {"fill", ScriptOp::Fill, "VVV"},
+    {"rect", ScriptOp::Rect, "VVVVVVV"},    {"text", ScriptOp::Text, "VVVVVVV"},
+    {"image", ScriptOp::Image, "VVV"},      {"play", ScriptOp::Play, "V>"},
+    {"status", ScriptOp::Status, "W>"},     {"end", ScriptOp::End, ""},
 };
 
 Operand operandOf(const Token &token) {
     Operand operand;
     switch (token.kind) {
-    case Token::Number: operand.kind = OperandKind::Integer; operand.number = token.number; break;
-    case Token::String: operand.kind = OperandKind::Text; operand.text = token.text; break;
-    case Token::Variable: operand.kind = OperandKind::Variable; operand.number = token.number; break;
-    default: operand.kind = OperandKind::Word; operand.text = token.text; break;
+    case Token::Number:
+        operand.kind = OperandKind::Integer;
+        operand.number = token.number;
+        break;
+    case Token::String:
+        operand.kind = OperandKind::Text;
+        operand.text = token.text;
+        break;
+    case Token::Variable:
+        operand.kind = OperandKind::Variable;
+        operand.number = token.number;
+        break;
+    default:
+        operand.kind = OperandKind::Word;
+        operand.text = token.text;
+        break;
     }
     return operand;
 }
@@ -204,8 +218,8 @@ const struct {
     const char *text;
     Compare compare;
 } comparisons[] = {
-    {"==", Compare::Equal}, {"!=", Compare::NotEqual}, {"<", Compare::Less},
-    {"<=", Compare::LessEqual}, {">", Compare::Greater}, {">=", Compare::GreaterEqual},
+    {"==", Compare::Equal},     {"!=", Compare::NotEqual}, {"<", Compare::Less},
+    {"<=", Compare::LessEqual}, {">", Compare::Greater},   {">=", Compare::GreaterEqual},
 };
 
 bool parseIf(const std::vector<Token> &tokens, Statement &statement, std::string &label, std::string &message) {

@@ -5,16 +5,35 @@
 #include <vector>
 
 enum class ScriptOp {
-    Set, Add, Sub, Mul, Div, Mod, Append, Call, Goto, If, Wait, WaitClick, WaitKey, Trace,
-    Fill, Rect, Text, Image, Play, Status, End,
+    Set,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Append,
+    Call,
+    Goto,
+    If,
+    Wait,
+    WaitClick,
+    WaitKey,
+    Trace,
+    Fill,
+    Rect,
+    Text,
+    Image,
+    Play,
+    Status,
+    End,
 };
 
 enum class OperandKind { Integer, Text, Variable, Word };
 
 struct Operand {
     OperandKind kind = OperandKind::Integer;
-    int32_t number = 0;  // the integer, or the variable's index
-    std::string text;    // the text of a string literal or a bare word
+    int32_t number = 0; // the integer, or the variable's index
+    std::string text;   // the text of a string literal or a bare word
 };
 
 enum class Compare { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
@@ -25,7 +44,7 @@ struct Statement {
     std::vector<Operand> operands; // in the order the statement takes them
     int32_t target = -1;           // the variable written, or -1
     Compare compare = Compare::Equal;
-    int32_t jump = -1;             // statement index of goto / if
+    int32_t jump = -1; // statement index of goto / if
 };
 
 struct ScriptError {

@@ -23,9 +23,9 @@ namespace {
 constexpr DWORD kMaxScriptBytes = 4u << 20;
 constexpr size_t kMaxText = 1u << 20; // a doubling loop stops here instead of exhausting memory
 
-HANDLE runEvent;    // manual reset: clear while suspended
+HANDLE runEvent; // manual reset: clear while suspended
 LONG suspendCount;
-LONG runCounter;    // the last run number given, for the life of the DLL
+LONG runCounter; // the last run number given, for the life of the DLL
 
 struct Run;
 
@@ -48,7 +48,7 @@ struct Worker {
     std::mutex lock;        // guards the fields below
     std::deque<Job *> jobs;
     Job *busy = nullptr;
-    bool ending = false;    // no more jobs are taken
+    bool ending = false; // no more jobs are taken
 };
 
 // One started script. Its thread reads it; the record is deleted only after the thread ended.
@@ -61,17 +61,17 @@ struct Run {
     HANDLE callDone = nullptr; // auto reset: the worker made this run's call
     bool strict = false;
     DWORD delayMs = 0;
-    RunRandom random;          // used on the run's own thread only
+    RunRandom random; // used on the run's own thread only
     Worker *worker = nullptr;
-    volatile LONG inCall = 0;  // inside host function callId
+    volatile LONG inCall = 0; // inside host function callId
     volatile LONG callId = 0;
-    bool waitedOn = false;     // under runsLock: a stop is waiting for the thread
+    bool waitedOn = false; // under runsLock: a stop is waiting for the thread
 };
 
-std::mutex runsLock;            // guards the four below
-std::vector<Run *> runs;        // every live record: the current run, runs being stopped, abandoned runs
+std::mutex runsLock;     // guards the four below
+std::vector<Run *> runs; // every live record: the current run, runs being stopped, abandoned runs
 Run *current;
-Worker *worker;                 // between a strict OXM_Initialize and OXM_Finalize
+Worker *worker;                   // between a strict OXM_Initialize and OXM_Finalize
 std::vector<Worker *> oldWorkers; // ended or left to end, kept while a run may still hand over to them
 
 enum class Outcome { Next, Jump, End, Stop, Error };
@@ -83,7 +83,9 @@ struct RunState {
 };
 
 // " run <r>" in strict mode, nothing otherwise.
-std::string runSuffix(const Run &run) { return run.strict ? " run " + std::to_string(run.number) : std::string(); }
+std::string runSuffix(const Run &run) {
+    return run.strict ? " run " + std::to_string(run.number) : std::string();
+}
 
 std::string callSuffix(const Run &run, bool onWorker) {
     if (!run.strict) return {};
@@ -182,12 +184,14 @@ bool integersOf(const Statement &statement, int32_t *out, RunState &state) {
 // Waits for one of the events or the stop; true when the event came.
 bool waitFor(const Run &run, HANDLE event, DWORD milliseconds) {
     HANDLE both[2] = {run.stop, event};
-    DWORD result = event ? WaitForMultipleObjects(2, both, FALSE, milliseconds)
-                         : WaitForSingleObject(run.stop, milliseconds);
+    DWORD result =
+        event ? WaitForMultipleObjects(2, both, FALSE, milliseconds) : WaitForSingleObject(run.stop, milliseconds);
     return result == WAIT_OBJECT_0 + 1 || (!event && result == WAIT_TIMEOUT);
 }
 
-bool stopAsked(const Run &run) { return WaitForSingleObject(run.stop, 0) == WAIT_OBJECT_0; }
+bool stopAsked(const Run &run) {
+    return WaitForSingleObject(run.stop, 0) == WAIT_OBJECT_0;
+}
 
 bool arithmetic(const Statement &statement, RunState &state) {
     Value target = getVariable(statement.target);
@@ -246,15 +250,12 @@ Outcome execute(const Statement &statement, RunState &state) {
     int32_t n[7] = {};
     Run &run = *state.run;
     switch (statement.op) {
-    case ScriptOp::Set:
-        setVariable(statement.target, valueOf(statement.operands[0]));
-        return Outcome::Next;
+    case ScriptOp::Set: setVariable(statement.target, valueOf(statement.operands[0])); return Outcome::Next;
     case ScriptOp::Add:
     case ScriptOp::Sub:
     case ScriptOp::Mul:
     case ScriptOp::Div:
-    case ScriptOp::Mod:
-        return arithmetic(statement, state) ? Outcome::Next : Outcome::Error;
+    case ScriptOp::Mod: return arithmetic(statement, state) ? Outcome::Next : Outcome::Error;
     case ScriptOp::Append: {
         Value target = getVariable(statement.target);
         Value joined;
@@ -287,9 +288,7 @@ Outcome execute(const Statement &statement, RunState &state) {
         if (outcome == CallResult::Value && statement.target >= 0) setVariable(statement.target, result);
         return Outcome::Next;
     }
-    case ScriptOp::Goto:
-        state.next = size_t(statement.jump);
-        return Outcome::Jump;
+    case ScriptOp::Goto: state.next = size_t(statement.jump); return Outcome::Jump;
     case ScriptOp::If: {
         bool holds = false;
         if (!compare(statement, holds, state)) return Outcome::Error;
@@ -301,9 +300,7 @@ Outcome execute(const Statement &statement, RunState &state) {
         if (!integersOf(statement, n, state)) return Outcome::Error;
         waitFor(run, nullptr, n[0] > 0 ? DWORD(n[0]) : 0);
         return Outcome::Next;
-    case ScriptOp::WaitClick:
-        waitFor(run, clickEvent, INFINITE);
-        return Outcome::Next;
+    case ScriptOp::WaitClick: waitFor(run, clickEvent, INFINITE); return Outcome::Next;
     case ScriptOp::WaitKey:
         if (waitFor(run, keyEvent, INFINITE) && statement.target >= 0) {
             Value key;
@@ -351,13 +348,12 @@ Outcome execute(const Statement &statement, RunState &state) {
         if (statement.target >= 0) {
             Value word;
             const std::string &which = statement.operands[0].text;
-            word.number = which == "run" ? int32_t(run.number)
-                                         : int32_t(which == "sound" ? soundStatus : displayStatus);
+            word.number =
+                which == "run" ? int32_t(run.number) : int32_t(which == "sound" ? soundStatus : displayStatus);
             setVariable(statement.target, word);
         }
         return Outcome::Next;
-    case ScriptOp::End:
-        return Outcome::End;
+    case ScriptOp::End: return Outcome::End;
     }
     return Outcome::Next;
 }
@@ -396,8 +392,8 @@ DWORD WINAPI scriptMain(void *parameter) {
 }
 
 bool readFile(const char *name, std::string &bytes) {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD size = GetFileSize(file, nullptr);
     bool ok = size != INVALID_FILE_SIZE && size <= kMaxScriptBytes;
@@ -414,7 +410,9 @@ void makeEvents() {
     if (!runEvent) runEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 }
 
-bool threadEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
+bool threadEnded(HANDLE thread) {
+    return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
 
 void destroyRun(Run *run) {
     if (run->thread) CloseHandle(run->thread);
@@ -555,11 +553,12 @@ void stopScript() {
         ended = WaitForSingleObject(run->thread, limit) == WAIT_OBJECT_0;
         if (!ended) {
             if (InterlockedCompareExchange(&run->inCall, 0, 0))
-                strictFault("stop timed out after %lu ms, run %u in host function %d", static_cast<unsigned long>(limit),
-                            unsigned(run->number), int(InterlockedCompareExchange(&run->callId, 0, 0)));
+                strictFault("stop timed out after %lu ms, run %u in host function %d",
+                            static_cast<unsigned long>(limit), unsigned(run->number),
+                            int(InterlockedCompareExchange(&run->callId, 0, 0)));
             else
-                strictFault("stop timed out after %lu ms, run %u between statements",
-                            static_cast<unsigned long>(limit), unsigned(run->number));
+                strictFault("stop timed out after %lu ms, run %u between statements", static_cast<unsigned long>(limit),
+                            unsigned(run->number));
         }
     } else {
         for (;;) {
@@ -622,8 +621,7 @@ void endWorker() {
                     strictFault("worker end timed out after %lu ms, run %u in host function %d",
                                 static_cast<unsigned long>(limit), unsigned(ending->busy->run->number),
                                 int(ending->busy->id));
-                else if (stuck)
-                    strictFault("worker end timed out after %lu ms", static_cast<unsigned long>(limit));
+                else if (stuck) strictFault("worker end timed out after %lu ms", static_cast<unsigned long>(limit));
             }
             if (!stuck) WaitForSingleObject(ending->thread, INFINITE);
         }

@@ -39,8 +39,8 @@ int32_t __cdecl fileOpen(const char *name, int32_t mode) {
     if (mode != 0 || !name) return -1;
     for (int i = 0; i < kMaxFiles; ++i) {
         if (files[i]) continue;
-        HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+        HANDLE file =
+            CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return -1;
         files[i] = file;
         return i;
@@ -48,7 +48,9 @@ int32_t __cdecl fileOpen(const char *name, int32_t mode) {
     return -1;
 }
 
-bool fileKnown(int32_t file) { return file >= 0 && file < kMaxFiles && files[file]; }
+bool fileKnown(int32_t file) {
+    return file >= 0 && file < kMaxFiles && files[file];
+}
 
 int32_t __cdecl fileClose(int32_t file) {
     if (!fileKnown(file)) return -1;

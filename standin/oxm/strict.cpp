@@ -36,7 +36,9 @@ bool parseDecimal(const std::string &text, uint64_t limit, uint64_t &out) {
     return true;
 }
 
-bool seedFromEnvironment(uint64_t &seed) { return parseDecimal(environment("OXM_STRICT"), UINT64_MAX, seed); }
+bool seedFromEnvironment(uint64_t &seed) {
+    return parseDecimal(environment("OXM_STRICT"), UINT64_MAX, seed);
+}
 
 DWORD millisecondsFromEnvironment(const char *name, DWORD fallback) {
     uint64_t value;

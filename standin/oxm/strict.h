@@ -9,8 +9,8 @@
 struct StrictSettings {
     bool on = false;
     uint64_t seed = 0;
-    DWORD stopMs = 10000;  // how long OXM_StopScript waits for the script's thread
-    DWORD delayMs = 20;    // the longest delay before a statement
+    DWORD stopMs = 10000; // how long OXM_StopScript waits for the script's thread
+    DWORD delayMs = 20;   // the longest delay before a statement
 };
 
 // As read at the last OXM_Initialize that was not refused for being initialised already.

@@ -78,10 +78,8 @@ DocumentsAt::DocumentsAt(const std::wstring &folder) : folder_(folder) {
 DocumentsAt::~DocumentsAt() {
     for (const auto &[key, saved] : {std::pair<const wchar_t *, const Saved *>{L"User Shell Folders", &user_},
                                      std::pair<const wchar_t *, const Saved *>{L"Shell Folders", &shell_}}) {
-        if (saved->present)
-            writeValue(key, saved->type, saved->data.data(), saved->data.size());
-        else
-            deleteValue(key);
+        if (saved->present) writeValue(key, saved->type, saved->data.data(), saved->data.size());
+        else deleteValue(key);
     }
     removeTreeW(folder_);
 }

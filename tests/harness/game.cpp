@@ -136,8 +136,8 @@ BOOL CALLBACK describeWindow(HWND window, LPARAM context) {
     // Not GetWindowText, which would wait for a thread that may be hanging.
     InternalGetWindowText(window, reinterpret_cast<LPWSTR>(caption), sizeof caption / 2);
     char line[512];
-    snprintf(line, sizeof line, "%p %s thread %lu%s%s \"%ls\"", static_cast<void *>(window), className(window).c_str(), thread,
-             IsWindowVisible(window) ? " visible" : "", IsWindowEnabled(window) ? " enabled" : "",
+    snprintf(line, sizeof line, "%p %s thread %lu%s%s \"%ls\"", static_cast<void *>(window), className(window).c_str(),
+             thread, IsWindowVisible(window) ? " visible" : "", IsWindowEnabled(window) ? " enabled" : "",
              reinterpret_cast<const wchar_t *>(caption));
     list->lines.push_back(line);
     return TRUE;

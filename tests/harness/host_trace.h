@@ -6,12 +6,10 @@
 
 // The archives, highest number first, as every start and restart registers them.
 inline const std::vector<TraceEntry> kArchiveRegistrations = {
-    {"OXM_RegisterArchive \"DATA9.OXK\""}, {"OXM_RegisterArchive \"DATA8.OXK\""},
-    {"OXM_RegisterArchive \"DATA7.OXK\""}, {"OXM_RegisterArchive \"DATA6.OXK\""},
-    {"OXM_RegisterArchive \"DATA5.OXK\""}, {"OXM_RegisterArchive \"DATA4.OXK\""},
-    {"OXM_RegisterArchive \"DATA3.OXK\""}, {"OXM_RegisterArchive \"DATA2.OXK\""},
-    {"OXM_RegisterArchive \"DATA1.OXK\""}, {"OXM_RegisterArchive \"DATA0.OXK\""},
-    {"OXM_RegisterArchive \"DATA.OXK\""},
+    {"OXM_RegisterArchive \"DATA9.OXK\""}, {"OXM_RegisterArchive \"DATA8.OXK\""}, {"OXM_RegisterArchive \"DATA7.OXK\""},
+    {"OXM_RegisterArchive \"DATA6.OXK\""}, {"OXM_RegisterArchive \"DATA5.OXK\""}, {"OXM_RegisterArchive \"DATA4.OXK\""},
+    {"OXM_RegisterArchive \"DATA3.OXK\""}, {"OXM_RegisterArchive \"DATA2.OXK\""}, {"OXM_RegisterArchive \"DATA1.OXK\""},
+    {"OXM_RegisterArchive \"DATA0.OXK\""}, {"OXM_RegisterArchive \"DATA.OXK\""},
 };
 
 // The system saves read from the engine and the script stopped: a restart's and the close's

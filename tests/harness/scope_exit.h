@@ -3,8 +3,7 @@
 #pragma once
 #include <utility>
 
-template <class Undo>
-class ScopeExit {
+template <class Undo> class ScopeExit {
   public:
     explicit ScopeExit(Undo undo) : undo_(std::move(undo)) {}
     ~ScopeExit() { undo_(); }

@@ -36,7 +36,8 @@ std::vector<std::string> traceWhere(const std::vector<std::string> &lines, const
 
 std::vector<std::string> traceFrom(const std::vector<std::string> &lines, const char *pattern) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (traceMatches(lines[i], pattern)) return std::vector<std::string>(lines.begin() + std::ptrdiff_t(i), lines.end());
+        if (traceMatches(lines[i], pattern))
+            return std::vector<std::string>(lines.begin() + std::ptrdiff_t(i), lines.end());
     return {};
 }
 

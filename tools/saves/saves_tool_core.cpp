@@ -51,14 +51,10 @@ std::vector<int32_t> allSlots() {
 
 const char *verdictText(ImageVerdict verdict) {
     switch (verdict) {
-    case ImageVerdict::accepted:
-        return "accepted";
-    case ImageVerdict::tooShort:
-        return "too short";
-    case ImageVerdict::tooLong:
-        return "longer than any save";
-    case ImageVerdict::notVariables:
-        return "its variables do not start with an integer";
+    case ImageVerdict::accepted: return "accepted";
+    case ImageVerdict::tooShort: return "too short";
+    case ImageVerdict::tooLong: return "longer than any save";
+    case ImageVerdict::notVariables: return "its variables do not start with an integer";
     }
     return "?";
 }
@@ -104,8 +100,8 @@ std::string slotLine(int32_t slot, const SlotEntry &entry, const FolderImage &fo
         return format("  %-4d  (no save: %llu bytes, less than a header)\n", int(slot), (unsigned long long)file->size);
     int32_t values[2];
     headerValues(*file, values);
-    return format("  %-4d  %-18s  %11d %11d  %9llu bytes  %s\n", int(slot), entry.label, int(values[0]),
-                  int(values[1]), (unsigned long long)file->size, pictureState(folder, slot).c_str());
+    return format("  %-4d  %-18s  %11d %11d  %9llu bytes  %s\n", int(slot), entry.label, int(values[0]), int(values[1]),
+                  (unsigned long long)file->size, pictureState(folder, slot).c_str());
 }
 
 // Why the game would not use the file as it is, or empty.
@@ -235,8 +231,8 @@ std::string escapedText(const std::string &utf8) {
     std::string out;
     for (size_t at = 0; at < utf8.size(); ++at) {
         const uint8_t byte = uint8_t(utf8[at]);
-        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() && uint8_t(utf8[at + 1]) >= 0x80 &&
-                        uint8_t(utf8[at + 1]) <= 0x9F;
+        const bool c1 =
+            byte == 0xC2 && at + 1 < utf8.size() && uint8_t(utf8[at + 1]) >= 0x80 && uint8_t(utf8[at + 1]) <= 0x9F;
         if (byte == '"' || byte == '\\') {
             out += '\\';
             out += char(byte);
@@ -469,10 +465,10 @@ Report listJson(const FolderImage &folder, const SlotCatalogue &catalogue) {
         const uint8_t *bytes = settings->bytes.data();
         const size_t size = settings->bytes.size();
         const Options used = decodeSettingsImage(bytes, size);
-        document["settings"] = {
-            {"stored", {storedSetting(bytes, size, 0), storedSetting(bytes, size, 1), storedSetting(bytes, size, 2),
-                        storedSetting(bytes, size, 3)}},
-            {"used", {used.screenMode, used.bgmMode, used.voiceMode, used.colorDepth}}};
+        document["settings"] = {{"stored",
+                                 {storedSetting(bytes, size, 0), storedSetting(bytes, size, 1),
+                                  storedSetting(bytes, size, 2), storedSetting(bytes, size, 3)}},
+                                {"used", {used.screenMode, used.bgmMode, used.voiceMode, used.colorDepth}}};
     }
     return {document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", "", 0};
 }
@@ -577,14 +573,13 @@ Report showReport(const FolderImage &folder, int32_t slot, bool json) {
         report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else {
         report.out = format("%s: %zu variable%s, header values %d and %d\n", name.c_str(), listing.variables.size(),
-                            listing.variables.size() == 1 ? "" : "s",
-                            int(values[0]), int(values[1]));
+                            listing.variables.size() == 1 ? "" : "s", int(values[0]), int(values[1]));
         for (const Variable &variable : listing.variables) {
             if (variable.kind == kIntKind)
                 report.out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
             else
-                report.out +=
-                    format("  %-5d string   \"", int(variable.number)) + escapedText(utf8OfCp932(variable.text)) + "\"\n";
+                report.out += format("  %-5d string   \"", int(variable.number)) +
+                              escapedText(utf8OfCp932(variable.text)) + "\"\n";
         }
     }
     if (!listing.complete) {
@@ -617,8 +612,8 @@ Report verifyReport(const FolderImage &folder, bool json) {
                            verdictText(decoded.verdict)));
         } else if (withTrailer && decoded.memory.loadedTrailer != decoded.memory.loadedChecksum) {
             // Carried on purpose from one write to the next: not a fault.
-            notes.push_back(format("%s: its trailer differs from its checksum by %d, which every write carries on", name,
-                                   int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
+            notes.push_back(format("%s: its trailer differs from its checksum by %d, which every write carries on",
+                                   name, int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
             report.out += "note: " + notes.back() + "\n";
         }
     }

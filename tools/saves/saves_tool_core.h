@@ -10,8 +10,8 @@
 
 // One file of the save folder as the platform layer read it.
 struct FolderFile {
-    std::string name;     // the game's spelling
-    std::string diskName; // as the folder spells it (Linux matches without regard to case)
+    std::string name;           // the game's spelling
+    std::string diskName;       // as the folder spells it (Linux matches without regard to case)
     std::vector<uint8_t> bytes; // the whole file, or (when !whole) at most its first 16 bytes
     uint64_t size = 0;          // on disk
     bool whole = true;          // false: longer than the game ever reads, so not read whole
@@ -76,14 +76,14 @@ VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNu
 enum class CommandKind { list, show, verify, backup, restore, help, version };
 struct ToolCommand {
     CommandKind kind = CommandKind::help;
-    std::string folder;    // --folder, empty for the game's own
-    int32_t slot = -1;     // show: the file's number (VESK<slot>.SAV), or -1 with autoIndex
+    std::string folder;     // --folder, empty for the game's own
+    int32_t slot = -1;      // show: the file's number (VESK<slot>.SAV), or -1 with autoIndex
     int32_t autoIndex = -1; // show auto:K: the game's automatic number 1000 + K (K-th oldest)
-    bool json = false;     // show, list, verify --json
-    bool dryRun = false;   // restore --dry-run
-    bool force = false;    // restore --force: a backup set with problems all the same
-    std::string dir;       // backup, restore
-    std::string error;     // non-empty: the arguments cannot be used
+    bool json = false;      // show, list, verify --json
+    bool dryRun = false;    // restore --dry-run
+    bool force = false;     // restore --force: a backup set with problems all the same
+    std::string dir;        // backup, restore
+    std::string error;      // non-empty: the arguments cannot be used
 };
 // slashHelp: "/?" asks for the help too (Windows).
 ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp = false);

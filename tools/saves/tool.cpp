@@ -59,8 +59,9 @@ Report copySet(const FolderImage &from, const FolderImage &into, const std::stri
         report.exitCode = 1;
     }
     if (!left.empty()) {
-        report.err += std::string("vesk-saves: ") + command + " stopped: " + left.front() + " could not be written into " +
-                      to + ": " + why + "\n  written: " + joined(written) + "\n  not written: " + joined(left) + "\n";
+        report.err += std::string("vesk-saves: ") + command + " stopped: " + left.front() +
+                      " could not be written into " + to + ": " + why + "\n  written: " + joined(written) +
+                      "\n  not written: " + joined(left) + "\n";
         report.exitCode = 2;
         return report;
     }
@@ -128,8 +129,8 @@ Report restore(const ToolCommand &command, const std::string &folder, const Fold
         if (!replaced.files.empty()) {
             std::vector<std::string> names;
             for (const FolderFile &file : replaced.files) names.push_back(file.name);
-            report.out += "would keep the " + plural(names.size(), "file", "files") + " it replaces in " + kept +
-                          ": " + joined(names) + "\n";
+            report.out += "would keep the " + plural(names.size(), "file", "files") + " it replaces in " + kept + ": " +
+                          joined(names) + "\n";
         }
     } else {
         if (!replaced.files.empty()) {
@@ -141,11 +142,10 @@ Report restore(const ToolCommand &command, const std::string &folder, const Fold
         }
         report = copySet(backup, image, folder, FolderKind::saves, "restore", "restored");
         if (!replaced.files.empty())
-            report.out += "the " + plural(replaced.files.size(), "file", "files") + " it replaced are kept in " + kept +
-                          "\n";
+            report.out +=
+                "the " + plural(replaced.files.size(), "file", "files") + " it replaced are kept in " + kept + "\n";
     }
-    if (!lost.empty())
-        report.out += "replaced without a copy, as they cannot be read whole: " + joined(lost) + "\n";
+    if (!lost.empty()) report.out += "replaced without a copy, as they cannot be read whole: " + joined(lost) + "\n";
     // Files the backup does not have are never deleted: say which stay as they were.
     if (!untouched.empty()) report.out += "kept as they were (not in the backup): " + joined(untouched) + "\n";
     return report;
@@ -161,7 +161,8 @@ Report run(const ToolCommand &command) {
     if (!folderNameable(folder, FolderKind::saves))
         return failure(folder + " cannot be named in this system's code page, in which the game names its files");
     if (!folderExists(folder, FolderKind::saves))
-        return failure("no folder " + folder + (ownFolder ? ": no game has saved there yet (start the game once)" : ""));
+        return failure("no folder " + folder +
+                       (ownFolder ? ": no game has saved there yet (start the game once)" : ""));
 
     std::vector<std::string> names = saveSetNames();
     if (command.kind == CommandKind::verify)
@@ -173,16 +174,14 @@ Report run(const ToolCommand &command) {
     image.location = folder;
 
     switch (command.kind) {
-    case CommandKind::list:
-        return listReport(image, command.json);
+    case CommandKind::list: return listReport(image, command.json);
     case CommandKind::show: {
         const int32_t slot = command.autoIndex >= 0 ? autoSlotAt(image, command.autoIndex) : command.slot;
         Report report = showReport(image, slot, command.json);
         if (!command.json && report.exitCode != 2) report.out = "Save folder " + folder + "\n" + report.out;
         return report;
     }
-    case CommandKind::verify:
-        return verifyReport(image, command.json);
+    case CommandKind::verify: return verifyReport(image, command.json);
     case CommandKind::backup:
         if (image.files.empty()) return failure(folder + " holds no save files");
         if (folderExists(command.dir, FolderKind::other)) {
@@ -205,8 +204,7 @@ Report run(const ToolCommand &command) {
         return report;
     }
     case CommandKind::help:
-    case CommandKind::version:
-        break;
+    case CommandKind::version: break;
     }
     return {};
 }

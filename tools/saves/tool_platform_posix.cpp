@@ -109,7 +109,8 @@ bool makeFolder(const std::string &folder, std::string *reason) {
 }
 
 bool sameFolder(const std::string &first, const std::string &second) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -158,8 +159,8 @@ bool readFiles(const std::string &folder, FolderKind, const std::vector<std::str
     return true;
 }
 
-bool writeReplacing(const std::string &folder, FolderKind, const std::string &name,
-                    const std::vector<uint8_t> &bytes, uint64_t writeTime, std::string *reason) {
+bool writeReplacing(const std::string &folder, FolderKind, const std::string &name, const std::vector<uint8_t> &bytes,
+                    uint64_t writeTime, std::string *reason) {
     char temporary[kPathCapacity];
     if (!temporaryPath(name.c_str(), temporary, sizeof temporary)) {
         *reason = "no temporary name";
@@ -176,7 +177,8 @@ bool writeReplacing(const std::string &folder, FolderKind, const std::string &na
         return false;
     }
     const long long seconds = (long long)((writeTime - kUnixEpochTicks) / 10000000);
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long((writeTime - kUnixEpochTicks) % 10000000 * 100)}};
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {time_t(seconds), long((writeTime - kUnixEpochTicks) % 10000000 * 100)}};
     bool done = writeAll(file, bytes);
     if (done && writeTime >= kUnixEpochTicks) done = futimens(file, times) == 0;
     if (done) done = fsync(file) == 0;
@@ -221,8 +223,9 @@ std::string realOf(const std::string &path) {
 }
 
 bool within(const std::string &path, const std::string &folder) {
-    return !folder.empty() && (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                                                  path[folder.size()] == '/'));
+    return !folder.empty() &&
+           (path == folder ||
+            (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/'));
 }
 } // namespace
 

@@ -55,7 +55,8 @@ std::string systemMessage(DWORD error) {
                        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring wide(text ? text : L"", length);
     if (text) LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
+    while (!wide.empty() &&
+           (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
         wide.pop_back();
     if (wide.empty()) return "error " + std::to_string(error);
     std::string utf8 = bytesOf(wide, CP_UTF8, nullptr);
@@ -117,15 +118,16 @@ bool writeWideReplacing(const std::wstring &folder, const std::string &name, con
     }
     const std::wstring path = joinWide(folder, name), fresh = joinWide(folder, temporary);
     clearName(folder, fresh);
-    const HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *reason = std::string("cannot make ") + temporary + ": " + systemMessage(GetLastError());
         return false;
     }
     DWORD done = 0;
     const FILETIME time{DWORD(writeTime), DWORD(writeTime >> 32)};
-    bool written = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr) &&
-                                     done == bytes.size());
+    bool written =
+        bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size());
     if (written && writeTime) written = SetFileTime(file, nullptr, nullptr, &time);
     if (written) written = FlushFileBuffers(file);
     DWORD error = GetLastError();

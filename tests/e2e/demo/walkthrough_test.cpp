@@ -176,7 +176,8 @@ TEST(Demo, PlaysThroughEveryStep) {
         const std::string saved = traceFrom(readTrace(walk.trace), "trace step saved *")[0];
         // A label's date and time; split so that no "??/" trigraph forms.
         const std::string stamp = std::string("????") + "/??" + "/?? ??:??";
-        EXPECT_TRUE(traceMatches(saved, ("trace step saved 0 0 ? " + stamp + " *VESK0003.BMP ? " + stamp + " *VESK1000.BMP").c_str()))
+        EXPECT_TRUE(traceMatches(
+            saved, ("trace step saved 0 0 ? " + stamp + " *VESK0003.BMP ? " + stamp + " *VESK1000.BMP").c_str()))
             << saved;
         // A named hero's slot carries the star.
         EXPECT_EQ(saved.rfind("trace step saved 0 0 * ", 0), 0u) << saved;
@@ -228,7 +229,8 @@ TEST(Demo, PlaysThroughEveryStep) {
     for (const BoxSeen &box : run.boxes) {
         if (box.caption == "バージョン情報") {
             version = true;
-            EXPECT_EQ(box.text.rfind("Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion ", 0), 0u) << box.text;
+            EXPECT_EQ(box.text.rfind("Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion ", 0), 0u)
+                << box.text;
         }
         title |= box.caption == "確認" && box.text == "タイトルへ戻りますか？";
         exit |= box.caption == "終了確認" && box.text == "終了しますか？";

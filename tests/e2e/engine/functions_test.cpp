@@ -26,12 +26,14 @@ TEST_F(Functions, EveryHostFunctionReleasesItsArgument) {
     // 8 asks only for the mode, 9 for the depth in force, 10 a slot out of range, 13 a manual
     // slot without a save, 128 a movie that does not exist.
     std::string script = "set v300 \"a\"\nset v301 \"b\"\nset v302 \"c\"\n";
-    const char *calls[] = {"0 5",     "0 \"x\"",   "1 5",      "1 \"x\"",   "3 5",     "3 \"x\"",
-                           "4 5",     "4 \"x\"",   "5 5",      "5 \"x\"",   "6 5",     "6 \"x\"",
-                           "7 5",     "7 \"x\"",   "8 2",      "8 \"x\"",   "9 16",    "10 99",
-                           "10 \"x\"", "11 3",     "11 \"x\"", "12 3",      "12 \"x\"", "13 5",
-                           "14 0",    "14 \"x\"",  "15 300",   "129 5",     "129 \"x\"", "130 5",
-                           "130 \"x\"", "128 \"0000,0000,0000,0000,NOSUCH.AVI\""};
+    const char *calls[] = {"0 5",       "0 \"x\"",  "1 5",       "1 \"x\"",
+                           "3 5",       "3 \"x\"",  "4 5",       "4 \"x\"",
+                           "5 5",       "5 \"x\"",  "6 5",       "6 \"x\"",
+                           "7 5",       "7 \"x\"",  "8 2",       "8 \"x\"",
+                           "9 16",      "10 99",    "10 \"x\"",  "11 3",
+                           "11 \"x\"",  "12 3",     "12 \"x\"",  "13 5",
+                           "14 0",      "14 \"x\"", "15 300",    "129 5",
+                           "129 \"x\"", "130 5",    "130 \"x\"", "128 \"0000,0000,0000,0000,NOSUCH.AVI\""};
     for (const char *call : calls) script += std::string("call ") + call + "\n";
     script += "wait 500\ntrace done\ncall 2\nwait 5000\n";
     writeGameFile(folder, "SYSTEM.OXM", script);
@@ -72,10 +74,13 @@ TEST_F(Functions, PresenceAnswersHoldAcrossARestart) {
 
     // The restart: system saves read, the script stopped, the archives again, the script anew,
     // which loads what the restart wrote.
-    const std::vector<TraceEntry> restart = traceTable(
-        {kSystemSavesThenStop, kArchiveRegistrations, {{"OXM_StartScript \"SYSTEM.OXM\""}},
-         {{"OXM_SetExternalVariables 0 256 * 0 -> *"}, {"OXM_SetExternalVariables 256 4096 * 0 -> *"}},
-         kSystemSavesThenStop, {{"OXM_Finalize"}}});
+    const std::vector<TraceEntry> restart =
+        traceTable({kSystemSavesThenStop,
+                    kArchiveRegistrations,
+                    {{"OXM_StartScript \"SYSTEM.OXM\""}},
+                    {{"OXM_SetExternalVariables 0 256 * 0 -> *"}, {"OXM_SetExternalVariables 256 4096 * 0 -> *"}},
+                    kSystemSavesThenStop,
+                    {{"OXM_Finalize"}}});
     const auto afterFirstStart = traceFrom(traceWhere(run.trace, "OXM_"), "OXM_StartScript *");
     CHECK_TRACE(std::vector<std::string>(afterFirstStart.begin() + 1, afterFirstStart.end()), restart);
 }

@@ -18,27 +18,13 @@ const char kQuitAtOnce[] = "call 0\ncall 2\nwait 5000\n";
 const std::vector<TraceEntry> kStart = traceTable({
     {{"OXM_Initialize 0x* 0x* 48 20480 -> 0x*"}},
     kArchiveRegistrations,
-    {{"OXM_RegisterFunction 0 0x*"},
-    {"OXM_RegisterFunction 1 0x*"},
-    {"OXM_RegisterFunction 2 0x*"},
-    {"OXM_RegisterFunction 4 0x*"},
-    {"OXM_RegisterFunction 3 0x*"},
-    {"OXM_RegisterFunction 5 0x*"},
-    {"OXM_RegisterFunction 7 0x*"},
-    {"OXM_RegisterFunction 6 0x*"},
-    {"OXM_RegisterFunction 8 0x*"},
-    {"OXM_RegisterFunction 9 0x*"},
-    {"OXM_RegisterFunction 10 0x*"},
-    {"OXM_RegisterFunction 11 0x*"},
-    {"OXM_RegisterFunction 12 0x*"},
-    {"OXM_RegisterFunction 13 0x*"},
-    {"OXM_RegisterFunction 14 0x*"},
-    {"OXM_RegisterFunction 15 0x*"},
-    {"OXM_RegisterFunction 128 0x*"},
-    {"OXM_RegisterFunction 129 0x*"},
-    {"OXM_RegisterFunction 130 0x*"},
-    {"OXM_ChangeSoundStatus 0x10000007"},
-    {"OXM_StartScript \"SYSTEM.OXM\""}},
+    {{"OXM_RegisterFunction 0 0x*"},   {"OXM_RegisterFunction 1 0x*"},       {"OXM_RegisterFunction 2 0x*"},
+     {"OXM_RegisterFunction 4 0x*"},   {"OXM_RegisterFunction 3 0x*"},       {"OXM_RegisterFunction 5 0x*"},
+     {"OXM_RegisterFunction 7 0x*"},   {"OXM_RegisterFunction 6 0x*"},       {"OXM_RegisterFunction 8 0x*"},
+     {"OXM_RegisterFunction 9 0x*"},   {"OXM_RegisterFunction 10 0x*"},      {"OXM_RegisterFunction 11 0x*"},
+     {"OXM_RegisterFunction 12 0x*"},  {"OXM_RegisterFunction 13 0x*"},      {"OXM_RegisterFunction 14 0x*"},
+     {"OXM_RegisterFunction 15 0x*"},  {"OXM_RegisterFunction 128 0x*"},     {"OXM_RegisterFunction 129 0x*"},
+     {"OXM_RegisterFunction 130 0x*"}, {"OXM_ChangeSoundStatus 0x10000007"}, {"OXM_StartScript \"SYSTEM.OXM\""}},
 });
 
 // From the close to the end: the system saves are read from the engine, then it is stopped.
@@ -80,9 +66,8 @@ TEST_F(Game, TwoQuitRequestsCloseOnceWithoutAQuestion) {
     options.answer = [&](const BoxSeen &box) {
         if (box.caption == "バージョン情報") {
             PostMessageA(engineDisplay(box.owner, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
-            EXPECT_TRUE(waitUntil([&] {
-                return traceCount(readTrace(folder.path + "\\trace.txt"), "call 2 none -> none noarg") == 2;
-            }));
+            EXPECT_TRUE(waitUntil(
+                [&] { return traceCount(readTrace(folder.path + "\\trace.txt"), "call 2 none -> none noarg") == 2; }));
         }
         return IDOK;
     };
@@ -144,7 +129,8 @@ TEST_F(Game, ACdromWithTheMarkerGivesTheEngineItsDrive) {
     const std::string expected = getenv("VESK_EXPECT_DRIVE") ? getenv("VESK_EXPECT_DRIVE") : "";
     if (expected.empty()) GTEST_SKIP() << "run by CTest in the CD-ROM prefixes";
     if (getenv("VESK_WITH_WAVE2")) writeGameFile(folder, "WAVE\\WAVE2.OXK", "archive");
-    writeGameFile(folder, "SYSTEM.OXM", "call 3 -> v0\ntrace drive v0\ncall 3 77 -> v1\ntrace again v1\ncall 2\nwait 5000\n");
+    writeGameFile(folder, "SYSTEM.OXM",
+                  "call 3 -> v0\ntrace drive v0\ncall 3 77 -> v1\ntrace again v1\ncall 2\nwait 5000\n");
     GameRun run = runGame(folder);
     ASSERT_FALSE(run.timedOut);
     const auto calls = hostCalls(run);

@@ -122,9 +122,8 @@ std::string makeScript(unsigned seed, bool withMovie) {
     const struct {
         int upTo;
         const char *label;
-    } buckets[] = {{5, "manual"}, {9, "automatic"}, {12, "load"}, {14, "loadauto"}, {16, "title"},
-                   {20, "names"},  {23, "movie"},    {26, "screen"}, {29, "queries"},  {39, "pause"},
-                   {40, "quit"}};
+    } buckets[] = {{5, "manual"}, {9, "automatic"}, {12, "load"},    {14, "loadauto"}, {16, "title"}, {20, "names"},
+                   {23, "movie"}, {26, "screen"},   {29, "queries"}, {39, "pause"},    {40, "quit"}};
     for (const auto &bucket : buckets) s << "if v10005 < " << bucket.upTo << " goto " << bucket.label << "\n";
     s << "label manual\n"
          "set v10021 \"run \"\nappend v10021 v10009\nappend v10021 \" slot \"\nappend v10021 v10006\n"
@@ -150,8 +149,7 @@ std::string makeScript(unsigned seed, bool withMovie) {
          "trace named v10011 v100 v10100\n"
          "goto next\n"
          "label movie\n";
-    if (withMovie)
-        s << "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\nwait v10008\ncall 130 -> v10011\ncall 129\n";
+    if (withMovie) s << "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\nwait v10008\ncall 130 -> v10011\ncall 129\n";
     s << "goto next\n"
          "label screen\n"
          "call 8 v10007 -> v10011\n"
@@ -187,9 +185,7 @@ std::string nameProblems(const std::vector<std::string> &trace, const std::set<s
         char script[64] = "", outside[64] = "";
         long answer = 0;
         if (sscanf(trace[i].c_str(), "trace named %ld %63s %63s", &answer, script, outside) != 3) continue;
-        const struct {
-            const char *name, *shown;
-        } names[] = {{script, "S"}, {outside, "P"}};
+        const struct { const char *name, *shown; } names[] = {{script, "S"}, {outside, "P"}};
         for (const auto &n : names)
             if (std::string(n.name) != n.shown && (n.name[0] != n.shown[0] || !agreed.count(n.name)))
                 problems << "line " << i << ": " << trace[i] << " holds " << n.name << ", not a name given to its "
@@ -253,7 +249,8 @@ struct ProbeWatch {
 
 std::string describe(const std::set<int64_t> &values) {
     std::string text;
-    for (int64_t value : values) text += (text.empty() ? "" : ", ") + (value == kNoFile ? "no file" : std::to_string(value));
+    for (int64_t value : values)
+        text += (text.empty() ? "" : ", ") + (value == kNoFile ? "no file" : std::to_string(value));
     return "{" + text + "}";
 }
 
@@ -296,7 +293,8 @@ std::string followSystemSaves(const std::vector<std::string> &trace, ProbeWatch 
                 if (first != watch.first || count != watch.count || done <= watch.probe - watch.first) continue;
                 std::set<int64_t> loaded = watch.held;
                 loaded.erase(kNoFile);
-                if (loaded.empty()) problems << "line " << i << ": " << watch.file << " was loaded, but never written; ";
+                if (loaded.empty())
+                    problems << "line " << i << ": " << watch.file << " was loaded, but never written; ";
                 else watch.engine = loaded;
             }
         }
@@ -347,32 +345,22 @@ Command randomCommand(std::mt19937 &random) {
     const int slot = int(random() % 10);
     switch (random() % 16) {
     case 0:
-    case 1:
-        return {WM_COMMAND, WPARAM(CMD_SAVE_SLOT + slot), 0}; // save from the menu
+    case 1: return {WM_COMMAND, WPARAM(CMD_SAVE_SLOT + slot), 0}; // save from the menu
     case 2:
-    case 3:
-        return {WM_COMMAND, WPARAM(CMD_LOAD_SLOT + slot), 0}; // load
-    case 4:
-        return {WM_COMMAND, WPARAM(CMD_LOAD_AUTO + slot), 0}; // load an automatic slot
-    case 5:
-        return {WM_COMMAND, WPARAM(CMD_LOAD_AUTO_NTH + slot), 0}; // ... by its age
+    case 3: return {WM_COMMAND, WPARAM(CMD_LOAD_SLOT + slot), 0};     // load
+    case 4: return {WM_COMMAND, WPARAM(CMD_LOAD_AUTO + slot), 0};     // load an automatic slot
+    case 5: return {WM_COMMAND, WPARAM(CMD_LOAD_AUTO_NTH + slot), 0}; // ... by its age
     case 6:
-    case 7:
-        return {WM_COMMAND, CMD_TITLE, 0}; // title, asking
+    case 7: return {WM_COMMAND, CMD_TITLE, 0}; // title, asking
     case 8:
-    case 9:
-        return {WM_COMMAND, CMD_TITLE, 1}; // title, as a script asks it
-    case 10:
-        return {WM_COMMAND, CMD_VERSION, 0}; // version box
-    case 11:
-        return {WM_COMMAND, CMD_SCREEN_FULL, 0}; // screen item
+    case 9: return {WM_COMMAND, CMD_TITLE, 1};        // title, as a script asks it
+    case 10: return {WM_COMMAND, CMD_VERSION, 0};     // version box
+    case 11: return {WM_COMMAND, CMD_SCREEN_FULL, 0}; // screen item
     case 12:
-        return random() % 2 ? Command{WM_CLOSE, 0, 0}           // close, asking
-                            : Command{WM_COMMAND, CMD_EXIT, 0}; // exit, asking
-    case 13:
-        return {WM_COMMAND, WPARAM(CMD_NAME_ENTRY), 10100}; // the name entry, from outside
-    default:
-        return {WM_COMMAND, WPARAM(CMD_BGM_ON + random() % 2), 0}; // music
+        return random() % 2 ? Command{WM_CLOSE, 0, 0}                   // close, asking
+                            : Command{WM_COMMAND, CMD_EXIT, 0};         // exit, asking
+    case 13: return {WM_COMMAND, WPARAM(CMD_NAME_ENTRY), 10100};        // the name entry, from outside
+    default: return {WM_COMMAND, WPARAM(CMD_BGM_ON + random() % 2), 0}; // music
     }
 }
 
@@ -478,14 +466,17 @@ TEST(StressTrace, OnceCallZeroAnsweredAReadOfTheVariablesIsTheFile) {
 }
 
 TEST(StressTrace, AReadInsideAStoreMayHoldEitherValue) {
-    const auto held = heldAfter({kAnswered3, kStored1000, "trace storing 2000 -2000", kReadSystem, kReadSub,
-                                 "trace stored 2000 -2000"});
+    const auto held = heldAfter(
+        {kAnswered3, kStored1000, "trace storing 2000 -2000", kReadSystem, kReadSub, "trace stored 2000 -2000"});
     EXPECT_EQ(held[0], (std::set<int64_t>{1000, 2000}));
     EXPECT_EQ(held[1], (std::set<int64_t>{-1000, -2000}));
 }
 
 TEST(StressTrace, ALoadBringsBackWhatTheFileMayHold) {
-    const std::vector<std::string> written = {kAnswered3, kStored1000, kReadSystem, kReadSub,
+    const std::vector<std::string> written = {kAnswered3,
+                                              kStored1000,
+                                              kReadSystem,
+                                              kReadSub,
                                               "script start \"SYSTEM.OXM\" 200 run 2",
                                               "call 0 none -> int 0 noarg run 2 on worker",
                                               "OXM_SetExternalVariables 0 256 1280 0 -> 256",
@@ -524,7 +515,8 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
         std::set<std::string> agreedNames; // under posted.lock
         const DWORD started = GetTickCount();
         GameOptions options;
-        options.environment = {{"OXM_STRICT", std::to_string(seed)}, {"OXM_STRICT_STOP_MS", std::to_string(scaledMs(5000))},
+        options.environment = {{"OXM_STRICT", std::to_string(seed)},
+                               {"OXM_STRICT_STOP_MS", std::to_string(scaledMs(5000))},
                                {"OXM_STRICT_DELAY_MS", "10"}};
         options.timeoutMs = 120000;
         options.answer = [&](const BoxSeen &box) {
@@ -620,7 +612,8 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
             printf("the trace's last lines of seed %u:\n", seed);
             for (size_t i = run.trace.size() > 60 ? run.trace.size() - 60 : 0; i < run.trace.size(); ++i)
                 printf("  %s\n", run.trace[i].c_str());
-            printf("stress: seed %u FAILED; %u schedules from seed %u ran\n", seed, seed - seeds.first + 1, seeds.first);
+            printf("stress: seed %u FAILED; %u schedules from seed %u ran\n", seed, seed - seeds.first + 1,
+                   seeds.first);
             return;
         }
     }

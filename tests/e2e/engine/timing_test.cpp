@@ -122,18 +122,17 @@ TEST_F(Timing, CommandsPostedDuringAFailedStartsBoxReachNoEngineAndOpenNoBox) {
 
 // The first run plays a movie and asks for the title while it plays; the second run asks
 // whether a movie plays and looks at the movie window.
-const char kMovieRestartScript[] =
-    "status run -> v9\n"
-    "if v9 > 1 goto second\n"
-    "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\n"
-    "call 130 -> v1\n"
-    "trace first playing v1\n"
-    "call 13 -1\n"
-    "wait 600000\n"
-    "label second\n"
-    "call 130 -> v2\n"
-    "trace second playing v2\n"
-    "wait 600000\n";
+const char kMovieRestartScript[] = "status run -> v9\n"
+                                   "if v9 > 1 goto second\n"
+                                   "call 128 \"0000,0000,0320,0240,MOVIE.AVI\"\n"
+                                   "call 130 -> v1\n"
+                                   "trace first playing v1\n"
+                                   "call 13 -1\n"
+                                   "wait 600000\n"
+                                   "label second\n"
+                                   "call 130 -> v2\n"
+                                   "trace second playing v2\n"
+                                   "wait 600000\n";
 
 TEST_F(Timing, ARestartEndsTheOldScriptsMovie) {
     const char *game = getenv("VESK_GAME_DIR");
@@ -157,22 +156,21 @@ TEST_F(Timing, ARestartEndsTheOldScriptsMovie) {
 // A name entry posted from outside (variables 200 on) is open when the script asks for its own
 // (host function 15, variables 100 on): the script's dialog opens over it. A third, posted
 // while the first is open (variables 300 on), waits until no dialog is open.
-const char kThreeNameEntriesScript[] =
-    "set v100 \"山田\"\n"
-    "set v101 \"太郎\"\n"
-    "set v102 \"タロ\"\n"
-    "set v200 \"佐藤\"\n"
-    "set v201 \"花子\"\n"
-    "set v202 \"ハナ\"\n"
-    "set v300 \"高橋\"\n"
-    "trace ready\n"
-    "waitclick\n"
-    "call 15 100 -> v1\n"
-    "trace inner v1 v100 v101 v102\n"
-    "waitclick\n"
-    "trace outer v200 v201 v202\n"
-    "call 2\n"
-    "wait 5000\n";
+const char kThreeNameEntriesScript[] = "set v100 \"山田\"\n"
+                                       "set v101 \"太郎\"\n"
+                                       "set v102 \"タロ\"\n"
+                                       "set v200 \"佐藤\"\n"
+                                       "set v201 \"花子\"\n"
+                                       "set v202 \"ハナ\"\n"
+                                       "set v300 \"高橋\"\n"
+                                       "trace ready\n"
+                                       "waitclick\n"
+                                       "call 15 100 -> v1\n"
+                                       "trace inner v1 v100 v101 v102\n"
+                                       "waitclick\n"
+                                       "trace outer v200 v201 v202\n"
+                                       "call 2\n"
+                                       "wait 5000\n";
 
 // The name-entry dialogs of the game that exist now, shown or about to be.
 size_t nameEntriesOpen() {
@@ -230,19 +228,18 @@ TEST_F(Timing, NameEntriesOpenOneOverAnotherEachWithItsOwnTexts) {
 }
 
 // The first run names the hero; a return to the title is posted while the dialog is open.
-const char kNameEntryScript[] =
-    "status run -> v9\n"
-    "if v9 > 1 goto second\n"
-    "set v100 \"山田\"\n"
-    "set v101 \"太郎\"\n"
-    "set v102 \"タロ\"\n"
-    "call 15 100 -> v1\n"
-    "trace named v1 v100 v101 v102\n"
-    "wait 600000\n"
-    "label second\n"
-    "trace second v100\n"
-    "call 2\n"
-    "wait 5000\n";
+const char kNameEntryScript[] = "status run -> v9\n"
+                                "if v9 > 1 goto second\n"
+                                "set v100 \"山田\"\n"
+                                "set v101 \"太郎\"\n"
+                                "set v102 \"タロ\"\n"
+                                "call 15 100 -> v1\n"
+                                "trace named v1 v100 v101 v102\n"
+                                "wait 600000\n"
+                                "label second\n"
+                                "trace second v100\n"
+                                "call 2\n"
+                                "wait 5000\n";
 
 TEST_F(Timing, ARestartPostedDuringTheNameEntryWaitsForItsAnswer) {
     GameOptions options;
@@ -267,19 +264,18 @@ TEST_F(Timing, ARestartPostedDuringTheNameEntryWaitsForItsAnswer) {
 }
 
 // Slot 3 is saved by the script, the game moves on, and the player saves slot 3 from the menu.
-const char kMenuSaveScript[] =
-    "status run -> v9\n"
-    "if v9 > 1 goto second\n"
-    "set v4352 1\n"
-    "set v4360 \"first\"\n"
-    "call 10 3 -> v1\n"
-    "set v4360 \"played on\"\n"
-    "trace ready\n"
-    "wait 600000\n"
-    "label second\n"
-    "set v4360 \"restarted\"\n"
-    "trace second\n"
-    "wait 600000\n";
+const char kMenuSaveScript[] = "status run -> v9\n"
+                               "if v9 > 1 goto second\n"
+                               "set v4352 1\n"
+                               "set v4360 \"first\"\n"
+                               "call 10 3 -> v1\n"
+                               "set v4360 \"played on\"\n"
+                               "trace ready\n"
+                               "wait 600000\n"
+                               "label second\n"
+                               "set v4360 \"restarted\"\n"
+                               "trace second\n"
+                               "wait 600000\n";
 
 TEST_F(Timing, ARestartPostedDuringAMenuSavesQuestionWaitsForTheSave) {
     GameOptions options;
@@ -347,18 +343,17 @@ TEST_F(Timing, RestartsPostedDuringTheMenusBoxesWaitUntilTheyClose) {
 
 // Each run asks for the title and at once calls the host functions that wait for the window's
 // thread, so that they meet the restart's stop; the fifth run quits.
-const char kDuringStopScript[] =
-    "status run -> v9\n"
-    "if v9 > 4 goto done\n"
-    "call 13 -1\n"
-    "call 15 100 -> v1\n"
-    "call 128 \"0000,0000,0000,0000,NONE.AVI\"\n"
-    "call 129\n"
-    "trace after v9\n"
-    "wait 600000\n"
-    "label done\n"
-    "call 2\n"
-    "wait 5000\n";
+const char kDuringStopScript[] = "status run -> v9\n"
+                                 "if v9 > 4 goto done\n"
+                                 "call 13 -1\n"
+                                 "call 15 100 -> v1\n"
+                                 "call 128 \"0000,0000,0000,0000,NONE.AVI\"\n"
+                                 "call 129\n"
+                                 "trace after v9\n"
+                                 "wait 600000\n"
+                                 "label done\n"
+                                 "call 2\n"
+                                 "wait 5000\n";
 
 TEST_F(Timing, HostFunctionsThatWaitForTheWindowAnswerAtOnceDuringAStop) {
     GameOptions options;
@@ -375,20 +370,19 @@ TEST_F(Timing, HostFunctionsThatWaitForTheWindowAnswerAtOnceDuringAStop) {
 
 // The script saves slot 3 and saves it again: the overwrite question comes up on the engine's
 // thread, and the test posts a close or a return to the title while it is open.
-const char kScriptSaveScript[] =
-    "status run -> v9\n"
-    "if v9 > 1 goto second\n"
-    "set v4352 1\n"
-    "set v4360 \"first\"\n"
-    "call 10 3\n"
-    "set v4360 \"again\"\n"
-    "call 10 3 -> v1\n"
-    "trace saved v1\n"
-    "wait 600000\n"
-    "label second\n"
-    "set v4360 \"restarted\"\n"
-    "trace second\n"
-    "wait 600000\n";
+const char kScriptSaveScript[] = "status run -> v9\n"
+                                 "if v9 > 1 goto second\n"
+                                 "set v4352 1\n"
+                                 "set v4360 \"first\"\n"
+                                 "call 10 3\n"
+                                 "set v4360 \"again\"\n"
+                                 "call 10 3 -> v1\n"
+                                 "trace saved v1\n"
+                                 "wait 600000\n"
+                                 "label second\n"
+                                 "set v4360 \"restarted\"\n"
+                                 "trace second\n"
+                                 "wait 600000\n";
 
 TEST_F(Timing, ACloseOrARestartDuringAScriptsSaveQuestionWaitsForTheSave) {
     struct Case {
@@ -523,16 +517,15 @@ TEST_F(Timing, DesktopScreenRequestsWaitForTheOpenLoops) {
 // other's restarts the game; the script's belongs to the run stopped by it and is dropped: two
 // runs in all, not three.
 TEST_F(Timing, DesktopAnotherProgramsRequestKeepsItsOwnOrigin) {
-    const char script[] =
-        "status run -> v9\n"
-        "if v9 > 1 goto idle\n"
-        "call 8 1\n"
-        "trace asked\n"
-        "wait 300\n"
-        "call 13 -1\n"
-        "label idle\n"
-        "trace idle v9\n"
-        "wait 600000\n";
+    const char script[] = "status run -> v9\n"
+                          "if v9 > 1 goto idle\n"
+                          "call 8 1\n"
+                          "trace asked\n"
+                          "wait 300\n"
+                          "call 13 -1\n"
+                          "label idle\n"
+                          "trace idle v9\n"
+                          "wait 600000\n";
     GameOptions options;
     options.whileRunning = [this](HWND window, DWORD) {
         EXPECT_FALSE(waitForTrace(tracePath(), "trace asked", 30000).empty());
@@ -551,19 +544,18 @@ TEST_F(Timing, DesktopAnotherProgramsRequestKeepsItsOwnOrigin) {
 // Two requests for full screen end in full screen, two for the window end windowed (in Wine's
 // virtual desktop, where the display mode can change).
 TEST_F(Timing, DesktopTwoScreenRequestsInARowEndInTheModeAsked) {
-    const char script[] =
-        "call 8 1\n"
-        "call 8 1\n"
-        "wait 3000\n"
-        "status display -> v1\n"
-        "trace full v1\n"
-        "call 8 0\n"
-        "call 8 0\n"
-        "wait 2000\n"
-        "status display -> v2\n"
-        "trace windowed v2\n"
-        "call 2\n"
-        "wait 5000\n";
+    const char script[] = "call 8 1\n"
+                          "call 8 1\n"
+                          "wait 3000\n"
+                          "status display -> v1\n"
+                          "trace full v1\n"
+                          "call 8 0\n"
+                          "call 8 0\n"
+                          "wait 2000\n"
+                          "status display -> v2\n"
+                          "trace windowed v2\n"
+                          "call 2\n"
+                          "wait 5000\n";
     GameRun run = play(script, {});
     EXPECT_TRUE(endedCleanly(run));
     EXPECT_EQ(traceCount(run.trace, "trace full 8192"), 1u);
@@ -573,7 +565,6 @@ TEST_F(Timing, DesktopTwoScreenRequestsInARowEndInTheModeAsked) {
     const auto *image = reinterpret_cast<const uint8_t *>(settings.data());
     EXPECT_EQ(storedSetting(image, settings.size(), 0), CMD_SCREEN_WINDOW);
 }
-
 
 // A name entry or a movie that the script asks for right after a switch to full screen waits
 // until the switch is complete: the display change lets sent messages in, and either used to
@@ -595,8 +586,8 @@ TEST_F(Timing, DesktopRequestsAfterASwitchToFullScreenWaitForIt) {
         DeleteFileA(tracePath().c_str());
         // The first case stores full screen; each starts framed.
         DeleteFileA((folder.path + "\\VESK.ID").c_str());
-        const std::string script = std::string("call 8 1\n") + c.request +
-                                   "\nstatus display -> v1\ntrace after v1\ncall 2\nwait 5000\n";
+        const std::string script =
+            std::string("call 8 1\n") + c.request + "\nstatus display -> v1\ntrace after v1\ncall 2\nwait 5000\n";
         std::atomic<int> dialogs{0}, dialogsInFullScreen{0};
         GameOptions options;
         options.answer = [&](const BoxSeen &box) {

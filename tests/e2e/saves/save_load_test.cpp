@@ -146,7 +146,8 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
     EXPECT_EQ(traceCount(run.trace, "trace not restarted"), 0u);
     // Host function 1 brought back exactly what was saved; a second call has nothing pending.
     EXPECT_EQ(traceCount(run.trace, "trace loaded 0 0 -1 3 lasting 77 続き slot 999 -7 セーブ 42"), 1u)
-        << "loaded line: " << (traceFrom(run.trace, "trace loaded*").empty() ? "none" : traceFrom(run.trace, "trace loaded*")[0]);
+        << "loaded line: "
+        << (traceFrom(run.trace, "trace loaded*").empty() ? "none" : traceFrom(run.trace, "trace loaded*")[0]);
 
     const TraceEntry expected[] = {
         {"OXM_StartScript \"SYSTEM.OXM\""},
@@ -191,7 +192,8 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
     CHECK_TRACE(calls, expected);
     // The block handed back is as long as the one that was saved.
     if (calls.size() == sizeof expected / sizeof expected[0]) {
-        EXPECT_EQ(resultOf(calls[7]), strtol(calls[27].c_str() + strlen("OXM_SetExternalVariables 4352 5120 "), nullptr, 10));
+        EXPECT_EQ(resultOf(calls[7]),
+                  strtol(calls[27].c_str() + strlen("OXM_SetExternalVariables 4352 5120 "), nullptr, 10));
     }
 
     // A new start of the program: the lasting variables come back, no slot is pending.
@@ -202,38 +204,38 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
     EXPECT_EQ(again.exitCode, 0u);
     EXPECT_TRUE(again.boxes.empty());
     EXPECT_EQ(traceCount(again.trace, "trace again 0 -1 lasting 78 続き slot 0"), 1u)
-        << "again line: " << (traceFrom(again.trace, "trace again*").empty() ? "none" : traceFrom(again.trace, "trace again*")[0]);
+        << "again line: "
+        << (traceFrom(again.trace, "trace again*").empty() ? "none" : traceFrom(again.trace, "trace again*")[0]);
 }
 
-const char kMenuScript[] =
-    "if v10010 == 1 goto back\n"
-    "set v4352 5\n"
-    "call 10 -1 -> v10002\n"
-    "wait 50\n"
-    "set v4352 7\n"
-    "call 10 -1 -> v10003\n"
-    "call 14 0 -> v10004\n"
-    "call 12 1000 -> v10005\n"
-    "call 11 1000 -> v10006\n"
-    "call 11 1001 -> v10007\n"
-    "call 12 1002 -> v10008\n"
-    "trace autos v10002 v10003 newest v10004 label v10005 picture v10006 v10007 none v10008\n"
-    "set v10010 1\n"
-    "set v4352 9\n"
-    "trace ready\n"
-    "waitclick\n"
-    "call 14 0 -> v10004\n"
-    "trace menu saved newest v10004\n"
-    "wait 20000\n"
-    "trace not restarted\n"
-    "end\n"
-    "label back\n"
-    "set v4352 0\n"
-    "call 1 -> v10001\n"
-    "call 14 1 -> v10002\n"
-    "trace back v10001 v10002 slot v4352\n"
-    "call 2\n"
-    "wait 5000\n";
+const char kMenuScript[] = "if v10010 == 1 goto back\n"
+                           "set v4352 5\n"
+                           "call 10 -1 -> v10002\n"
+                           "wait 50\n"
+                           "set v4352 7\n"
+                           "call 10 -1 -> v10003\n"
+                           "call 14 0 -> v10004\n"
+                           "call 12 1000 -> v10005\n"
+                           "call 11 1000 -> v10006\n"
+                           "call 11 1001 -> v10007\n"
+                           "call 12 1002 -> v10008\n"
+                           "trace autos v10002 v10003 newest v10004 label v10005 picture v10006 v10007 none v10008\n"
+                           "set v10010 1\n"
+                           "set v4352 9\n"
+                           "trace ready\n"
+                           "waitclick\n"
+                           "call 14 0 -> v10004\n"
+                           "trace menu saved newest v10004\n"
+                           "wait 20000\n"
+                           "trace not restarted\n"
+                           "end\n"
+                           "label back\n"
+                           "set v4352 0\n"
+                           "call 1 -> v10001\n"
+                           "call 14 1 -> v10002\n"
+                           "trace back v10001 v10002 slot v4352\n"
+                           "call 2\n"
+                           "wait 5000\n";
 
 TEST_F(Saves, MenuCommandsSaveAndLoadFromOutside) {
     writeGameFile(folder, "SYSTEM.OXM", kMenuScript);
@@ -261,7 +263,9 @@ TEST_F(Saves, MenuCommandsSaveAndLoadFromOutside) {
     EXPECT_TRUE(gameFileExists(folder, "VESK0001.SAV"));
     // Two automatic saves, no manual one; the oldest is slot 1000 with its picture beside it
     // (saved in the game folder under this Windows version); position 2 holds no save.
-    EXPECT_EQ(traceCount(run.trace, "trace autos 0 0 newest -1 label   2*/*/* *:* picture VESK1000.BMP VESK1001.BMP none 0"), 1u)
+    EXPECT_EQ(
+        traceCount(run.trace, "trace autos 0 0 newest -1 label   2*/*/* *:* picture VESK1000.BMP VESK1001.BMP none 0"),
+        1u)
         << (traceFrom(run.trace, "trace autos*").empty() ? "none" : traceFrom(run.trace, "trace autos*")[0]);
     EXPECT_EQ(traceCount(run.trace, "trace menu saved newest 1"), 1u);
     // The menu's save carries flag 1.
@@ -377,7 +381,8 @@ TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.SAV"));
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.BMP")) << "no picture for a save that was not written";
     ASSERT_EQ(run.boxes.size(), 2u);
-    const char *expected[] = {"スロット3のセーブデータを保存できませんでした。", "システムデータを保存できませんでした。"};
+    const char *expected[] = {"スロット3のセーブデータを保存できませんでした。",
+                              "システムデータを保存できませんでした。"};
     const char *files[] = {"\\VESK0003.SAV", "\\VESKSYS.SAV"};
     for (size_t i = 0; i < 2; ++i) {
         const BoxSeen &box = run.boxes[i];

@@ -129,8 +129,8 @@ TEST_F(Settings, DesktopScreenRequestsOfAScript) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
     const TraceEntry expected[] = {
-        {"trace ask 1"},  {"trace windowed 1"}, {"trace full 1"}, {"trace again 0"},
-        {"trace ask 0"},  {"trace back 0"},     {"trace ask 1"},
+        {"trace ask 1"}, {"trace windowed 1"}, {"trace full 1"}, {"trace again 0"},
+        {"trace ask 0"}, {"trace back 0"},     {"trace ask 1"},
     };
     CHECK_TRACE(traceWhere(run.trace, "trace "), expected);
     // One switch to full screen, one back; the colour-depth requests change nothing.

@@ -277,8 +277,8 @@ TEST_F(SavesTool, OddEntriesAreReportedAndPassedBy) {
     writeSaves();
     ASSERT_TRUE(CreateDirectoryA((folder.path + "\\VESK0004.SAV").c_str(), nullptr));
     {
-        const HANDLE big = CreateFileA((folder.path + "\\VESK0003.BMP").c_str(), GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
+        const HANDLE big =
+            CreateFileA((folder.path + "\\VESK0003.BMP").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(big, INVALID_HANDLE_VALUE);
         LARGE_INTEGER size;
         size.QuadPart = 700ll << 20;

@@ -26,7 +26,8 @@ std::vector<uint32_t> statusWords(const std::vector<std::string> &trace, const c
     std::vector<uint32_t> words;
     const std::string prefix = std::string(operation) + " 0x";
     for (const std::string &line : trace)
-        if (line.compare(0, prefix.size(), prefix) == 0) words.push_back(uint32_t(strtoul(line.c_str() + prefix.size(), nullptr, 16)));
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            words.push_back(uint32_t(strtoul(line.c_str() + prefix.size(), nullptr, 16)));
     return words;
 }
 
@@ -74,4 +75,3 @@ std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t de
 void endGame(HWND window) {
     PostMessageA(window, WM_COMMAND, CMD_EXIT, 1);
 }
-

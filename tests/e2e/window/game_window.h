@@ -37,4 +37,3 @@ std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t de
 
 // Asks the game to end as a script would (the exit command with lParam 1).
 void endGame(HWND window);
-

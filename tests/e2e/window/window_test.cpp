@@ -113,14 +113,18 @@ TEST_F(Window, TitleAsksAndOkRestartsWithNoPendingSlot) {
         EXPECT_EQ(box.text, "タイトルへ戻りますか？");
         EXPECT_EQ(box.iconStyle, DWORD(MB_ICONQUESTION));
     }
-    const TraceEntry runs[] = {{"trace run 1"}, {"trace pending -1"}, {"trace run 2"},
-                               {"trace pending -1"}, {"trace run 3"}, {"trace pending -1"}};
+    const TraceEntry runs[] = {{"trace run 1"},      {"trace pending -1"}, {"trace run 2"},
+                               {"trace pending -1"}, {"trace run 3"},      {"trace pending -1"}};
     CHECK_TRACE(traceWhere(run.trace, "trace "), runs);
     // Each restart stops the script and registers the archives again before starting it.
     const TraceEntry restart[] = {
-        {"OXM_GetExternalVariables 0 256 0 -> *"}, {"OXM_GetExternalVariables 256 4096 0 -> *"},
-        {"OXM_StopScript"},  {"OXM_RegisterArchive \"DATA9.OXK\""}, {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
-        {"OXM_RegisterArchive \"DATA.OXK\""}, {"OXM_StartScript \"SYSTEM.OXM\""},
+        {"OXM_GetExternalVariables 0 256 0 -> *"},
+        {"OXM_GetExternalVariables 256 4096 0 -> *"},
+        {"OXM_StopScript"},
+        {"OXM_RegisterArchive \"DATA9.OXK\""},
+        {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
+        {"OXM_RegisterArchive \"DATA.OXK\""},
+        {"OXM_StartScript \"SYSTEM.OXM\""},
     };
     const auto calls = traceWhere(run.trace, "OXM_");
     std::vector<std::string> first = traceFrom(calls, "OXM_GetExternalVariables 0 256 *");
@@ -135,7 +139,8 @@ TEST_F(Window, VersionBoxShowsBothVersions) {
     });
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "バージョン情報");
-    EXPECT_EQ(run.boxes[0].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 1.0.0.1\nVESK stand-in engine");
+    EXPECT_EQ(run.boxes[0].text,
+              "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 1.0.0.1\nVESK stand-in engine");
     EXPECT_EQ(run.boxes[0].iconStyle, DWORD(MB_ICONINFORMATION));
     EXPECT_EQ(traceCount(run.trace, "OXM_GetDLLVersion -> 1 0 0 1 \"VESK stand-in engine\""), 1u);
 }
@@ -183,7 +188,7 @@ TEST_F(Window, MenuResourceHasItsThreePositions) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetMenuItemCount(file), 2);
     const Item items[] = {
-        {bar, 0, "ファイル(&F)", 0, true, false},  {file, 0, "タイトルに戻る(&T)", 40300, false, false},
+        {bar, 0, "ファイル(&F)", 0, true, false},   {file, 0, "タイトルに戻る(&T)", 40300, false, false},
         {file, 1, "終了(&X)", 40001, false, false}, {bar, 1, "画面(&W)", 40031, false, false},
         {bar, 2, "ヘルプ(&H)", 40400, false, true},
     };
@@ -207,25 +212,24 @@ TEST_F(Window, MenuResourceHasItsThreePositions) {
 }
 
 TEST_F(Window, CommandsWithoutActionChangeNothing) {
-    const GameRun run = play(
-        [&](HWND window) {
-            const std::string settings = readGameFile(folder, "VESK.ID");
-            const Frame before = frameOf(window);
-            const size_t calls = traceWhere(readTrace(tracePath(folder)), "OXM_").size();
-            // The colour depth, 40600 and 40601, the window command in windowed mode, and commands
-            // of the table with a high word of 1, which only the movie module sees (and ignores).
-            for (WPARAM command : {40032u, 40600u, 40601u, 40030u, 0x10000u | 40001, 0x10000u | 40300, 0x10000u | 40400,
-                                   0x10000u | 40031, 0x10000u | 40010, 0x10000u | 40103})
-                EXPECT_EQ(SendMessageA(window, WM_COMMAND, command, 0), 0) << command;
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_EQ(readGameFile(folder, "VESK.ID"), settings);
-            EXPECT_EQ(traceWhere(readTrace(tracePath(folder)), "OXM_").size(), calls);
-            const Frame after = frameOf(window);
-            EXPECT_EQ(after.style, before.style);
-            EXPECT_EQ(after.exStyle, before.exStyle);
-            EXPECT_TRUE(EqualRect(&after.rect, &before.rect));
-            EXPECT_EQ(after.menu, before.menu);
-        });
+    const GameRun run = play([&](HWND window) {
+        const std::string settings = readGameFile(folder, "VESK.ID");
+        const Frame before = frameOf(window);
+        const size_t calls = traceWhere(readTrace(tracePath(folder)), "OXM_").size();
+        // The colour depth, 40600 and 40601, the window command in windowed mode, and commands
+        // of the table with a high word of 1, which only the movie module sees (and ignores).
+        for (WPARAM command : {40032u, 40600u, 40601u, 40030u, 0x10000u | 40001, 0x10000u | 40300, 0x10000u | 40400,
+                               0x10000u | 40031, 0x10000u | 40010, 0x10000u | 40103})
+            EXPECT_EQ(SendMessageA(window, WM_COMMAND, command, 0), 0) << command;
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_EQ(readGameFile(folder, "VESK.ID"), settings);
+        EXPECT_EQ(traceWhere(readTrace(tracePath(folder)), "OXM_").size(), calls);
+        const Frame after = frameOf(window);
+        EXPECT_EQ(after.style, before.style);
+        EXPECT_EQ(after.exStyle, before.exStyle);
+        EXPECT_TRUE(EqualRect(&after.rect, &before.rect));
+        EXPECT_EQ(after.menu, before.menu);
+    });
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(traceCount(run.trace, "trace run *"), 1u);
 }
@@ -272,9 +276,9 @@ TEST_F(Window, SlotCommandsSaveAndLoad) {
             EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), slot3);
         },
         [&](const BoxSeen &) { return ++questions, IDCANCEL; });
-    const TraceEntry runs[] = {{"trace run 1"}, {"trace pending -1"}, {"trace saved"},
-                               {"trace run 2"}, {"trace pending 0"},  {"trace run 3"},
-                               {"trace pending 0"}, {"trace run 4"},  {"trace pending 0"}};
+    const TraceEntry runs[] = {{"trace run 1"},     {"trace pending -1"}, {"trace saved"},
+                               {"trace run 2"},     {"trace pending 0"},  {"trace run 3"},
+                               {"trace pending 0"}, {"trace run 4"},      {"trace pending 0"}};
     CHECK_TRACE(traceWhere(run.trace, "trace "), runs);
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].text, "上書きしてよろしいですか？");
@@ -311,9 +315,7 @@ TEST_F(Window, OtherNumbersReachTheMovieModule) {
                 {0x10000u | 59001, false}, // stop
                 {0x10000u | 40300, false}, // a known number with a high word: the module ignores it
                 {0x10000u | 59000, true},  // the stored request plays again
-                {0x20000u | 40001, true},
-                {59001, false},
-                {59000, true},
+                {0x20000u | 40001, true},  {59001, false}, {59000, true},
             };
             for (const Step &s : steps) {
                 EXPECT_EQ(SendMessageA(window, WM_COMMAND, s.command, 0), 0) << std::hex << s.command;
@@ -339,84 +341,80 @@ TEST_F(Window, NameEntryCommandOpensTheDialog) {
 }
 
 TEST_F(Window, WheelFocusAndMenuLoopsReachTheEngine) {
-    play(
-        [&](HWND window) {
-            const UINT wheel = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
-            struct Step {
-                UINT message;
-                WPARAM wParam;
-                LPARAM lParam;
-                const char *seen;
-            };
-            const Step steps[] = {
-                {wheel, 120, MAKELPARAM(16, 20), "window WM_MOUSEWHEEL 0x00780000 0x00140010"},
-                {wheel, WPARAM(-240), MAKELPARAM(1, 2), "window WM_MOUSEWHEEL 0xFF100000 0x00020001"},
-                {WM_MOUSEWHEEL, 0x00780008, MAKELPARAM(5, 6), "window WM_MOUSEWHEEL 0x00780008 0x00060005"},
-                {WM_ENTERMENULOOP, FALSE, 0, "window WM_KILLFOCUS 0x00000000 0x00000000"},
-                {WM_EXITMENULOOP, FALSE, 0, "window WM_SETFOCUS 0x00000000 0x00000000"},
-            };
-            for (const Step &s : steps) {
-                const size_t before = countNow(folder, s.seen);
-                PostMessageA(window, s.message, s.wParam, s.lParam);
-                EXPECT_TRUE(waitForCount(folder, s.seen, before + 1, 3000)) << s.seen;
-            }
-        });
+    play([&](HWND window) {
+        const UINT wheel = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+        struct Step {
+            UINT message;
+            WPARAM wParam;
+            LPARAM lParam;
+            const char *seen;
+        };
+        const Step steps[] = {
+            {wheel, 120, MAKELPARAM(16, 20), "window WM_MOUSEWHEEL 0x00780000 0x00140010"},
+            {wheel, WPARAM(-240), MAKELPARAM(1, 2), "window WM_MOUSEWHEEL 0xFF100000 0x00020001"},
+            {WM_MOUSEWHEEL, 0x00780008, MAKELPARAM(5, 6), "window WM_MOUSEWHEEL 0x00780008 0x00060005"},
+            {WM_ENTERMENULOOP, FALSE, 0, "window WM_KILLFOCUS 0x00000000 0x00000000"},
+            {WM_EXITMENULOOP, FALSE, 0, "window WM_SETFOCUS 0x00000000 0x00000000"},
+        };
+        for (const Step &s : steps) {
+            const size_t before = countNow(folder, s.seen);
+            PostMessageA(window, s.message, s.wParam, s.lParam);
+            EXPECT_TRUE(waitForCount(folder, s.seen, before + 1, 3000)) << s.seen;
+        }
+    });
 }
 
 // A menu opened for real: the engine loses the focus while it is open and gets it back after.
 TEST_F(Window, OpenMenuIsALossOfFocusForTheEngine) {
-    play(
-        [&](HWND window) {
-            const char lost[] = "window WM_KILLFOCUS 0x00000000 0x00000000";
-            const char back[] = "window WM_SETFOCUS 0x00000000 0x00000000";
-            const size_t lostBefore = countNow(folder, lost), backBefore = countNow(folder, back);
-            PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
-            EXPECT_TRUE(waitForCount(folder, lost, lostBefore + 1, 3000));
-            EXPECT_EQ(countNow(folder, back), backBefore);
-            // The drop-down shows before the picture is taken.
-            EXPECT_TRUE(waitUntil([] {
-                const HWND popup = FindWindowA("#32768", nullptr);
-                return popup && IsWindowVisible(popup);
-            }));
-            RECT frame;
-            GetWindowRect(window, &frame);
-            screenshot(frame, "window.bmp");
-            SendMessageA(window, WM_CANCELMODE, 0, 0);
-            EXPECT_TRUE(waitForCount(folder, back, backBefore + 1, 3000));
-        });
+    play([&](HWND window) {
+        const char lost[] = "window WM_KILLFOCUS 0x00000000 0x00000000";
+        const char back[] = "window WM_SETFOCUS 0x00000000 0x00000000";
+        const size_t lostBefore = countNow(folder, lost), backBefore = countNow(folder, back);
+        PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'); // Alt+F: the file menu drops down
+        EXPECT_TRUE(waitForCount(folder, lost, lostBefore + 1, 3000));
+        EXPECT_EQ(countNow(folder, back), backBefore);
+        // The drop-down shows before the picture is taken.
+        EXPECT_TRUE(waitUntil([] {
+            const HWND popup = FindWindowA("#32768", nullptr);
+            return popup && IsWindowVisible(popup);
+        }));
+        RECT frame;
+        GetWindowRect(window, &frame);
+        screenshot(frame, "window.bmp");
+        SendMessageA(window, WM_CANCELMODE, 0, 0);
+        EXPECT_TRUE(waitForCount(folder, back, backBefore + 1, 3000));
+    });
 }
 
 TEST_F(Window, NoFullScreenModeEndsFramed) {
-    const GameRun run = play(
-        [&](HWND window) {
-            const DisplayMode desktop = displayNow();
-            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
-            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            EXPECT_EQ(storedMode(), le32(40030));
-            EXPECT_EQ(displayNow().width, desktop.width);
-            // Maximising tries again, with the same end.
-            const size_t told = countNow(folder, "OXM_ChangeDisplayStatus *");
-            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", told + 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            EXPECT_EQ(storedMode(), le32(40030));
-        });
+    const GameRun run = play([&](HWND window) {
+        const DisplayMode desktop = displayNow();
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40030));
+        EXPECT_EQ(displayNow().width, desktop.width);
+        // Maximising tries again, with the same end.
+        const size_t told = countNow(folder, "OXM_ChangeDisplayStatus *");
+        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", told + 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40030));
+    });
     EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 0u);
 }
 
 TEST_F(Window, StoredFullScreenWithoutTheModeStartsFramed) {
     writeGameFile(folder, "VESK.ID", settingsBytes(40031, 40010, 40020, 16));
-    const GameRun run = play(
-        [&](HWND window) {
-            // The failed switch's window command comes once the message loop runs.
-            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            EXPECT_EQ(storedMode(), le32(40030));
-        });
+    const GameRun run = play([&](HWND window) {
+        // The failed switch's window command comes once the message loop runs.
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40030));
+    });
     EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 0u);
 }
 
@@ -424,32 +422,31 @@ TEST_F(Window, StoredFullScreenWithoutTheModeStartsFramed) {
 
 TEST_F(Window, DesktopFullScreenAndBack) {
     DisplayMode desktop{};
-    const GameRun run = play(
-        [&](HWND window) {
-            desktop = displayNow();
-            ASSERT_EQ(desktop.width, 1024);
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
-            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            const DisplayMode full = displayNow();
-            EXPECT_EQ(full.width, 800);
-            EXPECT_EQ(full.height, 600);
-            EXPECT_EQ(full.bits, desktop.bits);
-            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
-            EXPECT_EQ(storedMode(), le32(40031));
-            // The engine repaints once the bar is gone.
-            EXPECT_GE(countNow(folder, "window WM_PAINT 0x00000000 0x00000000"), 1u);
+    const GameRun run = play([&](HWND window) {
+        desktop = displayNow();
+        ASSERT_EQ(desktop.width, 1024);
+        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        const DisplayMode full = displayNow();
+        EXPECT_EQ(full.width, 800);
+        EXPECT_EQ(full.height, 600);
+        EXPECT_EQ(full.bits, desktop.bits);
+        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40031));
+        // The engine repaints once the bar is gone.
+        EXPECT_GE(countNow(folder, "window WM_PAINT 0x00000000 0x00000000"), 1u);
 
-            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
-            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            const DisplayMode back = displayNow();
-            EXPECT_EQ(back.width, desktop.width);
-            EXPECT_EQ(back.height, desktop.height);
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            EXPECT_EQ(storedMode(), le32(40030));
-        });
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        const DisplayMode back = displayNow();
+        EXPECT_EQ(back.width, desktop.width);
+        EXPECT_EQ(back.height, desktop.height);
+        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40030));
+    });
     const auto words = statusWords(run.trace, "OXM_ChangeDisplayStatus");
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ(words[0], 0x2000u);
@@ -458,13 +455,13 @@ TEST_F(Window, DesktopFullScreenAndBack) {
 
 TEST_F(Window, DesktopStoredFullScreenStartsThereAndRestoresTheDesktopAtTheEnd) {
     writeGameFile(folder, "VESK.ID", settingsBytes(40031, 40010, 40020, 16));
-    const GameRun run = play(
-        [&](HWND window) {
-            EXPECT_EQ(displayNow().width, 800);
-            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
-        });
+    const GameRun run = play([&](HWND window) {
+        EXPECT_EQ(displayNow().width, 800);
+        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+    });
     // Full screen comes after the sound status, just before the script starts.
-    const TraceEntry start[] = {{"OXM_ChangeSoundStatus 0x10000007"}, {"OXM_ChangeDisplayStatus 0x00002000"},
+    const TraceEntry start[] = {{"OXM_ChangeSoundStatus 0x10000007"},
+                                {"OXM_ChangeDisplayStatus 0x00002000"},
                                 {"OXM_StartScript \"SYSTEM.OXM\""}};
     std::vector<std::string> calls = traceFrom(traceWhere(run.trace, "OXM_"), "OXM_ChangeSoundStatus *");
     if (calls.size() > 3) calls.resize(3);
@@ -516,28 +513,27 @@ TEST_F(Window, DesktopAnotherApplicationHasTheDesktopUntilTheGameIsBack) {
 }
 
 TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
-    play(
-        [&](HWND window) {
-            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
-            EXPECT_EQ(storedMode(), le32(40031));
-            EXPECT_EQ(displayNow().width, 800);
-            // Minimised in full screen, the game returns to windowed mode and stays minimised;
-            // restored, it comes back in its frame at the windowed place.
-            PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_TRUE(IsIconic(window));
-            EXPECT_EQ(storedMode(), le32(40030));
-            EXPECT_EQ(displayNow().width, 1024);
-            PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-            ASSERT_TRUE(waitUntilHandled(folder, window));
-            EXPECT_FALSE(IsIconic(window));
-            EXPECT_TRUE(isWindowedFrame(frameOf(window)));
-            EXPECT_EQ(displayNow().width, 1024);
-        });
+    play([&](HWND window) {
+        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+        EXPECT_EQ(storedMode(), le32(40031));
+        EXPECT_EQ(displayNow().width, 800);
+        // Minimised in full screen, the game returns to windowed mode and stays minimised;
+        // restored, it comes back in its frame at the windowed place.
+        PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_TRUE(IsIconic(window));
+        EXPECT_EQ(storedMode(), le32(40030));
+        EXPECT_EQ(displayNow().width, 1024);
+        PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_FALSE(IsIconic(window));
+        EXPECT_TRUE(isWindowedFrame(frameOf(window)));
+        EXPECT_EQ(displayNow().width, 1024);
+    });
 }
 
 // The real pointer moves over the engine's display, which covers the client area and hears the

@@ -16,11 +16,16 @@ TEST(SaveFiles, NamesTellWhatAFileHolds) {
         int32_t slot;
     };
     const Case cases[] = {
-        {"VESKSYS.SAV", SaveFileKind::systemSave, 0}, {"VESKSUB.SAV", SaveFileKind::systemSave, 0},
-        {"VESK0003.SAV", SaveFileKind::slot, 3},      {"VESK1009.SAV", SaveFileKind::slot, 1009},
-        {"VESK0042.BMP", SaveFileKind::thumbnail, 42}, {"VESK.ID", SaveFileKind::settings, 0},
-        {"VESK003.SAV", SaveFileKind::other, 0},      {"VESK00x3.SAV", SaveFileKind::other, 0},
-        {"VESK0003.SA~", SaveFileKind::other, 0},     {"VESKSYS.BAD", SaveFileKind::other, 0},
+        {"VESKSYS.SAV", SaveFileKind::systemSave, 0},
+        {"VESKSUB.SAV", SaveFileKind::systemSave, 0},
+        {"VESK0003.SAV", SaveFileKind::slot, 3},
+        {"VESK1009.SAV", SaveFileKind::slot, 1009},
+        {"VESK0042.BMP", SaveFileKind::thumbnail, 42},
+        {"VESK.ID", SaveFileKind::settings, 0},
+        {"VESK003.SAV", SaveFileKind::other, 0},
+        {"VESK00x3.SAV", SaveFileKind::other, 0},
+        {"VESK0003.SA~", SaveFileKind::other, 0},
+        {"VESKSYS.BAD", SaveFileKind::other, 0},
         {"", SaveFileKind::other, 0},
     };
     for (const Case &c : cases) {

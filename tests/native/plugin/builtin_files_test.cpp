@@ -27,8 +27,7 @@ TEST(BuiltinFiles, OpenReadsByNameWithModeZeroOnly) {
     TempFolder folder;
     const std::string name = folder.write("A.OGG", numberedBytes(10));
     const int handles = openHandleCount();
-    for (int32_t mode : {1, 2, -1, 0x40})
-        EXPECT_EQ(files.open(name.c_str(), mode), -1) << mode;
+    for (int32_t mode : {1, 2, -1, 0x40}) EXPECT_EQ(files.open(name.c_str(), mode), -1) << mode;
     EXPECT_EQ(files.open(folder.pathOf("MISSING.OGG").c_str(), 0), -1);
     EXPECT_EQ(openHandleCount(), handles) << "a refused open holds nothing";
 
@@ -67,9 +66,8 @@ TEST(BuiltinFiles, SeekMovesFromStartCurrentOrEndAndRefusesOtherOrigins) {
     const struct {
         int32_t offset, origin, result;
     } steps[] = {
-        {10, 0, 10}, {5, 1, 16},   {-4, 2, 96},  {0, 0, 0},   {-5, 1, -1},  {0, 1, 2},
-        {7, 3, -1},  {7, -1, -1},  {-200, 2, -1}, {-1, 0, -1}, {99, 0, 99}, {0, 2, 100},
-        {-100, 2, 0},
+        {10, 0, 10}, {5, 1, 16},    {-4, 2, 96}, {0, 0, 0},   {-5, 1, -1}, {0, 1, 2},    {7, 3, -1},
+        {7, -1, -1}, {-200, 2, -1}, {-1, 0, -1}, {99, 0, 99}, {0, 2, 100}, {-100, 2, 0},
     };
     int32_t position = 0;
     for (const auto &step : steps) {
@@ -100,8 +98,8 @@ TEST(BuiltinFiles, AnOpenFileIsSharedForReadingOnly) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
-    HANDLE writer = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE writer = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
     if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
@@ -109,4 +107,4 @@ TEST(BuiltinFiles, AnOpenFileIsSharedForReadingOnly) {
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -235,7 +235,8 @@ TEST_F(Refusal, FilesThatAreNotOggVorbis) {
     Bytes junkFirst = good;
     junkFirst.insert(junkFirst.begin(), 'x');
     expectRefused(junkFirst, "one byte before the first page");
-    expectRefused(oggOfPackets({Bytes(30, 0x01), Bytes(10, 0x03), Bytes(100, 0x05)}, 77), "an Ogg stream not of Vorbis");
+    expectRefused(oggOfPackets({Bytes(30, 0x01), Bytes(10, 0x03), Bytes(100, 0x05)}, 77),
+                  "an Ogg stream not of Vorbis");
     const std::string speex = "Speex   1.2rc1";
     expectRefused(oggOfPackets({Bytes(speex.begin(), speex.end())}, 9), "another codec's first packet");
     // A Vorbis identification header with a channel count of 0.
@@ -299,8 +300,7 @@ TEST_F(Refusal, FirstPageLongerThanTheWorkingSize) {
     const Bytes &good = fixture(smallStereo);
     const int32_t firstPage = int32_t(pageOffsets(good)[1]);
     ASSERT_EQ(firstPage, 58);
-    for (int32_t size : {4, 8, 52, 56})
-        expectRefused(good, "working size " + std::to_string(size), size);
+    for (int32_t size : {4, 8, 52, 56}) expectRefused(good, "working size " + std::to_string(size), size);
 
     // Once the first page fits, even tiny working sizes decode the whole stream.
     for (int32_t size : {firstPage, 64, 100}) {
@@ -386,7 +386,7 @@ TEST_F(PluginTest, DamagedAudioIsSkippedAndTheStreamStillEnds) {
     ASSERT_GT(pages.size(), 8u);
     const size_t damaged = pages[pages.size() / 2];
     Bytes bad = good;
-    for (size_t i = damaged + 30; i < damaged + 60; ++i) bad[i] ^= 0x5A;  // its checksum fails
+    for (size_t i = damaged + 30; i < damaged + 60; ++i) bad[i] ^= 0x5A; // its checksum fails
     addMemoryFile("bad.ogg", bad);
     initializeWithMemoryFiles(1, 0);
     ASSERT_EQ(p.open("bad.ogg", 0), 0);
@@ -409,4 +409,4 @@ TEST_F(PluginTest, OnlyTheFirstStreamOfAChainedFileIsDecoded) {
     EXPECT_TRUE(readToEnd(0, 4096) == reference(smallStereo).pcm);
 }
 
-}  // namespace
+} // namespace

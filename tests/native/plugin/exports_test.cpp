@@ -6,7 +6,9 @@
 
 namespace {
 
-TEST(PluginLibrary, ExportsTheTenNames) { EXPECT_EQ(exportedNameCount(), 10); }
+TEST(PluginLibrary, ExportsTheTenNames) {
+    EXPECT_EQ(exportedNameCount(), 10);
+}
 
 TEST_F(PluginTest, PluginInfoHoldsFiveWordsAndTheZeroFilledDescription) {
     uint8_t record[sizeof(PluginInfo) + 8];
@@ -15,9 +17,8 @@ TEST_F(PluginTest, PluginInfoHoldsFiveWordsAndTheZeroFilledDescription) {
 
     const int32_t words[5] = {1, 1, 0, 0, 0};
     EXPECT_EQ(memcmp(record, words, sizeof words), 0);
-    const std::string text =
-        "OXVORBIS.DLL\nOgg Vorbis Interface\n"
-        "Ogg Vorbis and Xiphophorus are trademarks(TM) of Xiphopphorus.";
+    const std::string text = "OXVORBIS.DLL\nOgg Vorbis Interface\n"
+                             "Ogg Vorbis and Xiphophorus are trademarks(TM) of Xiphopphorus.";
     ASSERT_EQ(text.size(), 96u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(record + 20)), text);
     for (size_t i = 20 + text.size(); i < 276; ++i) ASSERT_EQ(record[i], 0) << "byte " << i;
@@ -25,17 +26,13 @@ TEST_F(PluginTest, PluginInfoHoldsFiveWordsAndTheZeroFilledDescription) {
 }
 
 TEST_F(PluginTest, SupportedExtensionsNeedFourBytes) {
-    const struct {
-        int32_t size, result;
-    } cases[] = {{-5, -1}, {0, -1}, {3, -1}, {4, 1}, {100, 1}};
+    const struct { int32_t size, result; } cases[] = {{-5, -1}, {0, -1}, {3, -1}, {4, 1}, {100, 1}};
     for (const auto &c : cases) {
         char buffer[8];
         memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ(p.getSupportedExtensions(buffer, c.size), c.result) << c.size;
-        if (c.result == 1)
-            EXPECT_EQ(memcmp(buffer, "OGG\0xxxx", 8), 0) << c.size;
-        else
-            EXPECT_EQ(memcmp(buffer, "xxxxxxxx", 8), 0) << c.size;
+        if (c.result == 1) EXPECT_EQ(memcmp(buffer, "OGG\0xxxx", 8), 0) << c.size;
+        else EXPECT_EQ(memcmp(buffer, "xxxxxxxx", 8), 0) << c.size;
     }
 }
 
@@ -44,8 +41,8 @@ TEST_F(PluginTest, InitializeDefaultsAndRoundsItsCounts) {
     addMemoryFile("a.ogg", fixture(smallStereo));
     const struct {
         int32_t count, size, slots, bufferSize;
-    } cases[] = {{0, 0, 16, 4096}, {5, 1001, 5, 1004}, {-3, 4096, 16, 4096}, {1, 4, 1, 4},
-                 {2, -7, 2, 4096}, {1, 8191, 1, 8192}};
+    } cases[] = {{0, 0, 16, 4096}, {5, 1001, 5, 1004}, {-3, 4096, 16, 4096},
+                 {1, 4, 1, 4},     {2, -7, 2, 4096},   {1, 8191, 1, 8192}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << ", " << c.size);
         initializeWithMemoryFiles(c.count, c.size);
@@ -133,7 +130,7 @@ TEST_F(PluginTest, PartialRecordReplacesOnlyItsEntries) {
     const FileFunctions openAndClose = {memoryOpen, memoryClose, nullptr, nullptr};
     p.setFileFunctions(&openAndClose);
     readsThroughTest = 0;
-    EXPECT_EQ(p.open("b.ogg", 0), -1);  // our read cannot read a memory handle
+    EXPECT_EQ(p.open("b.ogg", 0), -1); // our read cannot read a memory handle
     EXPECT_GT(readsThroughTest, 0);
     EXPECT_EQ(memoryFileLog().opens, 1);
     EXPECT_EQ(memoryFileLog().closes, 1);
@@ -149,8 +146,7 @@ TEST_F(PluginTest, NullRecordRestoresTheBuiltInFunctions) {
     ASSERT_EQ(handle, 0);
     EXPECT_EQ(readToEnd(handle, 4096), reference(smallStereo).pcm);
     EXPECT_EQ(p.close(handle), 0);
-    EXPECT_EQ(memoryFileLog().opens + memoryFileLog().failedOpens + memoryFileLog().reads +
-                  memoryFileLog().closes, 0);
+    EXPECT_EQ(memoryFileLog().opens + memoryFileLog().failedOpens + memoryFileLog().reads + memoryFileLog().closes, 0);
 }
 
 TEST_F(PluginTest, FileFunctionsAreCalledAsDocumented) {
@@ -176,8 +172,7 @@ TEST_F(PluginTest, FileFunctionsAreCalledAsDocumented) {
 TEST_F(PluginTest, OpenWithoutInitializeMakesSixteenSlotsOf4096Bytes) {
     TempFolder folder;
     const std::string name = folder.write("a.ogg", fixture(smallStereo));
-    for (int32_t expected = 0; expected < 16; ++expected)
-        ASSERT_EQ(p.open(name.c_str(), 0), expected);
+    for (int32_t expected = 0; expected < 16; ++expected) ASSERT_EQ(p.open(name.c_str(), 0), expected);
     EXPECT_EQ(p.open(name.c_str(), 0), -1);
     EXPECT_EQ(p.close(16), -1);
     EXPECT_EQ(p.close(15), 0);
@@ -230,7 +225,7 @@ TEST_F(PluginTest, HandlesOutOfRangeAreRefused) {
 TEST_F(PluginTest, StreamCallsBeforeInitializeAndAfterFinalizeAreRefused) {
     uint8_t buffer[16];
     PcmFormat format;
-    p.finalize();  // before any Initialize: nothing happens
+    p.finalize(); // before any Initialize: nothing happens
     p.finalize();
     EXPECT_EQ(p.read(0, buffer, sizeof buffer), -1);
     EXPECT_EQ(p.close(0), -1);
@@ -259,14 +254,14 @@ TEST_F(PluginTest, FinalizeClosesTheOpenStreamsInIndexOrder) {
     for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(p.open("a.ogg", 0), i);
     Bytes buffer(1000);
     p.read(2, buffer.data(), 1000);
-    for (;;)  // slot 3 read to its end
+    for (;;) // slot 3 read to its end
         if (p.read(3, buffer.data(), 1000) < 1000) break;
     ASSERT_EQ(p.close(1), 0);
     const int64_t allocationsOpen = liveAllocations();
     p.finalize();
-    const std::vector<int32_t> expected = {firstMemoryHandle + 1, firstMemoryHandle,
-                                           firstMemoryHandle + 2, firstMemoryHandle + 3};
-    EXPECT_EQ(memoryFileLog().closedHandles, expected);  // slot 1's close came first
+    const std::vector<int32_t> expected = {firstMemoryHandle + 1, firstMemoryHandle, firstMemoryHandle + 2,
+                                           firstMemoryHandle + 3};
+    EXPECT_EQ(memoryFileLog().closedHandles, expected); // slot 1's close came first
     EXPECT_EQ(openMemoryHandles(), 0);
     if (allocationsCounted()) {
         EXPECT_LT(liveAllocations(), allocationsOpen);
@@ -293,10 +288,10 @@ TEST_F(PluginTest, LseekRefusesAndTheNextReadContinues) {
 
 TEST_F(PluginTest, FileInfoDescribesTheStreamsPcm) {
     const FixtureShape shapes[] = {{2, 44100, 0.3, Signal::sine},
-                                 {1, 8000, 0.3, Signal::sine},
-                                 {1, 22050, 0.3, Signal::sine},
-                                 {2, 11025, 0.3, Signal::sine},
-                                 {6, 48000, 0.3, Signal::sine}};
+                                   {1, 8000, 0.3, Signal::sine},
+                                   {1, 22050, 0.3, Signal::sine},
+                                   {2, 11025, 0.3, Signal::sine},
+                                   {6, 48000, 0.3, Signal::sine}};
     initializeWithMemoryFiles(8, 0);
     for (const FixtureShape &shape : shapes) {
         addMemoryFile(describe(shape), fixture(shape));
@@ -307,11 +302,30 @@ TEST_F(PluginTest, FileInfoDescribesTheStreamsPcm) {
         EXPECT_EQ(p.getFileInfo(handle, reinterpret_cast<PcmFormat *>(record + 2)), 0);
         const uint32_t c = uint32_t(shape.channels), r = uint32_t(shape.rate);
         const uint32_t perSecond = c * r * 2;
-        const uint8_t expected[24] = {
-            0xEE, 0xEE, 1, 0, uint8_t(c), 0,
-            uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(r >> 24),
-            uint8_t(perSecond), uint8_t(perSecond >> 8), uint8_t(perSecond >> 16), uint8_t(perSecond >> 24),
-            uint8_t(c * 2), 0, 16, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+        const uint8_t expected[24] = {0xEE,
+                                      0xEE,
+                                      1,
+                                      0,
+                                      uint8_t(c),
+                                      0,
+                                      uint8_t(r),
+                                      uint8_t(r >> 8),
+                                      uint8_t(r >> 16),
+                                      uint8_t(r >> 24),
+                                      uint8_t(perSecond),
+                                      uint8_t(perSecond >> 8),
+                                      uint8_t(perSecond >> 16),
+                                      uint8_t(perSecond >> 24),
+                                      uint8_t(c * 2),
+                                      0,
+                                      16,
+                                      0,
+                                      0,
+                                      0,
+                                      0xEE,
+                                      0xEE,
+                                      0xEE,
+                                      0xEE};
         EXPECT_EQ(memcmp(record, expected, sizeof record), 0) << describe(shape);
         // After the close the slot still reports its last stream.
         EXPECT_EQ(p.close(handle), 0);
@@ -321,4 +335,4 @@ TEST_F(PluginTest, FileInfoDescribesTheStreamsPcm) {
     }
 }
 
-}  // namespace
+} // namespace

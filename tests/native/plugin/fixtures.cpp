@@ -30,14 +30,10 @@ void appendPage(Bytes &out, const ogg_page &page) {
 float signalSample(Signal signal, int channel, long frame, int rate, std::mt19937 &noise) {
     const double t = double(frame) / rate;
     switch (signal) {
-    case Signal::silence:
-        return 0.0f;
-    case Signal::sine:
-        return float(0.5 * std::sin(2 * pi * (220.0 * (channel + 1)) * t));
-    case Signal::fullScaleSquare:
-        return std::fmod(t * (110.0 * (channel + 1)), 1.0) < 0.5 ? 1.0f : -1.0f;
-    case Signal::fullScaleNoise:
-        return std::uniform_real_distribution<float>(-1.0f, 1.0f)(noise) < 0 ? -1.0f : 1.0f;
+    case Signal::silence: return 0.0f;
+    case Signal::sine: return float(0.5 * std::sin(2 * pi * (220.0 * (channel + 1)) * t));
+    case Signal::fullScaleSquare: return std::fmod(t * (110.0 * (channel + 1)), 1.0) < 0.5 ? 1.0f : -1.0f;
+    case Signal::fullScaleNoise: return std::uniform_real_distribution<float>(-1.0f, 1.0f)(noise) < 0 ? -1.0f : 1.0f;
     case Signal::music: {
         static const double notes[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25};
         const int chord = int(t / 2.0) % 3;
@@ -72,12 +68,11 @@ void loadWhole(ogg_sync_state &oy, const Bytes &ogg) {
     ogg_sync_wrote(&oy, long(ogg.size()));
 }
 
-}  // namespace
+} // namespace
 
 std::string describe(const FixtureShape &shape) {
     static const char *const names[] = {"silence", "sine", "square", "noise", "music"};
-    return std::to_string(shape.channels) + "ch_" + std::to_string(shape.rate) + "Hz_" +
-           names[int(shape.signal)];
+    return std::to_string(shape.channels) + "ch_" + std::to_string(shape.rate) + "Hz_" + names[int(shape.signal)];
 }
 
 Bytes encodeOgg(const FixtureShape &shape, float quality) {
@@ -170,7 +165,7 @@ Decoded referenceDecode(const Bytes &ogg) {
             ogg_stream_init(&os, ogg_page_serialno(&page));
             streamStarted = true;
         }
-        if (ogg_stream_pagein(&os, &page) != 0) continue;  // another logical stream
+        if (ogg_stream_pagein(&os, &page) != 0) continue; // another logical stream
         ogg_packet packet;
         while ((result = ogg_stream_packetout(&os, &packet)) != 0) {
             if (result < 0) continue; // a gap: the packets after it still come

@@ -30,8 +30,8 @@ struct Decoded {
     Bytes pcm;
     int channels = 0;
     long rate = 0;
-    size_t clippedHigh = 0;  // samples whose product lay above 32767
-    size_t clippedLow = 0;   // and below -32768
+    size_t clippedHigh = 0; // samples whose product lay above 32767
+    size_t clippedLow = 0;  // and below -32768
 };
 Decoded referenceDecode(const Bytes &ogg);
 

@@ -44,8 +44,10 @@ const FpMode kModes[] = {
 };
 
 const FixtureShape kShapes[] = {
-    {1, 8000, 1.0, Signal::sine},           {2, 22050, 1.0, Signal::fullScaleNoise},
-    {2, 44100, 1.0, Signal::fullScaleSquare}, {6, 48000, 0.5, Signal::sine},
+    {1, 8000, 1.0, Signal::sine},
+    {2, 22050, 1.0, Signal::fullScaleNoise},
+    {2, 44100, 1.0, Signal::fullScaleSquare},
+    {6, 48000, 0.5, Signal::sine},
 };
 
 class FloatingPointModes : public PluginTest {};

@@ -27,9 +27,11 @@ OpenFile *openFile(int32_t file) {
     return &handles[size_t(index)];
 }
 
-}  // namespace
+} // namespace
 
-void addMemoryFile(const std::string &name, const Bytes &bytes) { files[name] = bytes; }
+void addMemoryFile(const std::string &name, const Bytes &bytes) {
+    files[name] = bytes;
+}
 
 void clearMemoryFiles() {
     files.clear();
@@ -44,16 +46,24 @@ void clearMemoryFiles() {
     readLimit = 0;
 }
 
-MemoryFileLog &memoryFileLog() { return log; }
+MemoryFileLog &memoryFileLog() {
+    return log;
+}
 
 int openMemoryHandles() {
     return int(std::count_if(handles.begin(), handles.end(), [](const OpenFile &f) { return f.open; }));
 }
 
-void failMemoryReadsFrom(int readNumber) { failFrom = readNumber; }
-void limitMemoryReads(int32_t bytes) { readLimit = bytes; }
+void failMemoryReadsFrom(int readNumber) {
+    failFrom = readNumber;
+}
+void limitMemoryReads(int32_t bytes) {
+    readLimit = bytes;
+}
 
-FileFunctions memoryFileFunctions() { return {memoryOpen, memoryClose, memoryRead, memorySeek}; }
+FileFunctions memoryFileFunctions() {
+    return {memoryOpen, memoryClose, memoryRead, memorySeek};
+}
 
 int32_t FILE_CALL memoryOpen(const char *name, int32_t mode) {
     log.openModes.push_back(mode);

@@ -8,22 +8,22 @@
 #include "support.h"
 
 struct MemoryFileLog {
-    int opens = 0;          // successful opens
+    int opens = 0; // successful opens
     int failedOpens = 0;
     int closes = 0;
     int reads = 0;
     int seeks = 0;
     std::vector<int32_t> openModes;
     std::vector<int32_t> readCounts;    // the byte count of every read asked for
-    std::vector<int32_t> closedHandles;  // in the order of the closes
-    int foreignHandles = 0;              // reads and closes of handles never handed out
+    std::vector<int32_t> closedHandles; // in the order of the closes
+    int foreignHandles = 0;             // reads and closes of handles never handed out
 };
 
 // Every handle handed out is 1000 and more, so that a handle the plug-in altered is noticed.
 constexpr int32_t firstMemoryHandle = 1000;
 
 void addMemoryFile(const std::string &name, const Bytes &bytes);
-void clearMemoryFiles();  // forgets files, open handles, failures and the log
+void clearMemoryFiles(); // forgets files, open handles, failures and the log
 MemoryFileLog &memoryFileLog();
 int openMemoryHandles();
 

@@ -179,12 +179,8 @@ Damaged damage(const Bytes &good, Damage kind) {
     case Damage::pageOverwritten:
         for (size_t i = headerLength(pages[k]) + 10; i < headerLength(pages[k]) + 60; ++i) pages[k][i] ^= 0x5A;
         break;
-    case Damage::pageCutShort:
-        pages[k].resize(pages[k].size() / 2);
-        break;
-    case Damage::pageBeforeTheLastMissing:
-        pages.erase(pages.begin() + long(k));
-        break;
+    case Damage::pageCutShort: pages[k].resize(pages[k].size() / 2); break;
+    case Damage::pageBeforeTheLastMissing: pages.erase(pages.begin() + long(k)); break;
     }
     out.file = joinPages(pages);
     return out;

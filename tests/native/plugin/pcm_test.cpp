@@ -30,12 +30,11 @@ TEST(ConvertSample, ScalesBy32767TruncatesTowardZeroAndClips) {
         float sample;
         int expected;
     } cases[] = {
-        {1.0f, 32767},       {-1.0f, -32767},     {0.99999f, 32766},   {1.5f, 32767},
-        {-1.5f, -32768},     {0.0f, 0},           {-0.0f, 0},          {0.5f, 16383},
-        {-0.5f, -16383},     {3.1e-5f, 1},        {-3.1e-5f, -1},      {1.0e-9f, 0},
-        {-1.0e-9f, 0},       {1.00001f, 32767},   {-1.00003f, -32767}, {-1.0001f, -32768},
-        {1.0e30f, 32767},    {-1.0e30f, -32768},  {inf, 32767},        {-inf, -32768},
-        {nan, 0},            {-nan, 0},
+        {1.0f, 32767},      {-1.0f, -32767},  {0.99999f, 32766},  {1.5f, 32767},     {-1.5f, -32768},
+        {0.0f, 0},          {-0.0f, 0},       {0.5f, 16383},      {-0.5f, -16383},   {3.1e-5f, 1},
+        {-3.1e-5f, -1},     {1.0e-9f, 0},     {-1.0e-9f, 0},      {1.00001f, 32767}, {-1.00003f, -32767},
+        {-1.0001f, -32768}, {1.0e30f, 32767}, {-1.0e30f, -32768}, {inf, 32767},      {-inf, -32768},
+        {nan, 0},           {-nan, 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(convertSample(c.sample), c.expected) << c.sample;
@@ -307,9 +306,8 @@ TEST(TakeCarry, HandsOverWhatIsAskedForAndResetsTheOffsetWhenEmptied) {
         int32_t carryCount, carryOffset, count;
         int32_t taken, offsetAfter, countAfter;
     } cases[] = {
-        {10, 0, 4, 4, 4, 6},   {10, 4, 6, 6, 10, 4},  {6, 10, 6, 6, 0, 0},
-        {10, 4, 100, 10, 0, 0}, {0, 0, 5, 0, 0, 0},    {0, 7, 5, 0, 0, 0},
-        {5, 3, 5, 5, 0, 0},    {1, 0, 1, 1, 0, 0},    {7, 0, 0, 0, 0, 7},
+        {10, 0, 4, 4, 4, 6}, {10, 4, 6, 6, 10, 4}, {6, 10, 6, 6, 0, 0}, {10, 4, 100, 10, 0, 0}, {0, 0, 5, 0, 0, 0},
+        {0, 7, 5, 0, 0, 0},  {5, 3, 5, 5, 0, 0},   {1, 0, 1, 1, 0, 0},  {7, 0, 0, 0, 0, 7},
     };
     const std::vector<int16_t> carry = numberedSamples(64);
     const auto *carryBytes = reinterpret_cast<const uint8_t *>(carry.data());
@@ -458,4 +456,4 @@ TEST(CarryBetweenReads, LosesAndRepeatsNothingWhateverTheSizes) {
             }
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,9 @@ struct Counts {
     int64_t allocations;
     int handles;
 };
-Counts counts() { return {liveAllocations(), openHandleCount()}; }
+Counts counts() {
+    return {liveAllocations(), openHandleCount()};
+}
 
 TEST_F(PluginTest, RepeatedStreamsThroughTheBuiltInFunctionsLeakNothing) {
     TempFolder folder;
@@ -48,8 +50,7 @@ TEST_F(PluginTest, RepeatedStreamsOfEveryEndingLeakNothing) {
     auto oneRound = [&] {
         // Read to the end, closed in the middle, closed before any read, refused twice.
         int32_t handle = p.open("a.ogg", 0);
-        while (p.read(handle, buffer.data(), 3000) == 3000) {
-        }
+        while (p.read(handle, buffer.data(), 3000) == 3000) {}
         p.close(handle);
         handle = p.open("a.ogg", 0);
         p.read(handle, buffer.data(), 1234);
@@ -70,4 +71,4 @@ TEST_F(PluginTest, RepeatedStreamsOfEveryEndingLeakNothing) {
     EXPECT_EQ(openHandleCount(), warm.handles);
 }
 
-}  // namespace
+} // namespace

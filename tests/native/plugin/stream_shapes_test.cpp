@@ -232,9 +232,7 @@ TEST_P(EncodedShapes, TheFileHasTheShape) {
         EXPECT_EQ(encoded.shortBlock, encoded.longBlock);
         EXPECT_EQ(use.shortPackets, audioPackets);
         break;
-    case Blocks::allShort:
-        EXPECT_EQ(use.shortPackets, audioPackets);
-        break;
+    case Blocks::allShort: EXPECT_EQ(use.shortPackets, audioPackets); break;
     case Blocks::bothSizes:
     case Blocks::switching:
         EXPECT_GT(use.shortPackets, 0);
@@ -250,7 +248,8 @@ TEST_P(EncodedShapes, TheFileHasTheShape) {
     const Decoded ref = referenceDecode(file);
     EXPECT_EQ(ref.channels, encoded.shape.channels);
     EXPECT_EQ(ref.rate, encoded.shape.rate);
-    EXPECT_NEAR(double(ref.pcm.size()) / (2 * encoded.shape.channels), encoded.shape.seconds * encoded.shape.rate, 2048.0);
+    EXPECT_NEAR(double(ref.pcm.size()) / (2 * encoded.shape.channels), encoded.shape.seconds * encoded.shape.rate,
+                2048.0);
     if (encoded.shape.signal == Signal::fullScaleSquare) {
         EXPECT_GT(ref.clippedHigh, 0u);
         EXPECT_GT(ref.clippedLow, 0u);

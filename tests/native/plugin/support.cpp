@@ -50,7 +50,7 @@ void *__cdecl countedCalloc(size_t count, size_t size) {
 void *__cdecl countedRealloc(void *old, size_t size) {
     void *p = realRealloc(old, size);
     if (old == nullptr && p != nullptr) ++liveCount;
-    if (old != nullptr && size == 0) --liveCount;  // msvcrt frees and returns null
+    if (old != nullptr && size == 0) --liveCount; // msvcrt frees and returns null
     return p;
 }
 void __cdecl countedFree(void *p) {
@@ -65,8 +65,7 @@ int redirectAllocator(HMODULE module) {
     auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     int redirected = 0;
-    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp) {
+    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
         if (_stricmp(reinterpret_cast<const char *>(base + imp->Name), "msvcrt.dll") != 0) continue;
         auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
         auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
@@ -111,8 +110,12 @@ void *symbol(void *library, const char *name) {
 #else
 
 #if defined(__SANITIZE_ADDRESS__)
-void onMalloc(const volatile void *, size_t) { ++liveCount; }
-void onFree(const volatile void *) { --liveCount; }
+void onMalloc(const volatile void *, size_t) {
+    ++liveCount;
+}
+void onFree(const volatile void *) {
+    --liveCount;
+}
 #endif
 
 void *loadLibrary() {
@@ -126,14 +129,22 @@ void *loadLibrary() {
     }
     return library;
 }
-void *symbol(void *library, const char *name) { return dlsym(library, name); }
+void *symbol(void *library, const char *name) {
+    return dlsym(library, name);
+}
 
 #endif
 
 const char *const exportNames[] = {
-    "OXMPLUGIN_GetPluginInfo",    "OXMPLUGIN_GetSupportedExtensions", "OXMPLUGIN_wave_Initialize",
-    "OXMPLUGIN_wave_Finalize",    "OXMPLUGIN_wave_SetFileFunctions",  "OXMPLUGIN_wave_Open",
-    "OXMPLUGIN_wave_Close",       "OXMPLUGIN_wave_Read",              "OXMPLUGIN_wave_Lseek",
+    "OXMPLUGIN_GetPluginInfo",
+    "OXMPLUGIN_GetSupportedExtensions",
+    "OXMPLUGIN_wave_Initialize",
+    "OXMPLUGIN_wave_Finalize",
+    "OXMPLUGIN_wave_SetFileFunctions",
+    "OXMPLUGIN_wave_Open",
+    "OXMPLUGIN_wave_Close",
+    "OXMPLUGIN_wave_Read",
+    "OXMPLUGIN_wave_Lseek",
     "OXMPLUGIN_wave_GetFileInfo",
 };
 
@@ -166,7 +177,7 @@ Plugin bindAll() {
     return p;
 }
 
-}  // namespace
+} // namespace
 
 const Plugin &plugin() {
     static const Plugin bound = bindAll();
@@ -210,8 +221,7 @@ void setScalarConversionVariable(const char *value) {
 
 int32_t FILE_CALL platformRead(int32_t handle, void *destination, int32_t count) {
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(intptr_t(handle)), destination, DWORD(count), &got, nullptr))
-        return -1;
+    if (!ReadFile(reinterpret_cast<HANDLE>(intptr_t(handle)), destination, DWORD(count), &got, nullptr)) return -1;
     return int32_t(got);
 }
 
@@ -223,7 +233,7 @@ int openHandleCount() {
     if (dir == nullptr) return -1;
     while (dirent *entry = readdir(dir)) open += entry->d_name[0] != '.';
     closedir(dir);
-    return open - 1;  // the listing's own descriptor
+    return open - 1; // the listing's own descriptor
 }
 
 void setScalarConversionVariable(const char *value) {
@@ -257,7 +267,9 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, error);
 }
 
-std::string TempFolder::pathOf(const std::string &name) const { return (path_ / name).string(); }
+std::string TempFolder::pathOf(const std::string &name) const {
+    return (path_ / name).string();
+}
 
 std::string TempFolder::write(const std::string &name, const Bytes &bytes) const {
     const std::string full = pathOf(name);

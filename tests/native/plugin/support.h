@@ -33,7 +33,7 @@ int exportedNameCount();
 // whole process's (allocator hooks); under Windows the plug-in's own (its imports of the C
 // runtime's allocator are redirected through counters).
 int64_t liveAllocations();
-bool allocationsCounted();  // false in a native build without AddressSanitizer
+bool allocationsCounted(); // false in a native build without AddressSanitizer
 
 // Sets VESK_OXVORBIS_SCALAR, which the plug-in reads at Initialize ("1" forces the scalar
 // conversion); null removes it.

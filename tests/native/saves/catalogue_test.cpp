@@ -28,7 +28,8 @@ SlotProbe saved(uint64_t t, int32_t value = 1, uint32_t seed = 0x5EED, size_t he
     probe.localTime = t + 1; // any shift: local times are kept, write times compared
     probe.civil = {2024, 1 + int32_t(t / 10000 % 12), 1 + int32_t(t / 100 % 28), int32_t(t / 60 % 24), int32_t(t % 60)};
     probe.headerBytes = headerBytes;
-    const uint8_t block[10] = {1, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1, 0, 0, 0, 0};
+    const uint8_t block[10] = {
+        1, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1, 0, 0, 0, 0};
     makeSlotHeader(seed, block, sizeof block, probe.header);
     applySlotStream(probe.header, nullptr, 0);
     return probe;
@@ -164,11 +165,8 @@ TEST(Catalogue, LabelsCarryTheMarkAndTheDate) {
     };
     // t = 30507: month 1 + 3 % 12 = 4, day 1 + 305 % 28 = 26, hour 508 % 24 = 4, minute 27.
     const Case cases[] = {
-        {100, 0x5EED, "  2024/04/26 04:27"},
-        {101, 0x5EED, "* 2024/04/26 04:27"},
-        {-5, 0x5EED, "  2024/04/26 04:27"},
-        {INT32_MIN, 7, "  2024/04/26 04:27"},
-        {250, 0, "* 2024/04/26 04:27"}, // seed 0: the header is read as stored
+        {100, 0x5EED, "  2024/04/26 04:27"},  {101, 0x5EED, "* 2024/04/26 04:27"}, {-5, 0x5EED, "  2024/04/26 04:27"},
+        {INT32_MIN, 7, "  2024/04/26 04:27"}, {250, 0, "* 2024/04/26 04:27"}, // seed 0: the header is read as stored
     };
     for (const Case &c : cases) {
         Scan scan;
@@ -207,10 +205,10 @@ TEST(Catalogue, LoadRequestsNameTheCommand) {
         int32_t index;
     };
     const Case cases[] = {
-        {0, LoadRequestKind::manual, 0},     {9, LoadRequestKind::manual, 9},
+        {0, LoadRequestKind::manual, 0},       {9, LoadRequestKind::manual, 9},
         {1000, LoadRequestKind::automatic, 5}, {1001, LoadRequestKind::automatic, 9},
         {1009, LoadRequestKind::automatic, 0}, {10, LoadRequestKind::title, 0},
-        {-1, LoadRequestKind::title, 0},     {999, LoadRequestKind::title, 0},
+        {-1, LoadRequestKind::title, 0},       {999, LoadRequestKind::title, 0},
         {1010, LoadRequestKind::title, 0},
     };
     for (const Case &k : cases) {
@@ -253,12 +251,12 @@ TEST(Catalogue, RestartTargets) {
         int32_t target;
     };
     const Case cases[] = {
-        {3, false, 3},       {4, false, -1},      {10, false, -1},
-        {1000, true, 1001},  {1001, true, 1000},  {1002, true, -1},
-        {1000, false, 1000}, {1001, false, 1001}, {1002, false, -1},
-        {999, false, -1},    {1010, true, -1},    {-1, false, -1},
+        {3, false, 3},      {4, false, -1},   {10, false, -1},     {1000, true, 1001},
+        {1001, true, 1000}, {1002, true, -1}, {1000, false, 1000}, {1001, false, 1001},
+        {1002, false, -1},  {999, false, -1}, {1010, true, -1},    {-1, false, -1},
     };
-    for (const Case &k : cases) EXPECT_EQ(restartTargetSlot(k.slot, k.byPosition, c), k.target) << k.slot << k.byPosition;
+    for (const Case &k : cases)
+        EXPECT_EQ(restartTargetSlot(k.slot, k.byPosition, c), k.target) << k.slot << k.byPosition;
 }
 
 // The by-index test looks at the slot's own file: with slot 1000 removed from outside, the entry
@@ -285,7 +283,8 @@ TEST(Catalogue, ThumbnailNumbers) {
         int32_t number;
     };
     const Case cases[] = {
-        {2, true, 2}, {5, false, 0}, {1000, true, 1007}, {1001, true, 1009}, {42, true, 42}, {12345, true, 12345}, {-1, true, -1},
+        {2, true, 2},   {5, false, 0},        {1000, true, 1007}, {1001, true, 1009},
+        {42, true, 42}, {12345, true, 12345}, {-1, true, -1},
     };
     for (const Case &k : cases) {
         int32_t number = -999;

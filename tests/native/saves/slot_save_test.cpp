@@ -163,12 +163,10 @@ TEST(SaveDecision, AutomaticAlwaysManualInUseAsksOthersNever) {
         bool inUse, stopping;
         SaveStep step;
     } cases[] = {
-        {0, false, false, SaveStep::Save},     {9, false, false, SaveStep::Save},
-        {3, true, false, SaveStep::Ask},       {9, true, false, SaveStep::Ask},
-        {1000, false, false, SaveStep::Save},  {1009, true, false, SaveStep::Save},
-        {-1, false, false, SaveStep::Skip},    {10, false, false, SaveStep::Skip},
-        {999, false, false, SaveStep::Skip},   {1010, false, false, SaveStep::Skip},
-        {3, true, true, SaveStep::Skip},       {3, false, true, SaveStep::Skip},
+        {0, false, false, SaveStep::Save},    {9, false, false, SaveStep::Save},    {3, true, false, SaveStep::Ask},
+        {9, true, false, SaveStep::Ask},      {1000, false, false, SaveStep::Save}, {1009, true, false, SaveStep::Save},
+        {-1, false, false, SaveStep::Skip},   {10, false, false, SaveStep::Skip},   {999, false, false, SaveStep::Skip},
+        {1010, false, false, SaveStep::Skip}, {3, true, true, SaveStep::Skip},      {3, false, true, SaveStep::Skip},
         {1000, false, true, SaveStep::Skip},
     };
     for (const auto &c : cases)

@@ -44,7 +44,8 @@ TEST(SystemSave, OnlyBlocksStartingWithAnIntegerAreKept) {
         Bytes block;
         bool accepted;
     };
-    const Case cases[] = {{{}, false}, {{1}, true}, {{1, 0, 0, 0, 0}, true}, {{2, 0, 0}, false}, {{0}, false}, {{0xFF}, false}};
+    const Case cases[] = {{{}, false},        {{1}, true},  {{1, 0, 0, 0, 0}, true},
+                          {{2, 0, 0}, false}, {{0}, false}, {{0xFF}, false}};
     for (const Case &c : cases) EXPECT_EQ(variableBlockAccepted(c.block.data(), c.block.size()), c.accepted);
 }
 
@@ -80,11 +81,8 @@ TEST(SystemSave, TrailerArithmeticWrapsModulo32Bits) {
         uint32_t want;
     };
     const Case cases[] = {
-        {{0, 0}, crc},
-        {{0, 1}, crc - 1},
-        {{0xFFFFFFFFu, 0}, crc + 0xFFFFFFFFu},
-        {{5, 5}, crc},
-        {{0, 0xFFFFFFFFu}, crc + 1},
+        {{0, 0}, crc}, {{0, 1}, crc - 1},           {{0xFFFFFFFFu, 0}, crc + 0xFFFFFFFFu},
+        {{5, 5}, crc}, {{0, 0xFFFFFFFFu}, crc + 1},
     };
     for (const Case &c : cases) EXPECT_EQ(systemTrailer(bytes, 3, c.memory), c.want);
 }
@@ -187,15 +185,13 @@ TEST(SystemFileState, OnlyALoadOfThisRunGivesTheRightToWrite) {
         S after;
     };
     const Case cases[] = {
-        {S::unread, F::loaded, false, false, S::ours},
-        {S::unread, F::absent, false, false, S::ours},
+        {S::unread, F::loaded, false, false, S::ours},     {S::unread, F::absent, false, false, S::ours},
         {S::unread, F::unusable, true, true, S::ours},     // moved aside first
         {S::unread, F::unusable, false, true, S::kept},    // stays where it is: left alone
         {S::unread, F::undecided, true, false, S::unread}, // nothing learnt: still not ours
         {S::kept, F::loaded, false, false, S::ours},       // a later load that reads it
-        {S::kept, F::unusable, false, true, S::kept},
-        {S::kept, F::undecided, false, false, S::kept},
-        {S::ours, F::unusable, true, false, S::ours},      // the run's own file, held a moment
+        {S::kept, F::unusable, false, true, S::kept},      {S::kept, F::undecided, false, false, S::kept},
+        {S::ours, F::unusable, true, false, S::ours}, // the run's own file, held a moment
         {S::ours, F::undecided, false, false, S::ours},
     };
     for (const Case &c : cases) {

@@ -13,8 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A snapshot whose screen pixel (x, y), counted from the top-left, is given by paint.
-template <class Paint>
-Bytes snapshot(Paint paint) {
+template <class Paint> Bytes snapshot(Paint paint) {
     Bytes image(kSnapshotSize, 0);
     for (size_t i = 0; i < kBitmapHeaderSize; ++i) image[i] = uint8_t(0xA0 + i);
     for (int32_t y = 0; y < kScreenHeight; ++y) {
@@ -99,7 +98,7 @@ TEST(Thumbnail, FileNamesAreCutToTwelveCharacters) {
         const char *name;
     };
     const Case cases[] = {
-        {3, "VESK0003.BMP"},  {42, "VESK0042.BMP"}, {1004, "VESK1004.BMP"},
+        {3, "VESK0003.BMP"},     {42, "VESK0042.BMP"}, {1004, "VESK1004.BMP"},
         {12345, "VESK12345.BM"}, {-1, "VESK-001.BMP"}, {INT32_MIN, "VESK-2147483"},
     };
     for (const Case &c : cases) {

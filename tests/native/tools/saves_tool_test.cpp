@@ -102,9 +102,9 @@ TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
         {"\x81\x60", utf8(u8"～")}, // the wave dash as code page 932 has it
         {"a\x82", "a\xEF\xBF\xBD"}, // a lead byte without its trail
         {"\x85\x40z", "\xEF\xBF\xBD"
-                      "z"}, // an unassigned code
-        {"x\x81 y", "x\xEF\xBF\xBD y"},           // a lead byte whose next byte is no trail takes only itself
-        {"\x81\x7f", "\xEF\xBF\xBD\x7f"},          // nor does DEL count as a trail
+                      "z"},                              // an unassigned code
+        {"x\x81 y", "x\xEF\xBF\xBD y"},                  // a lead byte whose next byte is no trail takes only itself
+        {"\x81\x7f", "\xEF\xBF\xBD\x7f"},                // nor does DEL count as a trail
         {"\x80\xa0\xfd\xfe\xff", std::string(5 * 3, 0)}, // single bytes without a character
     };
     for (Case c : cases) {
@@ -114,8 +114,8 @@ TEST(Texts, CodePage932BecomesUtf8CharacterByCharacter) {
     }
 }
 
-#define kSlots \
-    " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's automatic numbers 1000 to 1009, " \
+#define kSlots                                                                                                         \
+    " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's automatic numbers 1000 to 1009, "             \
     "oldest first)"
 
 TEST(Arguments, CommandsTheirArgumentsAndErrors) {

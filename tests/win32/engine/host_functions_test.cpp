@@ -63,8 +63,8 @@ TEST_F(DataPresenceQuery, AnswersFromTheStartAndOnceForOtherValues) {
     engineState.markerPresent = 0;
     engineState.firstQueryPending = 1;
     const Case cases[] = {
-        {1, 0, makeIntBlock(0), 1}, {1, 0, nullptr, 1},         {1, 0, makeIntBlock(1), 0},
-        {0, 1, makeIntBlock(0), 0}, {0, 1, makeIntBlock(1), 1}, {0, 1, makeIntBlock(2), 1},
+        {1, 0, makeIntBlock(0), 1}, {1, 0, nullptr, 1},          {1, 0, makeIntBlock(1), 0},
+        {0, 1, makeIntBlock(0), 0}, {0, 1, makeIntBlock(1), 1},  {0, 1, makeIntBlock(2), 1},
         {0, 1, makeIntBlock(2), 0}, {0, 1, makeIntBlock(-7), 0}, {0, 1, makeStringBlock(""), 0},
     };
     for (const Case &c : cases) {

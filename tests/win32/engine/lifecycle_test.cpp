@@ -136,8 +136,10 @@ TEST_F(Lifecycle, StartsInOrderInTheQuietErrorModeAndRestoresItAtTheEnd) {
     restartScript(-1);
     const TraceEntry restartUnloaded[] = {
         {"OXM_StopScript"},
-        {"OXM_RegisterArchive \"DATA9.OXK\""}, {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
-        {"OXM_RegisterArchive \"DATA.OXK\""},  {"OXM_StartScript \"SYSTEM.OXM\""},
+        {"OXM_RegisterArchive \"DATA9.OXK\""},
+        {"OXM_RegisterArchive \"DATA?.OXK\"", TRACE_REPEAT},
+        {"OXM_RegisterArchive \"DATA.OXK\""},
+        {"OXM_StartScript \"SYSTEM.OXM\""},
     };
     CHECK_TRACE(recordedEngineCalls(), restartUnloaded);
 
@@ -195,8 +197,7 @@ TEST_F(Lifecycle, AFailedInitializeRegistersNothingAndStillTearsDown) {
     if (SUCCEEDED(again)) CoUninitialize();
     CoUninitialize();
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 // Every command comes in by the dispatcher: the movie module's two, read by their low word,
@@ -207,13 +208,11 @@ TEST_F(Lifecycle, TheMovieCommandsReachTheMovieModule) {
     movieState.commandRunning = true;
     const ScopeExit end([window] {
         HeldMovieCommand dropped;
-        while (queuePopFront(movieState.heldCommands, &dropped)) {
-        }
+        while (queuePopFront(movieState.heldCommands, &dropped)) {}
         movieState.commandRunning = false;
         DestroyWindow(window);
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
     });
     for (WPARAM other : {WPARAM(CMD_MOVIE_EVENT), WPARAM(0x10000 | CMD_VERSION), WPARAM(0)})
         SendMessageA(window, WM_COMMAND, other, 0);
@@ -240,8 +239,7 @@ TEST_F(Lifecycle, DesktopAFailedStartNeverRestoresADisplayItDidNotChange) {
     const ScopeExit restoreMode([] {
         restoreDesktopMode();
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
     });
     ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     // Full screen stored in the settings (40031, 40010, 40020, 16).

@@ -138,8 +138,8 @@ std::string makeAviClip(const AviClip &clip, const FramePainter &paint) {
         for (int i = 0; i < 4; ++i) w.u16(0);
         w.close(soundHeader);
         const size_t soundFormat = w.open("strf");
-        w.u16(1);         // PCM
-        w.u16(1);         // mono
+        w.u16(1); // PCM
+        w.u16(1); // mono
         w.u32(kSoundRate);
         w.u32(kSoundRate * 2);
         w.u16(2);

@@ -9,11 +9,11 @@ struct Rgb {
 };
 
 struct AviClip {
-    int width = 64;  // a multiple of 4 keeps the rows unpadded
+    int width = 64; // a multiple of 4 keeps the rows unpadded
     int height = 48;
     int frames = 10;
     int framesPerSecond = 10;
-    bool sound = false; // a 22050 Hz mono 16-bit track of the clip's length, silent
+    bool sound = false;       // a 22050 Hz mono 16-bit track of the clip's length, silent
     bool headersOnly = false; // the headers tell of the frames, and no frame's data follows
 };
 

@@ -24,10 +24,8 @@ inline FakeEngineLibrary fakeEngineLibrary() {
     if (!library) return fake;
     fake.registrationCount = fakeEntry<int32_t (*)()>(library, "fakeRegistrationCount");
     fake.registrationId = fakeEntry<int32_t (*)(int32_t)>(library, "fakeRegistrationId");
-    fake.registrationFunction =
-        fakeEntry<HostFunction (*)(int32_t)>(library, "fakeRegistrationFunction");
-    fake.registeredFunction =
-        fakeEntry<HostFunction (*)(int32_t)>(library, "fakeRegisteredFunction");
+    fake.registrationFunction = fakeEntry<HostFunction (*)(int32_t)>(library, "fakeRegistrationFunction");
+    fake.registeredFunction = fakeEntry<HostFunction (*)(int32_t)>(library, "fakeRegisteredFunction");
     fake.forgetRegistrations = fakeEntry<void (*)()>(library, "fakeForgetRegistrations");
     return fake;
 }

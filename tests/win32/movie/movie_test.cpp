@@ -133,7 +133,8 @@ class MovieModule : public ::testing::Test {
         ASSERT_TRUE(withoutMediaObjects());
         clips = std::make_unique<TempFolder>("movie");
         AviClip shortClip; // 64 × 48, 10 frames at 10 fps: one second
-        ASSERT_TRUE(clips->write("SHORT.AVI", makeAviClip(shortClip, quadrantPainter(shortClip, kShortBody, kShortLast))));
+        ASSERT_TRUE(
+            clips->write("SHORT.AVI", makeAviClip(shortClip, quadrantPainter(shortClip, kShortBody, kShortLast))));
         AviClip longClip;
         longClip.frames = 80; // eight seconds: still playing while the test looks
         ASSERT_TRUE(clips->write("LONG.AVI", makeAviClip(longClip, quadrantPainter(longClip, kShortBody, kShortLast))));
@@ -141,13 +142,16 @@ class MovieModule : public ::testing::Test {
         otherClip.width = 32;
         otherClip.height = 32;
         otherClip.frames = 80;
-        ASSERT_TRUE(clips->write("OTHER.AVI", makeAviClip(otherClip, quadrantPainter(otherClip, kOtherBody, kOtherBody))));
+        ASSERT_TRUE(
+            clips->write("OTHER.AVI", makeAviClip(otherClip, quadrantPainter(otherClip, kOtherBody, kOtherBody))));
         AviClip soundClip;
         soundClip.sound = true;
-        ASSERT_TRUE(clips->write("SOUND.AVI", makeAviClip(soundClip, quadrantPainter(soundClip, kShortBody, kShortLast))));
+        ASSERT_TRUE(
+            clips->write("SOUND.AVI", makeAviClip(soundClip, quadrantPainter(soundClip, kShortBody, kShortLast))));
         AviClip emptyClip; // headers and no frame: it renders, and nothing is ever drawn
         emptyClip.headersOnly = true;
-        ASSERT_TRUE(clips->write("EMPTY.AVI", makeAviClip(emptyClip, quadrantPainter(emptyClip, kShortBody, kShortLast))));
+        ASSERT_TRUE(
+            clips->write("EMPTY.AVI", makeAviClip(emptyClip, quadrantPainter(emptyClip, kShortBody, kShortLast))));
         ASSERT_TRUE(clips->write("SOUND.WAV", makeWaveFile(1500)));
         ASSERT_TRUE(clips->write("TEXT.AVI", "This is a text file, not a movie.\r\n"));
     }
@@ -186,7 +190,9 @@ class MovieModule : public ::testing::Test {
     }
 
     // Host function 128 with a request text, on another thread.
-    void playRequest(const std::string &text) { EXPECT_EQ(callOnEngineThread(play, makeStringBlock(text.c_str())), nullptr); }
+    void playRequest(const std::string &text) {
+        EXPECT_EQ(callOnEngineThread(play, makeStringBlock(text.c_str())), nullptr);
+    }
     void stopRequest() { EXPECT_EQ(callOnEngineThread(stop, nullptr), nullptr); }
     int32_t pollRequest() {
         HLOCAL answer = callOnEngineThread(poll, nullptr);
@@ -368,7 +374,7 @@ TEST_F(MovieModule, DefaultRectangleIsTheMainWindowsClientArea) {
         bool throughDispatcher;
         RECT shown; // in the main window's client area; also the stored request's place and size
     } cases[] = {
-        {"0100,0050,0000,0480,", false, {0, 0, 800, 600}},  // before the first movie
+        {"0100,0050,0000,0480,", false, {0, 0, 800, 600}},   // before the first movie
         {"0010,0020,0320,0240,", false, {10, 20, 330, 260}}, // a movie of another size first
         {"0100,0050,0640,-001,", false, {0, 0, 800, 600}},   // a negative height asks for it too
         {"0100,0050,0000,0000,", true, {0, 0, 800, 600}},    // a play through the dispatcher
@@ -577,7 +583,8 @@ TEST_F(MovieModule, PollingOnAnotherThreadWhileMoviesComeAndGo) {
 // Whether the module's state agrees with itself and with the screen once nothing is under way.
 ::testing::AssertionResult settled(HWND movieWindow, int videoWindows) {
     const bool active = movieState.movieActive != 0;
-    if (active != movieGraphExists() || active != (IsWindowVisible(movieWindow) != 0) || videoWindows != (active ? 1 : 0))
+    if (active != movieGraphExists() || active != (IsWindowVisible(movieWindow) != 0) ||
+        videoWindows != (active ? 1 : 0))
         return ::testing::AssertionFailure() << "active " << active << ", graph " << movieGraphExists() << ", shown "
                                              << IsWindowVisible(movieWindow) << ", video windows " << videoWindows;
     const int stray = strayVideoWindows();
@@ -715,7 +722,8 @@ TEST_F(MovieModule, CommandsPostedFromOutsideDuringStartsWaitForThem) {
         BackToBack script{play, request("0000,0000,0320,0240,", clips->file("LONG.AVI")), 0};
         HANDLE threads[2] = {CreateThread(nullptr, 0, postDuringStarts, &poster, 0, nullptr),
                              CreateThread(nullptr, 0, playBackToBack, &script, 0, nullptr)};
-        const bool ended = pumpUntil([&] { return WaitForMultipleObjects(2, threads, TRUE, 0) == WAIT_OBJECT_0; }, 60000);
+        const bool ended =
+            pumpUntil([&] { return WaitForMultipleObjects(2, threads, TRUE, 0) == WAIT_OBJECT_0; }, 60000);
         ASSERT_TRUE(ended) << "after " << script.answered << " answers";
         DWORD code = 0;
         GetExitCodeThread(threads[1], &code);

@@ -213,9 +213,9 @@ class NameEntry : public ::testing::Test {
         if (startupState.mainWindow) DestroyWindow(startupState.mainWindow);
         RECT outer = {0, 0, kScreenWidth, kScreenHeight};
         AdjustWindowRect(&outer, kWindowedStyle, FALSE);
-        startupState.mainWindow =
-            CreateWindowExA(0, "name entry test main", kGameTitle, kWindowedStyle | WS_VISIBLE, x, y, outer.right - outer.left,
-                            outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        startupState.mainWindow = CreateWindowExA(0, "name entry test main", kGameTitle, kWindowedStyle | WS_VISIBLE, x,
+                                                  y, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                                                  nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(startupState.mainWindow, nullptr);
         pumpFor(20);
     }
@@ -295,10 +295,17 @@ TEST_F(NameEntry, WithoutCodePage932ItReadsInEnglishAndTypedNamesReachTheEngine)
         const wchar_t *text;
     };
     const Control controls[] = {
-        {0, kEnglishCaption},   {BTN_OK, L"OK"},       {BTN_CANCEL, L"Cancel"},
-        {EDIT_FAMILY, L"Taro"}, {EDIT_GIVEN, L"??"},   {EDIT_NICK, L"\uFF71\uFF9F"},
-        {50001, L"Family"},     {50002, L"Given"},     {50003, L"Nickname"},
-        {50004, L"Type the hero's names and nickname."}, {50005, L"(3 characters each at most)"},
+        {0, kEnglishCaption},
+        {BTN_OK, L"OK"},
+        {BTN_CANCEL, L"Cancel"},
+        {EDIT_FAMILY, L"Taro"},
+        {EDIT_GIVEN, L"??"},
+        {EDIT_NICK, L"\uFF71\uFF9F"},
+        {50001, L"Family"},
+        {50002, L"Given"},
+        {50003, L"Nickname"},
+        {50004, L"Type the hero's names and nickname."},
+        {50005, L"(3 characters each at most)"},
     };
     std::wstring shown[std::size(controls)];
     LONG labelWidth = 0, fieldWidth = 0;
@@ -317,7 +324,8 @@ TEST_F(NameEntry, WithoutCodePage932ItReadsInEnglishAndTypedNamesReachTheEngine)
         SetDlgItemTextW(dialog, EDIT_FAMILY, L"J\u00FCrgen");
         click(dialog, BTN_OK);
     });
-    for (size_t n = 0; n < std::size(controls); ++n) EXPECT_EQ(shown[n], controls[n].text) << "control " << controls[n].id;
+    for (size_t n = 0; n < std::size(controls); ++n)
+        EXPECT_EQ(shown[n], controls[n].text) << "control " << controls[n].id;
     EXPECT_EQ(labelWidth, fieldWidth) << "the English label takes its field's width";
     // Typed: by rule; left alone: the engine's own bytes, though the field showed "??".
     EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"Jurgen", "太郎", "\xB1\xDF"}));

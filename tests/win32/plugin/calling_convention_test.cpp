@@ -40,7 +40,9 @@ _stackLeft:
 
 namespace {
 
-int32_t arg(const void *pointer) { return int32_t(reinterpret_cast<intptr_t>(pointer)); }
+int32_t arg(const void *pointer) {
+    return int32_t(reinterpret_cast<intptr_t>(pointer));
+}
 
 TEST(CallingConvention, EveryExportRemovesItsArguments) {
     const Plugin &p = plugin();
@@ -82,10 +84,12 @@ TEST(CallingConvention, EveryExportRemovesItsArguments) {
 }
 
 // The same thunk sees a cdecl function leave its arguments, so the check above can fail.
-int32_t __cdecl cdeclTwo(int32_t a, int32_t b) { return a + b; }
+int32_t __cdecl cdeclTwo(int32_t a, int32_t b) {
+    return a + b;
+}
 TEST(CallingConvention, TheMeasureSeesArgumentsLeftByACdeclFunction) {
     const int32_t args[] = {1, 2};
     EXPECT_EQ(stackLeft((const void *)cdeclTwo, 2, args), 8);
 }
 
-}  // namespace
+} // namespace

@@ -182,8 +182,8 @@ TEST_F(Catalogue, LoadRequestsArePostedToTheMainWindow) {
         LPARAM lParam;
     };
     const Case cases[] = {
-        {3, CMD_LOAD_SLOT + 3, 0},  {0, CMD_LOAD_SLOT, 0},      {1000, CMD_LOAD_AUTO + 4, 0},
-        {1001, CMD_LOAD_AUTO + 9, 0}, {10, CMD_TITLE, 1},       {-1, CMD_TITLE, 1},
+        {3, CMD_LOAD_SLOT + 3, 0},    {0, CMD_LOAD_SLOT, 0}, {1000, CMD_LOAD_AUTO + 4, 0},
+        {1001, CMD_LOAD_AUTO + 9, 0}, {10, CMD_TITLE, 1},    {-1, CMD_TITLE, 1},
     };
     for (const Case &c : cases) {
         HLOCAL argument = makeIntBlock(c.n);

@@ -69,9 +69,7 @@ class FileImages : public ::testing::Test {
         startupState.mainWindow = window;
         engineState.engineReady = 1;
     }
-    void TearDown() override {
-        DestroyWindow(window);
-    }
+    void TearDown() override { DestroyWindow(window); }
     SaveFolder folder;
     HWND window = nullptr;
 };

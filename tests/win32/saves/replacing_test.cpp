@@ -413,11 +413,13 @@ TEST_F(KilledSave, TheFilesOfAKilledSaveStayWhole) {
     SetEnvironmentVariableA("VESK_SAVES_CHILD_FOLDER", base.c_str());
     int leftovers = 0;
     for (int round = 0; round < 5; ++round) {
-        std::string command = std::string("\"") + program + "\" --gtest_also_run_disabled_tests --gtest_filter=KilledSave.DISABLED_SavesForever";
+        std::string command = std::string("\"") + program +
+                              "\" --gtest_also_run_disabled_tests --gtest_filter=KilledSave.DISABLED_SavesForever";
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION child{};
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+        ASSERT_TRUE(
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
         // Let it get going, then kill it: in odd rounds as soon as a slot file is being written,
         // in even ones wherever it is.
         for (int i = 0; i < 500 && !fileExistsAt(folder.path("VESK1000.SAV")); ++i) Sleep(10);

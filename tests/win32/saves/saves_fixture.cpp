@@ -150,8 +150,8 @@ std::string SaveFolder::path(const char *name) const {
 }
 
 Bytes readFileBytes(const std::string &path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
     Bytes bytes(GetFileSize(file, nullptr));
     DWORD got = 0;
@@ -202,10 +202,10 @@ std::string localMinute(uint64_t time) {
     FileTimeToLocalFileTime(&utc, &local);
     FileTimeToSystemTime(&local, &parts);
     char text[32];
-    snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u", parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute);
+    snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u", parts.wYear, parts.wMonth, parts.wDay, parts.wHour,
+             parts.wMinute);
     return text;
 }
-
 
 namespace {
 struct EngineWork {
@@ -236,7 +236,8 @@ void onEngineThread(void (*work)(void *), void *context) {
 }
 
 HWND makeTestWindow() {
-    HWND window = CreateWindowExA(0, "STATIC", "saves test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "STATIC", "saves test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
     EXPECT_NE(window, nullptr);
     return window;
 }

@@ -33,9 +33,9 @@ struct FakeEngine {
     int32_t statedLengthDelta = 0; // added to the length the engine states
     Bytes snapshot;                // empty: OXM_GetScreenSnapshot answers null
     std::vector<HandedBlock> handed;
-    std::vector<HLOCAL> givenOut;  // every block handed to the host
-    LONG readyDuringGet = -1;      // engineState.engineReady when the slot variables were asked for
-    int32_t pendingAtStart = -2;   // slotSaveState.pendingSlot when the script was started
+    std::vector<HLOCAL> givenOut; // every block handed to the host
+    LONG readyDuringGet = -1;     // engineState.engineReady when the slot variables were asked for
+    int32_t pendingAtStart = -2;  // slotSaveState.pendingSlot when the script was started
 
     void give(int32_t first, Bytes bytes);
     const Bytes *range(int32_t first);
@@ -45,8 +45,7 @@ extern FakeEngine fake;
 // tests' engine recorder (tests/harness/engine_recorder.h).
 void installFakeEngine();
 // A snapshot whose screen pixel (x, y) from the top-left gets the colour paint gives.
-template <class Paint>
-Bytes makeSnapshot(Paint paint);
+template <class Paint> Bytes makeSnapshot(Paint paint);
 Bytes plainSnapshot(uint8_t blue, uint8_t green, uint8_t red);
 
 // A fresh folder under %TEMP%, made the save folder for the test's life; removed afterwards.
@@ -70,7 +69,6 @@ uint64_t fileTimeOf(int year, int month, int day, int hour, int minute);
 // "YYYY/MM/DD hh:mm" of a file time in local time, as labels show it.
 std::string localMinute(uint64_t time);
 
-
 // Runs work on a thread of its own, as the engine calls host functions, while this thread keeps
 // handling the messages sent to its windows.
 void onEngineThread(void (*work)(void *), void *context);
@@ -80,8 +78,7 @@ HWND makeTestWindow();
 // The WM_COMMAND messages posted to window, as (wParam, lParam), removed from the queue.
 std::vector<std::pair<WPARAM, LPARAM>> postedCommands(HWND window);
 
-template <class Paint>
-Bytes makeSnapshot(Paint paint) {
+template <class Paint> Bytes makeSnapshot(Paint paint) {
     Bytes image(1440054, 0);
     image[0] = 'B';
     image[1] = 'M';

@@ -187,7 +187,8 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
 
     // Fill the rest; then the oldest is replaced, without a question.
     for (int i = 2; i < 10; ++i) EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
-    for (int i = 0; i < 10; ++i) setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
+    for (int i = 0; i < 10; ++i)
+        setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
     setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
     rescanSlotCatalogue();
     EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
@@ -353,8 +354,11 @@ TEST_F(SlotSaves, PendingSlotsThatCannotBeLoadedAnswerMinusOne) {
         int32_t result;
     };
     const Case cases[] = {
-        {"missing", {}, false, false, -1},  {"zero-length", {}, true, false, -1}, {"ten bytes", Bytes(10, 1), true, false, -1},
-        {"header only", Bytes(16, 1), true, false, -1}, {"huge", {}, true, true, -1},
+        {"missing", {}, false, false, -1},
+        {"zero-length", {}, true, false, -1},
+        {"ten bytes", Bytes(10, 1), true, false, -1},
+        {"header only", Bytes(16, 1), true, false, -1},
+        {"huge", {}, true, true, -1},
         {"random bytes", noise, true, false, 0}, // loads as stored: the engine decides what it makes of them
     };
     for (const Case &c : cases) {

@@ -346,11 +346,13 @@ TEST_F(SystemSaves, NothingIsWrittenBeforeALoadDecided) {
 // replace it; the run then goes on as without the file. "VESKSUB.SAV" is replaced only by a run
 // that loaded it or moved it aside, also when the first file is what failed.
 TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
-    Bytes textFirst = scrambledFile([] {
-        Bytes b = integerVariables(300, 0);
-        b[0] = 2;
-        return b;
-    }(), true);
+    Bytes textFirst = scrambledFile(
+        [] {
+            Bytes b = integerVariables(300, 0);
+            b[0] = 2;
+            return b;
+        }(),
+        true);
     struct Case {
         const char *what;
         bool systemFolder;  // a folder named VESKSYS.SAV

@@ -33,7 +33,8 @@ TEST_F(Thumbnails, RedCellCornersMakeAnAllRedPicture) {
     EXPECT_EQ(int32_t(loadU32(file.data() + 22)), 75);
     EXPECT_EQ(loadU32(file.data() + 2), 1440054u) << "the snapshot's other header fields stay";
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 18), Bytes(fake.snapshot.begin(), fake.snapshot.begin() + 18));
-    EXPECT_EQ(Bytes(file.begin() + 26, file.begin() + 54), Bytes(fake.snapshot.begin() + 26, fake.snapshot.begin() + 54));
+    EXPECT_EQ(Bytes(file.begin() + 26, file.begin() + 54),
+              Bytes(fake.snapshot.begin() + 26, fake.snapshot.begin() + 54));
     for (size_t i = 54; i < file.size(); i += 3) {
         ASSERT_EQ(file[i], 0) << i;
         ASSERT_EQ(file[i + 1], 0) << i;

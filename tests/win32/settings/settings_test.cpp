@@ -28,12 +28,14 @@ std::string statusLine(uint32_t status) {
 }
 
 class Settings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { game = makeTestGame("settings"); }
     void TearDown() override { endTestGame(game); }
     std::string file() const { return game.folder + "VESK.ID"; }
     std::string stored() const { return readFileBytes(file()); }
-    static std::string values(int32_t a, int32_t b, int32_t c, int32_t d) { return le32(a) + le32(b) + le32(c) + le32(d); }
+    static std::string values(int32_t a, int32_t b, int32_t c, int32_t d) {
+        return le32(a) + le32(b) + le32(c) + le32(d);
+    }
     TestGame game;
 };
 
@@ -157,7 +159,8 @@ TEST_F(Settings, OptionCommandsWhileTheEngineIsBusyChangeNothing) {
     const uint32_t status = settingsState.SoundStatus;
     clearRecordedEngineCalls();
     engineState.engineReady = 0;
-    for (int32_t command : {CMD_BGM_OFF, CMD_BGM_ON, CMD_VOICE_2, CMD_VOICE_3}) DispatchCommand(game.window, WPARAM(command), 0);
+    for (int32_t command : {CMD_BGM_OFF, CMD_BGM_ON, CMD_VOICE_2, CMD_VOICE_3})
+        DispatchCommand(game.window, WPARAM(command), 0);
     EXPECT_EQ(settingsState.bgmMode, CMD_BGM_ON);
     EXPECT_EQ(settingsState.voiceMode, CMD_VOICE_1);
     EXPECT_EQ(settingsState.SoundStatus, status);
@@ -243,8 +246,8 @@ TEST_F(Settings, DepthRequestPostsOnlyAChangeAndAnswersNothing) {
         bool posts;
     };
     const Case cases[] = {
-        {16, makeIntBlock(32), true},  {32, makeIntBlock(16), true}, {16, makeIntBlock(16), false},
-        {32, makeIntBlock(32), false}, {16, makeIntBlock(24), false}, {16, nullptr, false},
+        {16, makeIntBlock(32), true},       {32, makeIntBlock(16), true},  {16, makeIntBlock(16), false},
+        {32, makeIntBlock(32), false},      {16, makeIntBlock(24), false}, {16, nullptr, false},
         {16, makeStringBlock("32"), false},
     };
     for (const Case &c : cases) {

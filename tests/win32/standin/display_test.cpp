@@ -36,7 +36,9 @@ class Display : public EngineTest {
     }
 };
 
-uint32_t le32(const Bytes &b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+uint32_t le32(const Bytes &b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
 
 TEST_F(Display, SnapshotIsABottomUpBmpOfThePicture) {
     Bytes before = snapshot();
@@ -53,12 +55,12 @@ TEST_F(Display, SnapshotIsABottomUpBmpOfThePicture) {
         int width; // 2 or 4 bytes
         uint32_t value;
     } header[] = {
-        {0, 2, 0x4D42}, {2, 4, 1440054}, {6, 4, 0},  {10, 4, 54},     {14, 4, 40}, {18, 4, 800},
-        {22, 4, 600},   {26, 2, 1},      {28, 2, 24}, {30, 4, 0}, {34, 4, 1440000},
+        {0, 2, 0x4D42}, {2, 4, 1440054}, {6, 4, 0},   {10, 4, 54}, {14, 4, 40},      {18, 4, 800},
+        {22, 4, 600},   {26, 2, 1},      {28, 2, 24}, {30, 4, 0},  {34, 4, 1440000},
     };
     for (const auto &field : header) {
-        uint32_t value = field.width == 2 ? uint32_t(bmp[field.offset] | bmp[field.offset + 1] << 8)
-                                          : le32(bmp, field.offset);
+        uint32_t value =
+            field.width == 2 ? uint32_t(bmp[field.offset] | bmp[field.offset + 1] << 8) : le32(bmp, field.offset);
         EXPECT_EQ(value, field.value) << "header offset " << field.offset;
     }
     EXPECT_EQ(at(bmp, 0, 0), (Pixel{0, 255, 0}));
@@ -103,7 +105,8 @@ TEST_F(Display, ForwardedMessagesAreTraced) {
 }
 
 TEST_F(Display, JapaneseTextDrawsInsideItsPlace) {
-    runScript("fill 0 0 0\ntext 100 100 32 255 255 255 \"日本語の表示\"\nset v3 \"テキスト\"\ntext 100 300 24 0 255 0 v3\n");
+    runScript(
+        "fill 0 0 0\ntext 100 100 32 255 255 255 \"日本語の表示\"\nset v3 \"テキスト\"\ntext 100 300 24 0 255 0 v3\n");
     Bytes bmp = snapshot();
     ASSERT_EQ(bmp.size(), 1440054u);
     int white = 0, green = 0, elsewhere = 0;
@@ -125,7 +128,7 @@ TEST_F(Display, JapaneseTextDrawsInsideItsPlace) {
 
 // A 24-bit BMP of 3 x 2 pixels, rows padded to 12 bytes, bottom row first.
 std::string smallBmp() {
-    const uint8_t bottom[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};     // red, green, blue
+    const uint8_t bottom[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};        // red, green, blue
     const uint8_t top[12] = {255, 255, 255, 0, 255, 255, 128, 128, 128, 0, 0, 0}; // white, yellow, grey
     Bytes file(54, 0);
     auto put = [&](size_t at, uint32_t value, int width) {

@@ -44,13 +44,11 @@ bool loadEngine() {
            bindOne("OXM_GetExternalVariables", oxm.getExternalVariables) &&
            bindOne("OXM_GetScreenSnapshot", oxm.getScreenSnapshot) && bindOne("OXM_Suspend", oxm.suspend) &&
            bindOne("OXM_Resume", oxm.resume) && bindOne("OXM_StopScript", oxm.stopScript) &&
-           bindOne("OXM_StartScript", oxm.startScript) &&
-           bindOne("OXM_ChangeDisplayStatus", oxm.changeDisplayStatus) &&
-           bindOne("OXM_ChangeSoundStatus", oxm.changeSoundStatus) &&
-           bindOne("OXM_GetDLLVersion", oxm.getDLLVersion) && bindOne("OXM_Initialize", oxm.initialize) &&
-           bindOne("OXM_Finalize", oxm.finalize) && bindOne("OXM_SetSearchPath", oxm.setSearchPath) &&
-           bindOne("OXM_SetCdromDrive", oxm.setCdromDrive) && bindOne("OXM_RegisterArchive", oxm.registerArchive) &&
-           bindOne("OXM_RegisterFunction", oxm.registerFunction);
+           bindOne("OXM_StartScript", oxm.startScript) && bindOne("OXM_ChangeDisplayStatus", oxm.changeDisplayStatus) &&
+           bindOne("OXM_ChangeSoundStatus", oxm.changeSoundStatus) && bindOne("OXM_GetDLLVersion", oxm.getDLLVersion) &&
+           bindOne("OXM_Initialize", oxm.initialize) && bindOne("OXM_Finalize", oxm.finalize) &&
+           bindOne("OXM_SetSearchPath", oxm.setSearchPath) && bindOne("OXM_SetCdromDrive", oxm.setCdromDrive) &&
+           bindOne("OXM_RegisterArchive", oxm.registerArchive) && bindOne("OXM_RegisterFunction", oxm.registerFunction);
 }
 
 void writeFile(const std::string &path, const std::string &bytes) {
@@ -111,9 +109,13 @@ HWND EngineTest::initialize() {
     return display;
 }
 
-std::vector<std::string> EngineTest::trace() const { return readTrace(tracePath); }
+std::vector<std::string> EngineTest::trace() const {
+    return readTrace(tracePath);
+}
 
-void EngineTest::clearTrace() { DeleteFileA(tracePath.c_str()); }
+void EngineTest::clearTrace() {
+    DeleteFileA(tracePath.c_str());
+}
 
 std::vector<std::string> EngineTest::waitTrace(const char *pattern, DWORD timeoutMs) {
     DWORD start = GetTickCount();

@@ -29,7 +29,9 @@ void note(const char *format, ...) {
 
 extern "C" {
 
-const char *__stdcall FAKE_Calls() { return calls.c_str(); }
+const char *__stdcall FAKE_Calls() {
+    return calls.c_str();
+}
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_GetPluginInfo(PluginInfo *record) {
     note("GetPluginInfo");
@@ -52,7 +54,9 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Initialize(int32_t count, int32_t size) {
     return 0;
 }
 
-void OXMPLUGIN_CALL OXMPLUGIN_wave_Finalize() { note("Finalize"); }
+void OXMPLUGIN_CALL OXMPLUGIN_wave_Finalize() {
+    note("Finalize");
+}
 
 int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_SetFileFunctions(const FileFunctions *record) {
     int entries = record ? !!record->open + !!record->close + !!record->read + !!record->seek : 0;

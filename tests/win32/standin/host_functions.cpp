@@ -69,7 +69,9 @@ HLOCAL __cdecl keeps(HLOCAL argument) {
     return nullptr;
 }
 
-HLOCAL __cdecl returnsArgument(HLOCAL argument) { return argument; }
+HLOCAL __cdecl returnsArgument(HLOCAL argument) {
+    return argument;
+}
 
 HLOCAL __cdecl nothing(HLOCAL argument) {
     release(argument);
@@ -150,9 +152,12 @@ void registerTestFunctions() {
         int32_t id;
         HostFunction function;
     } table[] = {
-        {ID_PLUS_ONE, plusOne}, {ID_ECHO, echo}, {ID_KEEPS, keeps}, {ID_RETURNS_ARGUMENT, returnsArgument},
-        {ID_NOTHING, nothing}, {ID_BAD_RESULT, badResult}, {ID_SENDS, sends}, {ID_COUNTER, counter},
-        {ID_RECORDS, records}, {ID_SUSPENDS, suspends}, {ID_STOPS, stops},
+        {ID_PLUS_ONE, plusOne}, {ID_ECHO, echo},
+        {ID_KEEPS, keeps},      {ID_RETURNS_ARGUMENT, returnsArgument},
+        {ID_NOTHING, nothing},  {ID_BAD_RESULT, badResult},
+        {ID_SENDS, sends},      {ID_COUNTER, counter},
+        {ID_RECORDS, records},  {ID_SUSPENDS, suspends},
+        {ID_STOPS, stops},
     };
     for (const auto &entry : table) oxm.registerFunction(entry.function, entry.id);
 }

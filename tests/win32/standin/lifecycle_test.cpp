@@ -10,10 +10,22 @@ namespace {
 TEST(Exports, AllSixteenUnderPlainNamesOnly) {
     ASSERT_TRUE(loadEngine());
     static const char *const names[] = {
-        "OXM_SetExternalVariables", "OXM_GetExternalVariables", "OXM_GetScreenSnapshot", "OXM_Suspend",
-        "OXM_Resume", "OXM_StopScript", "OXM_StartScript", "OXM_ChangeDisplayStatus", "OXM_ChangeSoundStatus",
-        "OXM_GetDLLVersion", "OXM_Initialize", "OXM_Finalize", "OXM_SetSearchPath", "OXM_SetCdromDrive",
-        "OXM_RegisterArchive", "OXM_RegisterFunction",
+        "OXM_SetExternalVariables",
+        "OXM_GetExternalVariables",
+        "OXM_GetScreenSnapshot",
+        "OXM_Suspend",
+        "OXM_Resume",
+        "OXM_StopScript",
+        "OXM_StartScript",
+        "OXM_ChangeDisplayStatus",
+        "OXM_ChangeSoundStatus",
+        "OXM_GetDLLVersion",
+        "OXM_Initialize",
+        "OXM_Finalize",
+        "OXM_SetSearchPath",
+        "OXM_SetCdromDrive",
+        "OXM_RegisterArchive",
+        "OXM_RegisterFunction",
     };
     for (const char *name : names) EXPECT_NE(GetProcAddress(oxm.module, name), nullptr) << name;
     EXPECT_EQ(GetProcAddress(oxm.module, "OXM_RegisterFunction@8"), nullptr);
@@ -130,12 +142,9 @@ TEST_F(Lifecycle, StartReturnsWhileTheScriptWaitsAndStopEndsTheWait) {
     waitTrace("trace waiting");
     oxm.stopScript();
     static const TraceEntry expected[] = {
-        {"OXM_Initialize *"},
-        {"OXM_StartScript \"T.OXM\""},
-        {"script start \"T.OXM\" 3"},
-        {"trace waiting"},
-        {"OXM_StopScript"},
-        {"script stop"},
+        {"OXM_Initialize *"},         {"OXM_StartScript \"T.OXM\""},
+        {"script start \"T.OXM\" 3"}, {"trace waiting"},
+        {"OXM_StopScript"},           {"script stop"},
     };
     CHECK_TRACE(trace(), expected);
 }

@@ -38,7 +38,8 @@ const auto *copy = ::testing::AddGlobalTestEnvironment(new EngineCopy);
 std::vector<std::string> fakeCalls() {
     HMODULE fake = GetModuleHandleA("oxvorbis.dll");
     if (!fake) return {};
-    auto calls = reinterpret_cast<const char *(__stdcall *)()>(reinterpret_cast<void *>(GetProcAddress(fake, "FAKE_Calls")));
+    auto calls =
+        reinterpret_cast<const char *(__stdcall *)()>(reinterpret_cast<void *>(GetProcAddress(fake, "FAKE_Calls")));
     std::vector<std::string> lines;
     std::string text = calls ? calls() : "";
     for (size_t at = 0; at < text.size();) {
@@ -70,18 +71,12 @@ TEST_F(PluginOrder, DescribedInitialisedGivenTheEngineFilesThenOpenedReadClosedA
     oxm.finalize();
     calls.push_back(GetModuleHandleA("oxvorbis.dll") ? "still loaded" : "unloaded");
     static const TraceEntry order[] = {
-        {"GetPluginInfo"},
-        {"GetSupportedExtensions *"},
-        {"Initialize 4 4096"},
-        {"SetFileFunctions 4"},
-        {"Open S.OGG 0"},
-        {"GetFileInfo 0"},
-        {"Read 0 65536"},
-        {"Read 0 65536"},
-        {"Read 0 65536"},
-        {"Close 0"},
-        {"Open NONE.OGG 0"},
-        {"unloaded"},
+        {"GetPluginInfo"},     {"GetSupportedExtensions *"},
+        {"Initialize 4 4096"}, {"SetFileFunctions 4"},
+        {"Open S.OGG 0"},      {"GetFileInfo 0"},
+        {"Read 0 65536"},      {"Read 0 65536"},
+        {"Read 0 65536"},      {"Close 0"},
+        {"Open NONE.OGG 0"},   {"unloaded"},
     };
     CHECK_TRACE(calls, order);
 }

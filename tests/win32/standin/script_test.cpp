@@ -26,17 +26,16 @@ class Script : public EngineTest {
 };
 
 TEST_F(Script, HostCallsShowArgumentResultAndWhetherTheArgumentWasReleased) {
-    std::vector<std::string> lines = runScript(
-        "set v4 \"keep\"\nset v5 \"keep\"\nset v6 \"keep\"\n"
-        "call 1 41 -> v0\n"
-        "call 2 \"abc\" -> v1\n"
-        "call 2 -> v2\n"
-        "call 3 5 -> v4\n"
-        "call 4 \"same\" -> v3\n"
-        "call 5 v0 -> v5\n"
-        "call 6 1 -> v6\n"
-        "call 99 1 -> v6\n"
-        "trace v0 v1 v2 v3 v4 v5 v6\n");
+    std::vector<std::string> lines = runScript("set v4 \"keep\"\nset v5 \"keep\"\nset v6 \"keep\"\n"
+                                               "call 1 41 -> v0\n"
+                                               "call 2 \"abc\" -> v1\n"
+                                               "call 2 -> v2\n"
+                                               "call 3 5 -> v4\n"
+                                               "call 4 \"same\" -> v3\n"
+                                               "call 5 v0 -> v5\n"
+                                               "call 6 1 -> v6\n"
+                                               "call 99 1 -> v6\n"
+                                               "trace v0 v1 v2 v3 v4 v5 v6\n");
     static const TraceEntry expected[] = {
         {"call 1 int 41 -> int 42 freed"},
         {"call 2 str \"abc\" -> str \"got abc\" freed"},
@@ -84,36 +83,33 @@ TEST_F(Script, ArgumentBlocksAreMovableUnlockedValueBlocks) {
 TEST_F(Script, ValuesArithmeticComparisonsAndJumps) {
     oxm.changeSoundStatus(0x10000003);
     oxm.changeDisplayStatus(0x1000);
-    std::vector<std::string> lines = runScript(
-        "# a comment\n"
-        "set v0 0\n"
-        "set v1 1\n"
-        "label loop\n"
-        "  add v0 1\n"
-        "\tmul v1 2\n"
-        "if v0 < 10 goto loop\n"
-        "trace v0 v1\n"
-        "set v2 7\nsub v2 10\ndiv v2 2\nset v3 -7\nmod v3 3\nset v4 0x7FFFFFFF\nadd v4 1\n"
-        "trace v2 v3 v4\n"
-        "set v5 \"abc\"\n"
-        "if v5 == \"abc\" goto same\ntrace wrong 1\nlabel same\n"
-        "if v5 < \"abd\" goto less\ntrace wrong 2\nlabel less\n"
-        "if v5 != 3 goto mixed\ntrace wrong 3\nlabel mixed\n"
-        "if v0 >= 11 goto wrong\nif v0 > 10 goto wrong\nif v0 <= 9 goto wrong\n"
-        "set v6 \"n=\"\nappend v6 42\nset v7 v6\n"
-        "trace v7 word \"two  words\" -5 0x10\n"
-        "status sound -> v8\nstatus display -> v9\ntrace v8 v9\n"
-        "goto skip\n"
-        "label wrong\n"
-        "trace wrong 4\n"
-        "label skip\n"
-        "end\n"
-        "trace wrong 5\n");
+    std::vector<std::string> lines =
+        runScript("# a comment\n"
+                  "set v0 0\n"
+                  "set v1 1\n"
+                  "label loop\n"
+                  "  add v0 1\n"
+                  "\tmul v1 2\n"
+                  "if v0 < 10 goto loop\n"
+                  "trace v0 v1\n"
+                  "set v2 7\nsub v2 10\ndiv v2 2\nset v3 -7\nmod v3 3\nset v4 0x7FFFFFFF\nadd v4 1\n"
+                  "trace v2 v3 v4\n"
+                  "set v5 \"abc\"\n"
+                  "if v5 == \"abc\" goto same\ntrace wrong 1\nlabel same\n"
+                  "if v5 < \"abd\" goto less\ntrace wrong 2\nlabel less\n"
+                  "if v5 != 3 goto mixed\ntrace wrong 3\nlabel mixed\n"
+                  "if v0 >= 11 goto wrong\nif v0 > 10 goto wrong\nif v0 <= 9 goto wrong\n"
+                  "set v6 \"n=\"\nappend v6 42\nset v7 v6\n"
+                  "trace v7 word \"two  words\" -5 0x10\n"
+                  "status sound -> v8\nstatus display -> v9\ntrace v8 v9\n"
+                  "goto skip\n"
+                  "label wrong\n"
+                  "trace wrong 4\n"
+                  "label skip\n"
+                  "end\n"
+                  "trace wrong 5\n");
     static const TraceEntry expected[] = {
-        {"trace 10 1024"},
-        {"trace -1 -1 -2147483648"},
-        {"trace n=42 word two  words -5 16"},
-        {"trace 268435459 4096"},
+        {"trace 10 1024"}, {"trace -1 -1 -2147483648"}, {"trace n=42 word two  words -5 16"}, {"trace 268435459 4096"},
         {"script end"},
     };
     CHECK_TRACE(traceFrom(lines, "trace *"), expected);

@@ -104,10 +104,7 @@ TEST_F(Sound, FilesThatAreNoOggGiveMinusOne) {
     writeFile(folder + "\\TEXT.OGG", std::string(5000, 'x'));
     std::vector<std::string> lines = runScript("play \"NONE.OGG\" -> v0\nplay \"TEXT.OGG\" -> v1\ntrace v0 v1\n");
     static const TraceEntry expected[] = {
-        {"plugin *"},
-        {"sound \"NONE.OGG\" failed open"},
-        {"sound \"TEXT.OGG\" failed open"},
-        {"trace -1 -1"},
+        {"plugin *"},   {"sound \"NONE.OGG\" failed open"}, {"sound \"TEXT.OGG\" failed open"}, {"trace -1 -1"},
         {"script end"},
     };
     CHECK_TRACE(traceFrom(lines, "plugin *"), expected);

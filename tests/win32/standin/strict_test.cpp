@@ -40,7 +40,9 @@ uint64_t seedForFirstCall(uint32_t run, bool onWorker) {
     return seed;
 }
 
-std::string runWords(uint32_t run) { return " run " + std::to_string(run); }
+std::string runWords(uint32_t run) {
+    return " run " + std::to_string(run);
+}
 
 // The run number in the line that matches pattern and ends with " run <r>" (0: none).
 uint32_t runIn(const std::vector<std::string> &lines, const char *pattern) {
@@ -52,10 +54,13 @@ uint32_t runIn(const std::vector<std::string> &lines, const char *pattern) {
     return 0;
 }
 
-std::vector<std::string> faults(const std::vector<std::string> &lines) { return traceWhere(lines, "strict fault: "); }
+std::vector<std::string> faults(const std::vector<std::string> &lines) {
+    return traceWhere(lines, "strict fault: ");
+}
 
 // The lines that begin with any of the prefixes, in order.
-std::vector<std::string> linesWith(const std::vector<std::string> &lines, std::initializer_list<const char *> prefixes) {
+std::vector<std::string> linesWith(const std::vector<std::string> &lines,
+                                   std::initializer_list<const char *> prefixes) {
     std::vector<std::string> kept;
     for (const std::string &line : lines)
         for (const char *prefix : prefixes)
@@ -74,7 +79,8 @@ struct Expect {
     unsigned flags;
 };
 
-void checkLines(const char *file, int line, const std::vector<std::string> &lines, const std::vector<Expect> &expected) {
+void checkLines(const char *file, int line, const std::vector<std::string> &lines,
+                const std::vector<Expect> &expected) {
     std::vector<TraceEntry> table;
     for (const Expect &entry : expected) table.push_back({entry.pattern.c_str(), entry.flags});
     checkTraceTable(file, line, lines, table);
@@ -339,8 +345,8 @@ TEST_F(Strict, ADelayHoldsAStatementAndAStopEndsTheDelay) {
     oxm.stopScript();
     std::vector<std::string> lines = trace();
     std::string r = runWords(run);
-    CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 1" + r, "OXM_StopScript",
-                        "script stop" + r});
+    CHECK_LINES(lines,
+                {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 1" + r, "OXM_StopScript", "script stop" + r});
 }
 
 // A loop of 40 calls of ID_THREADS, each with its index.
@@ -358,8 +364,8 @@ std::vector<std::string> threadWords(const std::vector<std::string> &lines, uint
         int index = -1;
         unsigned got = 0;
         char word[16] = {};
-        if (sscanf(line.c_str(), "call 12 int %d -> none freed run %u on %15s", &index, &got, word) == 3 && got == run &&
-            index >= 0 && index < 40)
+        if (sscanf(line.c_str(), "call 12 int %d -> none freed run %u on %15s", &index, &got, word) == 3 &&
+            got == run && index >= 0 && index < 40)
             words[size_t(index)] = word;
     }
     return words;
@@ -417,9 +423,9 @@ TEST_F(Strict, StopFromAHostFunctionOnEitherThreadOnlyAsks) {
         uint32_t run = runIn(lines, "script start \"T.OXM\" 2 run *");
         ASSERT_NE(run, 0u);
         std::string r = runWords(run);
-        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 2" + r, "OXM_StopScript",
-                            "call 11 none -> none noarg" + r + (onWorker ? " on worker" : " on script"),
-                            "script stop" + r});
+        CHECK_LINES(lines,
+                    {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 2" + r, "OXM_StopScript",
+                     "call 11 none -> none noarg" + r + (onWorker ? " on worker" : " on script"), "script stop" + r});
         oxm.finalize();
     }
 }
@@ -444,9 +450,12 @@ TEST_F(Strict, AStopWaitsForACallInProgressOnEitherThread) {
         uint32_t run = runIn(lines, "script start \"T.OXM\" 3 run *");
         ASSERT_NE(run, 0u);
         std::string r = runWords(run);
-        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 3" + r, "OXM_StopScript",
+        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"",
+                            "script start \"T.OXM\" 3" + r,
+                            "OXM_StopScript",
                             "call 14 none -> none noarg" + r + (onWorker ? " on worker" : " on script"),
-                            {"call 5 none -> none noarg" + r + " on *", TRACE_REPEAT}, "script stop" + r});
+                            {"call 5 none -> none noarg" + r + " on *", TRACE_REPEAT},
+                            "script stop" + r});
         oxm.finalize();
     }
 }
@@ -508,10 +517,13 @@ TEST_F(Strict, StopWhileAHostFunctionShowsABoxOnEitherEngineThreadIsAFault) {
         uint32_t run = runIn(lines, "script start \"T.OXM\" 3 run *");
         ASSERT_NE(run, 0u);
         std::string r = runWords(run);
-        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"", "script start \"T.OXM\" 3" + r, "OXM_StopScript",
+        CHECK_LINES(lines, {"OXM_StartScript \"T.OXM\"",
+                            "script start \"T.OXM\" 3" + r,
+                            "OXM_StopScript",
                             "strict fault: OXM_StopScript while a box or dialog is open: \"エンジンの箱\"",
                             "call 13 str \"エンジンの箱\" -> none freed" + r + (onWorker ? " on worker" : " on script"),
-                            {"call 5 none -> none noarg" + r + " on *", TRACE_REPEAT}, "script stop" + r});
+                            {"call 5 none -> none noarg" + r + " on *", TRACE_REPEAT},
+                            "script stop" + r});
         oxm.finalize();
     }
 }
@@ -604,7 +616,8 @@ TEST_F(Strict, OperationsBeforeAnyInitialiseAreFaults) {
     HMODULE fresh = LoadLibraryA(copy.c_str());
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(fresh, oxm.module);
-    auto getVersion = reinterpret_cast<OxmGetDLLVersion>(reinterpret_cast<void *>(GetProcAddress(fresh, "OXM_GetDLLVersion")));
+    auto getVersion =
+        reinterpret_cast<OxmGetDLLVersion>(reinterpret_cast<void *>(GetProcAddress(fresh, "OXM_GetDLLVersion")));
     auto suspend = reinterpret_cast<OxmNoArgument>(reinterpret_cast<void *>(GetProcAddress(fresh, "OXM_Suspend")));
     ASSERT_NE(getVersion, nullptr);
     ASSERT_NE(suspend, nullptr);

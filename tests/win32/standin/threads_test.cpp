@@ -75,11 +75,7 @@ TEST_F(Threads, StartingAnotherScriptStopsTheRunningOne) {
     startScript("trace second\n", "B.OXM");
     waitTrace("script end");
     static const TraceEntry expected[] = {
-        {"trace first"},
-        {"OXM_StartScript \"B.OXM\""},
-        {"script stop"},
-        {"script start \"B.OXM\" 1"},
-        {"trace second"},
+        {"trace first"}, {"OXM_StartScript \"B.OXM\""}, {"script stop"}, {"script start \"B.OXM\" 1"}, {"trace second"},
         {"script end"},
     };
     CHECK_TRACE(traceFrom(trace(), "trace first"), expected);

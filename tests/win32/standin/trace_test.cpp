@@ -71,8 +71,9 @@ TEST(TraceCompare, AFailureIsReportedAtTheCheckWithTheLinesSeen) {
     EXPECT_TRUE(failure.nonfatally_failed());
     EXPECT_EQ(failure.line_number(), line);
     EXPECT_NE(std::string(failure.file_name()).find("trace_test.cpp"), std::string::npos);
-    EXPECT_NE(std::string(failure.message()).find("entry 1 of 2 expected \"script stop\", line 1 of 2 is \"script end\""),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(failure.message()).find("entry 1 of 2 expected \"script stop\", line 1 of 2 is \"script end\""),
+        std::string::npos)
         << failure.message();
     EXPECT_NE(std::string(failure.message()).find("  0: OXM_Finalize"), std::string::npos);
 }

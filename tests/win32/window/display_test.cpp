@@ -55,7 +55,7 @@ TEST_F(DisplayModes, ChangeToTheGamesSizeAndRestore) {
 }
 
 class FullScreen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         requireDesktop();
         game = makeTestGame("display");

@@ -215,4 +215,3 @@ std::string le32(int32_t value) {
     for (int i = 0; i < 4; ++i) bytes[i] = char(uint32_t(value) >> (8 * i));
     return bytes;
 }
-

@@ -36,9 +36,9 @@ void clearEngineMessages();
 HMENU makeTestMenu();
 bool isChecked(UINT command);
 
-// Puts the host's state back (resetHostProcess), fills `engine` with the fake, makes a save folder and a main window in windowed mode
-// (startupState.mainWindow, displayState.mainMenu, displayState.menuBarShown, engineState.engineWindow, engineState.engineReady 1, the options at their
-// defaults). The window is shown at the windowed placement.
+// Puts the host's state back (resetHostProcess), fills `engine` with the fake, makes a save folder and a main window in
+// windowed mode (startupState.mainWindow, displayState.mainMenu, displayState.menuBarShown, engineState.engineWindow,
+// engineState.engineReady 1, the options at their defaults). The window is shown at the windowed placement.
 struct TestGame {
     HWND window = nullptr;
     std::string folder; // the save folder, ends in a backslash
@@ -55,4 +55,3 @@ bool moveCursorTo(HWND window, int32_t y);
 std::string readFileBytes(const std::string &path); // empty when missing
 void writeFileBytes(const std::string &path, const std::string &bytes);
 std::string le32(int32_t value);
-

@@ -18,7 +18,7 @@
 namespace {
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { game = makeTestGame("window"); }
     void TearDown() override { endTestGame(game); }
     TestGame game;
@@ -157,13 +157,15 @@ TEST_F(MainWindow, VersionBoxShowsBothVersions) {
     const auto boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "バージョン情報");
-    EXPECT_EQ(boxes[0].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 3.14.15.926\n試験用エンジン");
+    EXPECT_EQ(boxes[0].text,
+              "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 3.14.15.926\n試験用エンジン");
 
     // A text that fills the record to its end is shown up to there, never past it.
     memset(fakeVersionRecord + 16, 'z', sizeof fakeVersionRecord - 16);
     DispatchCommand(game.window, CMD_VERSION, 0);
     ASSERT_EQ(watcher.boxes().size(), 2u);
-    EXPECT_EQ(watcher.boxes()[1].text, "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 3.14.15.926\n" + std::string(112, 'z'));
+    EXPECT_EQ(watcher.boxes()[1].text,
+              "Zovanna!\nVersion " VESK_PROJECT_VERSION "\n\nOXM.DLL\nVersion 3.14.15.926\n" + std::string(112, 'z'));
 }
 
 struct WindowState {
@@ -197,8 +199,8 @@ TEST_F(MainWindow, CommandsWithoutActionChangeNothing) {
     BoxWatcher watcher(answerOk);
     // 40032, 40600, 40601, and a high word of 1 on commands of the table, which the movie
     // module ignores.
-    const WPARAM commands[] = {40032, 40600, 40601, 0x10000 | 40001, 0x10000 | 40031, 0x10000 | 40400,
-                               0x10000 | 40300, 0x10000 | 40010};
+    const WPARAM commands[] = {40032,           40600,           40601,           0x10000 | 40001,
+                               0x10000 | 40031, 0x10000 | 40400, 0x10000 | 40300, 0x10000 | 40010};
     for (WPARAM command : commands) {
         EXPECT_EQ(SendMessageA(game.window, WM_COMMAND, command, 0), 0) << command;
         pumpMessages(30);

@@ -255,6 +255,14 @@ LPARAM nextCallToken() {
     // Never 0 (no host call) and unlike the small numbers a sender might give.
     return LPARAM(0x4D000000 | (InterlockedIncrement(&counter) & 0x00FFFFFF));
 }
+
+// A host call's command, with the token that tells it from other senders' while it is sent.
+void sendHostCallCommand(int32_t command) {
+    const LPARAM token = nextCallToken();
+    InterlockedExchange(&movieState.callToken, LONG(token));
+    sendMovieCommand(command, token);
+    InterlockedExchange(&movieState.callToken, 0);
+}
 } // namespace
 
 HLOCAL __cdecl moviePlayRequest(HLOCAL argument) {
@@ -264,10 +272,7 @@ HLOCAL __cdecl moviePlayRequest(HLOCAL argument) {
     // A refused request (too short, or a path too long for the field) asks for nothing.
     if (request.present && parseMovieRequest(request.text, &parsed)) {
         movieState.callRequest = parsed;
-        const LPARAM token = nextCallToken();
-        InterlockedExchange(&movieState.callToken, LONG(token));
-        sendMovieCommand(CMD_MOVIE_PLAY, token);
-        InterlockedExchange(&movieState.callToken, 0);
+        sendHostCallCommand(CMD_MOVIE_PLAY);
     }
     leaveMovieCall(entered);
     return nullptr;
@@ -276,10 +281,7 @@ HLOCAL __cdecl moviePlayRequest(HLOCAL argument) {
 HLOCAL __cdecl movieStopRequest(HLOCAL argument) {
     freeBlock(argument);
     const bool entered = enterMovieCall();
-    const LPARAM token = nextCallToken();
-    InterlockedExchange(&movieState.callToken, LONG(token));
-    sendMovieCommand(CMD_MOVIE_STOP, token);
-    InterlockedExchange(&movieState.callToken, 0);
+    sendHostCallCommand(CMD_MOVIE_STOP);
     leaveMovieCall(entered);
     return nullptr;
 }

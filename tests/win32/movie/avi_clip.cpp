@@ -51,6 +51,16 @@ std::string frameBytes(const AviClip &clip, const FramePainter &paint, int frame
     return rows;
 }
 
+// The sound's format record: 16-bit PCM, mono, at kSoundRate.
+void writeSoundFormat(Writer &w) {
+    w.u16(1); // PCM
+    w.u16(1); // mono
+    w.u32(kSoundRate);
+    w.u32(kSoundRate * 2);
+    w.u16(2);
+    w.u16(16);
+}
+
 struct IndexEntry {
     const char *code;
     uint32_t offset;
@@ -138,13 +148,8 @@ std::string makeAviClip(const AviClip &clip, const FramePainter &paint) {
         for (int i = 0; i < 4; ++i) w.u16(0);
         w.close(soundHeader);
         const size_t soundFormat = w.open("strf");
-        w.u16(1); // PCM
-        w.u16(1); // mono
-        w.u32(kSoundRate);
-        w.u32(kSoundRate * 2);
-        w.u16(2);
-        w.u16(16);
-        w.u16(0);
+        writeSoundFormat(w);
+        w.u16(0); // no extra bytes
         w.close(soundFormat);
         w.close(soundList);
     }
@@ -196,12 +201,7 @@ std::string makeWaveFile(int milliseconds) {
     const size_t riff = w.open("RIFF");
     w.fourcc("WAVE");
     const size_t format = w.open("fmt ");
-    w.u16(1); // PCM
-    w.u16(1); // mono
-    w.u32(kSoundRate);
-    w.u32(kSoundRate * 2);
-    w.u16(2);
-    w.u16(16);
+    writeSoundFormat(w);
     w.close(format);
     const size_t data = w.open("data");
     w.raw(std::string(samples * 2, '\0'));

@@ -607,6 +607,14 @@ LRESULT CALLBACK countMovieCommands(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The counting above, on this thread for a scope.
+struct CommandCounting {
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countMovieCommands, nullptr, GetCurrentThreadId());
+    ~CommandCounting() {
+        if (hook) UnhookWindowsHookEx(hook);
+    }
+};
+
 // A host call made by a second engine thread once the first thread's command has reached
 // the window's thread, so that it arrives while that command is carried out.
 struct CallAfter {
@@ -633,12 +641,8 @@ void startAfter(CallAfter *after) {
 // decides the outcome, and each call answers once.
 TEST_F(MovieModule, PlayAndStopFromTwoEngineThreadsAtOnceAnswerOnceEach) {
     Watchdog watchdog("plays and stops from two engine threads", 120000);
-    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countMovieCommands, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
-    struct Unhook {
-        HHOOK hook;
-        ~Unhook() { UnhookWindowsHookEx(hook); }
-    } unhook{hook};
+    const CommandCounting counting;
+    ASSERT_NE(counting.hook, nullptr);
     const std::string texts[] = {request("0000,0000,0320,0240,", clips->file("LONG.AVI")),
                                  request("0100,0050,0160,0120,", clips->file("SOUND.AVI"))};
     for (int round = 0; round < 8; ++round) {
@@ -710,12 +714,8 @@ DWORD WINAPI playBackToBack(LPVOID parameter) {
 // window or graph is left behind.
 TEST_F(MovieModule, CommandsPostedFromOutsideDuringStartsWaitForThem) {
     Watchdog watchdog("starts with commands posted from outside", 120000);
-    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countMovieCommands, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
-    struct Unhook {
-        HHOOK hook;
-        ~Unhook() { UnhookWindowsHookEx(hook); }
-    } unhook{hook};
+    const CommandCounting counting;
+    ASSERT_NE(counting.hook, nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         OutsidePoster poster{main, commandsSeen[0] + 1};

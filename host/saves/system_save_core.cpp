@@ -3,6 +3,8 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/scrambler.h"
 
+#include <cstring>
+
 TrailerMemory readTrailer(const uint8_t *file, size_t size) {
     if (size < 8) return {0, 0};
     return {loadU32(file + size - 4), crc32(size - 8, file + 4)};
@@ -48,4 +50,35 @@ LoadFinding subFindingUnloaded(SystemFileState systemAfter, bool subPresent) {
     // The first file is left alone: so is the second, as the pair it was.
     if (systemAfter != SystemFileState::ours) return LoadFinding::undecided;
     return LoadFinding::unusable;
+}
+
+bool earlierCopyName(const char *name, int generation, char *out, size_t cap) {
+    if (cap == 0) return false;
+    out[0] = 0;
+    const size_t length = strlen(name);
+    if (generation < 1 || generation > kEarlierGenerations || length < 4 || length + 1 > cap) return false;
+    if (strcmp(name + length - 4, ".SAV") != 0) return false;
+    memcpy(out, name, length + 1);
+    out[length - 1] = char('0' + generation);
+    return true;
+}
+
+uint32_t pairedSubSeed(uint32_t systemSeed) {
+    // A step away from the first file's seed, so that the second's stream is not the first's.
+    return drawSeed(systemSeed ^ 0x53554221u);
+}
+
+PairJudgement judgeSystemPair(uint8_t *system, size_t systemSize, uint8_t *sub, size_t subSize) {
+    PairJudgement judged{PairVerdict::systemUnusable, 0, 0, {0, 0}};
+    const bool onePair = systemSize >= 4 && subSize >= 4 && loadU32(sub) == pairedSubSeed(loadU32(system));
+    const SystemImage first = decodeSystemImage(system, systemSize, true);
+    if (first.verdict != ImageVerdict::accepted) return judged;
+    const SystemImage second = decodeSystemImage(sub, subSize, false);
+    if (second.verdict != ImageVerdict::accepted) return judged.verdict = PairVerdict::subUnusable, judged;
+    if (!onePair) return judged.verdict = PairVerdict::twoWrites, judged;
+    return {PairVerdict::usable, first.plainSize, second.plainSize, first.memory};
+}
+
+bool sameVariables(const uint8_t *now, size_t nowSize, const uint8_t *held, size_t heldSize, bool known) {
+    return known && nowSize == heldSize && (nowSize == 0 || memcmp(now, held, nowSize) == 0);
 }

@@ -88,3 +88,41 @@ SystemFileState stateAfterLoad(SystemFileState before, LoadFinding finding, bool
 // still must not outlive a fresh first one unread: it is treated as unusable, unless the
 // first file is itself left alone (then so is the second).
 LoadFinding subFindingUnloaded(SystemFileState systemAfter, bool subPresent);
+
+// Earlier copies of the pair, kept beside it so that a damaged pair gives way to an earlier one:
+// generation 1 holds the pair of the write before the current files, generation 2 the one
+// before that ("VESKSYS.SA1" and "VESKSUB.SA1", "VESKSYS.SA2" and "VESKSUB.SA2"). No reader of
+// the game opens them but host function 0 when the current pair cannot be used.
+inline constexpr int kEarlierGenerations = 2;
+// The name of generation (1 to kEarlierGenerations) of name into out (cap bytes): its extension
+// "SAV" turned into "SA1" or "SA2"; false when there is none or no room.
+bool earlierCopyName(const char *name, int generation, char *out, size_t cap);
+
+// The seed that "VESKSUB.SAV" stores is drawn from the seed of the "VESKSYS.SAV" of the same
+// write, not from the clock, so that the two files of one write can be told from files of
+// different writes (one file of a pair written and the other not, a rotation cut short).
+uint32_t pairedSubSeed(uint32_t systemSeed);
+
+// What a pair of whole file images is worth as a copy to fall back on or to keep.
+enum class PairVerdict {
+    usable,         // both decode, and they come from one write
+    systemUnusable, // the first does not decode
+    subUnusable,    // the second does not decode
+    twoWrites,      // both decode, but their seeds are not one write's
+};
+struct PairJudgement {
+    PairVerdict verdict;
+    // usable: where the plain variables of each now stand (at the start of its image), their
+    // lengths, and what the first file's trailer carries.
+    size_t systemPlainSize;
+    size_t subPlainSize;
+    TrailerMemory memory;
+};
+// Decodes both images in place (decodeSystemImage) and judges them; a refused image may be left
+// half unscrambled.
+PairJudgement judgeSystemPair(uint8_t *system, size_t systemSize, uint8_t *sub, size_t subSize);
+
+// Whether a write may skip the files: the variables the engine gives now are byte for byte what
+// the files already hold (what this run last loaded from them or wrote into them), so that a
+// run that changed nothing writes nothing. known: this run knows what the file holds.
+bool sameVariables(const uint8_t *now, size_t nowSize, const uint8_t *held, size_t heldSize, bool known);

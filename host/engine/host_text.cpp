@@ -30,6 +30,8 @@ const EnglishText kEnglishTexts[] = {
     {"スロット%sの画像を保存できませんでした。", L"The picture of slot %s could not be saved."},
     {"設定を保存できませんでした。", L"The settings could not be saved."},
     {"ファイルを保存できませんでした。", L"A file could not be saved."},
+    {"システムデータを読み込めませんでした。", L"The system data could not be read."},
+    {"%s に保存したシステムデータを読み込みました。", L"The system data saved on %s was loaded instead."},
     {"エラー番号 %s", L"Error %s"},
     {"画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
      L"The game cannot run with 256 colours or fewer. Set the display to 32,768 colours or more in "

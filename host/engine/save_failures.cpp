@@ -12,6 +12,8 @@ namespace {
 // Reports from any thread, taken by the window's thread; under failuresLock.
 SpinFlag failuresLock;
 SaveFailures failures;
+// Set by the window's thread at the session's end, read there before any box.
+bool silenced = false;
 
 bool takeFailure(SaveFailure *out) {
     acquireFlag(&failuresLock);
@@ -48,7 +50,23 @@ int showFailure(HWND owner, const SaveFailure &failure) {
     wchar_t text[kWideTextCapacity], caption[16];
     saveFailureText(failure, text, kWideTextCapacity);
     boxText("エラー", caption, 16);
-    return MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
+    // The game goes on with the earlier data: a warning, not an error.
+    return MessageBoxW(owner, text, caption, MB_OK | (failure.restoredFrom ? MB_ICONWARNING : MB_ICONERROR));
+}
+
+// "YYYY/MM/DD hh:mm" of a file time in local time, as the slots' labels give it.
+void localMinute(uint64_t time, char *out, size_t cap) {
+    FILETIME utc{DWORD(time), DWORD(time >> 32)}, local;
+    SYSTEMTIME parts{};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &parts)) {
+        snprintf(out, cap, "?");
+        return;
+    }
+    snprintf(out, cap, "%04d/%02d/%02d %02d:%02d", parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute);
+}
+
+void post() {
+    if (startupState.mainWindow) PostMessageA(startupState.mainWindow, kShowSaveFailuresMessage, 0, 0);
 }
 } // namespace
 
@@ -56,11 +74,23 @@ void reportSaveFailure(const char *name, DWORD error) {
     acquireFlag(&failuresLock);
     const bool added = noteSaveFailure(failures, name, uint32_t(error));
     releaseFlag(&failuresLock);
-    if (added && startupState.mainWindow) PostMessageA(startupState.mainWindow, kShowSaveFailuresMessage, 0, 0);
+    if (added) post();
 }
 
-bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count) {
-    if (writeFileReplacing(savePath(name).text, parts, count)) return true;
+void reportRestoredSave(const char *name, const FILETIME &earlierTime) {
+    acquireFlag(&failuresLock);
+    const bool added =
+        noteRestoredSave(failures, name, uint64_t(earlierTime.dwHighDateTime) << 32 | earlierTime.dwLowDateTime);
+    releaseFlag(&failuresLock);
+    if (added) post();
+}
+
+void silenceSaveFailures() {
+    silenced = true;
+}
+
+bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count, const FILETIME *lastWrite) {
+    if (writeFileReplacing(savePath(name).text, parts, count, lastWrite)) return true;
     const DWORD error = GetLastError();
     // A name that does not fit in the save folder fails before any system call.
     reportSaveFailure(name, error ? error : ERROR_FILENAME_EXCED_RANGE);
@@ -79,7 +109,7 @@ void showSaveFailures(HWND owner) {
             if (waiting) noteCommandsHeld();
             return;
         }
-        if (stopUnderWay() || !takeFailure(&failure)) return;
+        if (silenced || stopUnderWay() || !takeFailure(&failure)) return;
         if (!enterModalLoop()) {
             putBack(failure);
             return;
@@ -99,7 +129,7 @@ void postSaveFailures() {
 void showSaveFailuresAtExit() {
     // The engine is finalised and the main window gone: nothing is left that a loop could let in.
     SaveFailure failure;
-    while (takeFailure(&failure)) showFailure(nullptr, failure);
+    while (!silenced && takeFailure(&failure)) showFailure(nullptr, failure);
 }
 
 SaveFailures waitingSaveFailures() {
@@ -112,13 +142,15 @@ SaveFailures waitingSaveFailures() {
 void resetSaveFailures() {
     acquireFlag(&failuresLock);
     failures = SaveFailures{};
+    silenced = false;
     releaseFlag(&failuresLock);
 }
 
 void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
     if (cap == 0) return;
     char said[256];
-    describe(failure.name, said, sizeof said);
+    if (failure.restoredFrom) snprintf(said, sizeof said, "システムデータを読み込めませんでした。");
+    else describe(failure.name, said, sizeof said);
     wchar_t wideSaid[256], path[kPathCapacity] = L"", reason[512] = L"";
     boxText(said, wideSaid, 256);
     // The file's full name (the save folder may be the program folder, a relative one), in the
@@ -127,8 +159,13 @@ void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
     const DWORD fullLength = GetFullPathNameA(savePath(failure.name).text, sizeof full, full, nullptr);
     if (fullLength == 0 || fullLength >= sizeof full) snprintf(full, sizeof full, "%s", savePath(failure.name).text);
     MultiByteToWideChar(CP_ACP, 0, full, -1, path, kPathCapacity);
-    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.error, 0, reason,
-                        512, nullptr)) {
+    if (failure.restoredFrom) {
+        char when[32], text[128];
+        localMinute(failure.restoredFrom, when, sizeof when);
+        snprintf(text, sizeof text, "%s に保存したシステムデータを読み込みました。", when);
+        boxText(text, reason, 512);
+    } else if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.error, 0,
+                               reason, 512, nullptr)) {
         char number[16], text[64];
         snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(failure.error));
         snprintf(text, sizeof text, "エラー番号 %s", number);

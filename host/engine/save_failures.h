@@ -14,8 +14,15 @@ inline constexpr UINT kShowSaveFailuresMessage = WM_APP + 3;
 
 // Any thread: keeps the failure of name (a file of the save folder) for the reason error.
 void reportSaveFailure(const char *name, DWORD error);
+// Any thread: keeps the notice that the system save name could not be read and that its earlier
+// copy, written at earlierTime, was loaded instead.
+void reportRestoredSave(const char *name, const FILETIME &earlierTime);
+// Window's thread: the Windows session is ending. No box opens from now on (it would hold up the
+// shutdown); what fails meanwhile is not told.
+void silenceSaveFailures();
 // Replaces name in the save folder with the parts (writeFileReplacing) and reports a failure.
-bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count);
+// lastWrite: the file's last-write time to keep (a copy of an earlier file), or null for now.
+bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count, const FILETIME *lastWrite = nullptr);
 
 // Window's thread: shows the waiting failures one box each, unless a modal loop is open or a
 // stop is under way; they then wait for the loop to close (kReleaseHeldMessage) or the stop to

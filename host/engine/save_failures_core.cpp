@@ -30,12 +30,19 @@ SaveFileName classifySaveFile(const char *name) {
 bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error) {
     for (size_t i = 0; i < failures.count; ++i) {
         const SaveFailure &waiting = queueAt(failures, i);
-        if (waiting.error == error && strcmp(waiting.name, name) == 0) return false;
+        if (waiting.restoredFrom == 0 && waiting.error == error && strcmp(waiting.name, name) == 0) return false;
     }
     SaveFailure failure{};
     snprintf(failure.name, sizeof failure.name, "%s", name);
     failure.error = error;
     return queuePushBack(failures, failure);
+}
+
+bool noteRestoredSave(SaveFailures &failures, const char *name, uint64_t earlierTime) {
+    SaveFailure notice{};
+    snprintf(notice.name, sizeof notice.name, "%s", name);
+    notice.restoredFrom = earlierTime ? earlierTime : 1;
+    return queuePushBack(failures, notice);
 }
 
 bool setAsideName(const char *name, int attempt, char *out, size_t cap) {

@@ -25,6 +25,9 @@ inline constexpr size_t kFailureNameCapacity = 16; // the longest name the host 
 struct SaveFailure {
     char name[kFailureNameCapacity]; // the file's name in the save folder
     uint32_t error;                  // the system's reason
+    // Not a failed write but a system save that could not be read, replaced by its earlier copy
+    // written at this time (UTC, 100 ns steps from 1601); 0 for a failed write.
+    uint64_t restoredFrom;
 };
 inline constexpr size_t kFailureCapacity = 16;
 using SaveFailures = FixedQueue<SaveFailure, kFailureCapacity>;
@@ -33,6 +36,8 @@ using SaveFailures = FixedQueue<SaveFailure, kFailureCapacity>;
 // told yet (one box for a failure, not for every attempt meanwhile). False when it was merged
 // or the queue is full.
 bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error);
+// Adds the notice that name could not be read and its copy of earlierTime was loaded instead.
+bool noteRestoredSave(SaveFailures &failures, const char *name, uint64_t earlierTime);
 
 // The names a system save that cannot be used is moved to, so that nothing is written over it:
 // its name with the extension "BAD", then "BA1" to "BA9" when those are taken. No reader opens

@@ -155,7 +155,7 @@ PathText savePath(const char *name) {
     return result;
 }
 
-bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
+bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, const FILETIME *lastWrite) {
     char temporary[kPathCapacity];
     if (!path[0] || !temporaryPath(path, temporary, sizeof temporary))
         return failWith(strlen(path) + 1 > kPathCapacity ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME);
@@ -171,6 +171,11 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count) {
         const OwnedHandle file(created);
         for (size_t i = 0; i < count && written; ++i)
             written = writeFileChunks(file.handle, parts[i].data, parts[i].size, &error);
+        // Set after the last write, which would move it again; the move keeps it.
+        if (written && lastWrite && !SetFileTime(file.handle, nullptr, nullptr, lastWrite)) {
+            error = GetLastError();
+            written = false;
+        }
         // Without the flush a power cut can bring the replaced file back as zeros.
         if (written && !FlushFileBuffers(file.handle)) {
             error = GetLastError();

@@ -44,8 +44,9 @@ struct ByteSpan {
 // anything in it is not and fails the write), flushed to the disk and moved over the old file in
 // one step, retried a little while another program holds the fresh file. On any failure the old
 // file is left as it was, false comes back, and GetLastError() gives the reason of the step that
-// failed (the create, a write, the flush or the move).
-bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count);
+// failed (the create, a write, the flush or the move). lastWrite: the last-write time the new file
+// keeps (a copy of an earlier file keeps that file's), or null for the time of the write.
+bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, const FILETIME *lastWrite = nullptr);
 // The move of a replacing write, MoveFileExA. A seam for tests, which make it fail as a program
 // holding the fresh file would (Wine lets a rename pass over an open file); set only while no
 // write runs.

@@ -184,6 +184,8 @@ LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
         waitForHostCalls();
         writeSystemSaves();
     }
+    // From here on the engine is stopped and finalised: nothing asks it for variables again.
+    systemSaveState.engineStopping = true;
     shutdownMovieModule();
     if (startReached(StartStep::scriptStarted)) engine.stopScript();
     if (startReached(StartStep::engineInitialised)) engine.finalize();
@@ -193,6 +195,30 @@ LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, WM_DESTROY, wParam, lParam);
 }
 
+namespace {
+// Windows ends the process soon after this returns, without the teardown: what the exit
+// stores is stored now, with whatever is open (a question, the name entry, a movie) left as it
+// is, and no box opens any more. The game never holds the shutdown up.
+LRESULT endSession(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam) {
+        silenceSaveFailures();
+        storeLastingProgress();
+        StoreUnsavedSettings();
+    }
+    return DefWindowProcA(window, WM_ENDSESSION, wParam, lParam);
+}
+
+// A machine going to sleep may never wake (its battery runs out): the same is stored. A failure
+// is told as usual, once it wakes.
+LRESULT powerEvent(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam == PBT_APMSUSPEND) {
+        storeLastingProgress();
+        StoreUnsavedSettings();
+    }
+    return DefWindowProcA(window, WM_POWERBROADCAST, wParam, lParam);
+}
+} // namespace
+
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
@@ -200,6 +226,9 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         setMovieCommandHandler(handleMovieCommand);
         return startEngine(window, wParam, lParam);
     case WM_DESTROY: return teardownEngine(window, wParam, lParam);
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION: return endSession(window, wParam, lParam);
+    case WM_POWERBROADCAST: return powerEvent(window, wParam, lParam);
     default: return MainWindowProc(window, message, wParam, lParam);
     }
 }

@@ -25,6 +25,8 @@ Restart restartScript(int32_t slot) {
         return Restart::notReady;
     }
     writeSystemSaves();
+    // Until the new script runs, the engine has nothing newer than what was just written.
+    systemSaveState.engineStopping = true;
     engine.stopScript();
     advanceScriptRun();
     endStop();
@@ -36,6 +38,7 @@ Restart restartScript(int32_t slot) {
     registerArchives();
     InterlockedExchange(&slotSaveState.pendingSlot, slot);
     engine.startScript(startupState.scriptName);
+    systemSaveState.engineStopping = false;
     releaseEngine();
     return Restart::done;
 }

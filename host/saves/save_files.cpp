@@ -24,8 +24,8 @@ bool saveFileSize(HANDLE file, size_t *size) {
 }
 } // namespace
 
-SaveFileImage readWholeSaveFile(const char *path, size_t maximum) {
-    const ReadingFile opened = openReadingWaiting(path);
+SaveFileImage readWholeSaveFile(const char *path, size_t maximum, DWORD waitMs) {
+    const ReadingFile opened = openReadingWaiting(path, waitMs);
     const OwnedHandle file(opened.handle);
     if (opened.outcome == FileReading::absent) return {nullptr, 0, SaveRead::absent, 0};
     if (opened.outcome != FileReading::opened) return {nullptr, 0, SaveRead::unreadable, opened.error};

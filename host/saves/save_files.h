@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/engine/held_files.h"
+
 // INVALID_HANDLE_VALUE when the file cannot be opened. Other readers and the replacing writer
 // may go on while it is open.
 HANDLE openSaveFile(const char *path);
@@ -25,7 +27,8 @@ struct SaveFileImage {
 // The whole file at path, when it holds between 1 and maximum bytes and every byte could be
 // read; a file another program holds is waited for a moment (host/engine/held_files.h). What
 // the bytes mean is the decoders' business (host/saves/*_core.h).
-SaveFileImage readWholeSaveFile(const char *path, size_t maximum);
+// waitMs: how long a hold is waited for.
+SaveFileImage readWholeSaveFile(const char *path, size_t maximum, DWORD waitMs = kHeldFileWaitMs);
 
 // The variables an engine block holds: its stated length, cut to what the block really holds.
 size_t engineBlockLength(HLOCAL block, int32_t statedLength);

@@ -12,7 +12,17 @@
 #include "host/saves/system_save_core.h"
 #include "host/saves/thumbnail_core.h"
 
-// The system saves (host/saves/system_saves). systemSaveLock is never held with another flag.
+// The plain variables a system file holds, as this run last loaded them from it or wrote them
+// into it: a write of the same variables is skipped. The run's own copy (malloc).
+struct HeldVariables {
+    uint8_t *bytes;
+    size_t size;
+    bool known; // false: not known (never loaded or written, or the last write failed)
+};
+
+// The system saves (host/saves/system_saves). No holder of systemSaveLock waits for another
+// flag; it is taken alone, except by the session's end, which may come inside a save's question
+// (slotSaveLock held).
 struct SystemSaveState {
     SpinFlag systemSaveLock; // guards the writes and the loads of both files, on either thread
     // What the last load of "VESKSYS.SAV" read and computed, under systemSaveLock: written by
@@ -26,6 +36,13 @@ struct SystemSaveState {
     // For a file left alone (kept): why, told to the player at every write it misses.
     DWORD systemFileError;
     DWORD subFileError;
+    // Under systemSaveLock, on either thread (a slot save's checkpoint writes on the engine's).
+    HeldVariables systemHeld;
+    HeldVariables subHeld;
+    // Window's thread: from a stop's write of the system saves until the new script runs (for
+    // good after the teardown's), the engine is being stopped, started or finalised on this
+    // thread and has nothing newer: the session's end then asks it nothing.
+    bool engineStopping;
 };
 extern SystemSaveState systemSaveState;
 void resetSystemSaveState();
@@ -72,7 +89,12 @@ Restart restartScript(int32_t slot);
 using SaveClock = DWORD(WINAPI *)();
 extern SaveClock saveClock;
 
+// Writes both files from the engine's variables, when this run may replace them and they
+// changed; the pair they replace becomes the first earlier copy. Either thread.
 void writeSystemSaves();
+// Window's thread: what the exit stores, stored before Windows ends the process (the session's
+// end, the machine going to sleep). Asks the engine nothing while it is being stopped.
+void storeLastingProgress();
 // Who asked for a slot save; its number is the engine flag, passed on to the engine unchanged.
 enum class SaveOrigin : int32_t { byScript = 0, fromMenu = 1 };
 void saveSlot(int32_t slot, HWND owner, SaveOrigin origin);

@@ -118,6 +118,12 @@ void saveSlot(int32_t slot, HWND owner, SaveOrigin origin) {
     case SaveOutcome::skipped:
     case SaveOutcome::declined: engine.resume(); break;
     case SaveOutcome::saved:
+        // The checkpoint: what lasts is stored with every save that was written, from the same
+        // suspended engine, so that an end without the exit loses at most what came after it.
+        writeSystemSaves();
+        engine.resume();
+        releaseEngine();
+        break;
     case SaveOutcome::failed:
         engine.resume();
         releaseEngine();

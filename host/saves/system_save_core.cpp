@@ -68,6 +68,12 @@ uint32_t pairedSubSeed(uint32_t systemSeed) {
     return drawSeed(systemSeed ^ 0x53554221u);
 }
 
+void scrambleOnSeed(uint8_t *bytes, size_t size, uint32_t seed) {
+    ScrambleGenerator generator;
+    generator.seed(seed);
+    xorWithStream(generator, bytes, size);
+}
+
 PairJudgement judgeSystemPair(uint8_t *system, size_t systemSize, uint8_t *sub, size_t subSize) {
     PairJudgement judged{PairVerdict::systemUnusable, 0, 0, {0, 0}};
     const bool onePair = systemSize >= 4 && subSize >= 4 && loadU32(sub) == pairedSubSeed(loadU32(system));

@@ -102,6 +102,8 @@ bool earlierCopyName(const char *name, int generation, char *out, size_t cap);
 // write, not from the clock, so that the two files of one write can be told from files of
 // different writes (one file of a pair written and the other not, a rotation cut short).
 uint32_t pairedSubSeed(uint32_t systemSeed);
+// Scrambles size bytes in place on the stream of seed, which the caller stores in front of them.
+void scrambleOnSeed(uint8_t *bytes, size_t size, uint32_t seed);
 
 // What a pair of whole file images is worth as a copy to fall back on or to keep.
 enum class PairVerdict {

@@ -14,7 +14,7 @@
 
 namespace {
 const SettingsState kFreshSettings = {
-    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0,
+    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0, false,
 };
 } // namespace
 
@@ -51,14 +51,26 @@ int32_t ReadSetting(const char *key) {
     return storedSetting(image, readSettingsImage(image), index);
 }
 
+namespace {
+// The whole table into the file.
+bool writeTable() {
+    uint8_t bytes[kSettingsFileSize];
+    encodeSettings(settingsState.SettingsTable, bytes);
+    const ByteSpan part{bytes, sizeof bytes};
+    settingsState.unsaved = !writeSaveFile(kFileName, &part, 1);
+    return !settingsState.unsaved;
+}
+} // namespace
+
 bool WriteSetting(const char *key, int32_t value, SettingStore store) {
     const int32_t index = settingIndex(settingsState.SettingsTable, key);
     if (index >= 0) settingsState.SettingsTable[index].value = value;
     if (store == SettingStore::tableOnly) return true;
-    uint8_t bytes[kSettingsFileSize];
-    encodeSettings(settingsState.SettingsTable, bytes);
-    const ByteSpan part{bytes, sizeof bytes};
-    return writeSaveFile(kFileName, &part, 1);
+    return writeTable();
+}
+
+bool StoreUnsavedSettings() {
+    return !settingsState.unsaved || writeTable();
 }
 
 void LoadSettings() {

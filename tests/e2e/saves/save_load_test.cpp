@@ -151,16 +151,21 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
 
     const TraceEntry expected[] = {
         {"OXM_StartScript \"SYSTEM.OXM\""},
-        // The first save: the slot is free.
+        // The first save: the slot is free. The lasting variables go with it, from the same
+        // suspended engine.
         {"OXM_Suspend"},
         {"OXM_GetExternalVariables 4352 5120 0 -> *"},
         {"OXM_GetScreenSnapshot -16 0 0 0 0 -> 1440054"},
+        {"OXM_GetExternalVariables 0 256 0 -> *"},
+        {"OXM_GetExternalVariables 256 4096 0 -> *"},
         {"OXM_Resume"},
         // Cancelled: only the resume.
         {"OXM_Resume"},
         {"OXM_Suspend"},
         {"OXM_GetExternalVariables 4352 5120 0 -> *"},
         {"OXM_GetScreenSnapshot -16 0 0 0 0 -> 1440054"},
+        {"OXM_GetExternalVariables 0 256 0 -> *"},
+        {"OXM_GetExternalVariables 256 4096 0 -> *"},
         {"OXM_Resume"},
         // The load through host function 13: system saves written, script stopped, archives, start.
         {"OXM_GetExternalVariables 0 256 0 -> *"},
@@ -192,8 +197,8 @@ TEST_F(Saves, SaveAskCancelOverwriteLoadAndLastingVariables) {
     CHECK_TRACE(calls, expected);
     // The block handed back is as long as the one that was saved.
     if (calls.size() == sizeof expected / sizeof expected[0]) {
-        EXPECT_EQ(resultOf(calls[7]),
-                  strtol(calls[27].c_str() + strlen("OXM_SetExternalVariables 4352 5120 "), nullptr, 10));
+        EXPECT_EQ(resultOf(calls[9]),
+                  strtol(calls[31].c_str() + strlen("OXM_SetExternalVariables 4352 5120 "), nullptr, 10));
     }
 
     // A new start of the program: the lasting variables come back, no slot is pending.

@@ -71,7 +71,8 @@ class FullDisk : public ::testing::Test {
     }
     void TearDown() override {
         if (folder.empty()) return;
-        for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SA~", "VESKSUB.SA~", "filler", "big", "bi~"})
+        for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SA~", "VESKSUB.SA~", "VESKSYS.SA1",
+                                 "VESKSUB.SA1", "VESKSYS.SA2", "VESKSUB.SA2", "filler", "big", "bi~"})
             DeleteFileA((folder + name).c_str());
         EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "something was left behind";
     }

@@ -159,7 +159,7 @@ TEST_F(SystemSaves, BlocksNotStartingWithAnIntegerAreNeitherWrittenNorLoaded) {
     EXPECT_EQ(readFileBytes(sub()), oldSub);
 
     // Only the second block starts with a text: the first file is written, the second kept.
-    fake.give(0, systemBlock);
+    fake.give(0, mixedVariables(256, 7, 9, 3));
     Bytes subText = subBlock;
     subText[0] = 2;
     fake.give(256, subText);
@@ -276,6 +276,7 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
     EXPECT_EQ(load(), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
     EXPECT_EQ(fake.handed[0].bytes, systemBlock);
+    fake.give(0, mixedVariables(256, 7, 9, 4));
     writeSystemSaves();
     for (const std::string &left : {sys() + ".tmp", sub() + ".tmp", sysTemp, subTemp})
         EXPECT_FALSE(fileExistsAt(left)) << left << ": the next write removed or replaced it";
@@ -332,10 +333,11 @@ TEST_F(SystemSaves, NothingIsWrittenBeforeALoadDecided) {
     EXPECT_EQ(readFileBytes(sys()), oldSys);
     EXPECT_EQ(readFileBytes(sub()), oldSub);
     EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables *"), 0u) << "the engine is not even asked";
-    // Once loaded, the run writes them, at every restart that follows.
+    // Once loaded, the run writes them, at every restart that follows, whenever they changed.
     EXPECT_EQ(load(), kLoadedBoth);
     for (int round = 0; round < 2; ++round) {
         const Bytes before = readFileBytes(sys());
+        fake.give(0, mixedVariables(256, 1, 1, 70 + round));
         writeSystemSaves();
         EXPECT_NE(readFileBytes(sys()), before) << "round " << round;
     }

@@ -210,3 +210,110 @@ TEST(SystemFileState, TheSecondFileFollowsAFirstThatDidNotLoad) {
     EXPECT_EQ(subFindingUnloaded(S::kept, true), LoadFinding::undecided);
     EXPECT_EQ(subFindingUnloaded(S::unread, true), LoadFinding::undecided);
 }
+
+namespace {
+
+TEST(EarlierCopyNames, OnlyTheTwoGenerationsOfASaveName) {
+    struct Case {
+        const char *name;
+        int generation;
+        const char *copy; // null: none
+    };
+    const Case cases[] = {
+        {"VESKSYS.SAV", 1, "VESKSYS.SA1"}, {"VESKSUB.SAV", 2, "VESKSUB.SA2"}, {"VESKSYS.SAV", 0, nullptr},
+        {"VESKSYS.SAV", 3, nullptr},       {"VESK.ID", 1, nullptr},           {"SAV", 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        char out[16] = "x";
+        EXPECT_EQ(earlierCopyName(c.name, c.generation, out, sizeof out), c.copy != nullptr) << c.name;
+        EXPECT_STREQ(out, c.copy ? c.copy : "") << c.name << " " << c.generation;
+    }
+    char tiny[11];
+    EXPECT_FALSE(earlierCopyName("VESKSYS.SAV", 1, tiny, sizeof tiny)) << "no room for the NUL";
+}
+
+// A pair image as the host writes one: the second seed drawn from the first, or not.
+struct PairImage {
+    Bytes system, sub;
+};
+PairImage pairImage(uint32_t clock, bool oneWrite, Bytes systemBlock, Bytes subBlock) {
+    PairImage pair;
+    const uint32_t seed = drawSeed(clock);
+    const uint32_t subSeed = oneWrite ? pairedSubSeed(seed) : drawSeed(clock + 1);
+    pair.system.resize(4);
+    storeU32(pair.system.data(), seed);
+    scrambleOnSeed(systemBlock.data(), systemBlock.size(), seed);
+    pair.system.insert(pair.system.end(), systemBlock.begin(), systemBlock.end());
+    pair.system.resize(pair.system.size() + 4);
+    storeU32(pair.system.data() + pair.system.size() - 4,
+             systemTrailer(pair.system.data() + 4, systemBlock.size(), {}));
+    pair.sub.resize(4);
+    storeU32(pair.sub.data(), subSeed);
+    scrambleOnSeed(subBlock.data(), subBlock.size(), subSeed);
+    pair.sub.insert(pair.sub.end(), subBlock.begin(), subBlock.end());
+    return pair;
+}
+
+TEST(SystemPairs, OnlyOneWritesDecodingFilesAreAPair) {
+    const Bytes system = integers(256, 40), sub = integers(4096, 50);
+    struct Case {
+        const char *what;
+        bool oneWrite;
+        size_t systemCut, subCut; // bytes kept, 0 for all
+        PairVerdict verdict;
+    };
+    const Case cases[] = {
+        {"one write", true, 0, 0, PairVerdict::usable},
+        {"two writes", false, 0, 0, PairVerdict::twoWrites},
+        {"first cut short", true, 1279, 0, PairVerdict::systemUnusable},
+        {"second cut short", true, 0, 20479, PairVerdict::subUnusable},
+    };
+    for (const Case &c : cases) {
+        for (uint32_t clock : {0u, 12345u, 0xFFFFFFFFu}) {
+            PairImage pair = pairImage(clock, c.oneWrite, system, sub);
+            if (c.systemCut) pair.system.resize(c.systemCut);
+            if (c.subCut) pair.sub.resize(c.subCut);
+            const PairJudgement judged =
+                judgeSystemPair(pair.system.data(), pair.system.size(), pair.sub.data(), pair.sub.size());
+            EXPECT_EQ(judged.verdict, c.verdict) << c.what << " " << clock;
+            if (judged.verdict != PairVerdict::usable) continue;
+            EXPECT_EQ(Bytes(pair.system.begin(), pair.system.begin() + judged.systemPlainSize), system);
+            EXPECT_EQ(Bytes(pair.sub.begin(), pair.sub.begin() + judged.subPlainSize), sub);
+            EXPECT_EQ(judged.memory.loadedTrailer, judged.memory.loadedChecksum) << "a fresh trailer";
+        }
+    }
+    // A first file whose first plain byte is not an integer's is no pair either.
+    Bytes textFirst = system;
+    textFirst[0] = 2;
+    PairImage pair = pairImage(7, true, textFirst, sub);
+    EXPECT_EQ(judgeSystemPair(pair.system.data(), pair.system.size(), pair.sub.data(), pair.sub.size()).verdict,
+              PairVerdict::systemUnusable);
+}
+
+TEST(SystemPairs, TheSecondSeedIsNeitherTheFirstNorTheClocks) {
+    for (uint32_t seed : {0u, 1u, 0x53554221u, 0xDEADBEEFu}) {
+        EXPECT_NE(pairedSubSeed(seed), seed);
+        EXPECT_EQ(pairedSubSeed(seed), pairedSubSeed(seed));
+        EXPECT_NE(pairedSubSeed(seed), pairedSubSeed(seed + 1));
+    }
+}
+
+TEST(SystemPairs, AWriteIsSkippedOnlyForTheSameKnownBytes) {
+    const uint8_t a[] = {1, 2, 3}, b[] = {1, 2, 4};
+    struct Case {
+        const uint8_t *now;
+        size_t nowSize;
+        const uint8_t *held;
+        size_t heldSize;
+        bool known, same;
+    };
+    const Case cases[] = {
+        {a, 3, a, 3, true, true},   {a, 3, b, 3, true, false}, {a, 3, a, 2, true, false},
+        {a, 3, a, 3, false, false}, {a, 0, b, 0, true, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sameVariables(c.now, c.nowSize, c.held, c.heldSize, c.known), c.same)
+            << c.nowSize << " " << c.heldSize << " " << c.known;
+}
+
+} // namespace

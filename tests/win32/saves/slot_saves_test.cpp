@@ -495,3 +495,50 @@ TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
 }
 
 } // namespace
+
+namespace {
+// The lasting variables go with every slot save that was written, from the same suspended engine:
+// an end without the exit then loses nothing the player saw saved. A save that was declined or
+// failed writes none of them.
+TEST_F(SlotSaves, EverySavedSlotCarriesTheLastingVariables) {
+    const std::string sys = folder.path("VESKSYS.SAV");
+    saveSlot(3, window, SaveOrigin::fromMenu);
+    EXPECT_FALSE(fileExistsAt(sys)) << "not this run's to write before a load decided";
+    EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedNothing);
+
+    const Bytes lasting = mixedVariables(256, 5, 77, 9);
+    fake.give(0, lasting);
+    clearRecordedEngineCalls();
+    saveSlot(1004, window, SaveOrigin::byScript);
+    const TraceEntry want[] = {{"OXM_Suspend"},
+                               {"OXM_GetExternalVariables 4352 5120 0"},
+                               {"OXM_GetScreenSnapshot -16 0 0 0 0"},
+                               {"OXM_GetExternalVariables 0 256 0"},
+                               {"OXM_GetExternalVariables 256 4096 0"},
+                               {"OXM_Resume"}};
+    CHECK_TRACE(recordedEngineCalls(), want);
+    Bytes file = readFileBytes(sys);
+    ASSERT_EQ(file.size(), 4 + lasting.size() + 4);
+    SaveScrambler::unscramble(file.data(), file.size() - 4);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + lasting.size()), lasting);
+
+    // Declined, and failed: the system saves stay as they are.
+    const Bytes stored = readFileBytes(sys);
+    fake.give(0, mixedVariables(256, 6, 78, 10));
+    {
+        BoxWatcher watcher(answersInTurn({IDCANCEL}));
+        saveSlot(3, window, SaveOrigin::fromMenu);
+        EXPECT_EQ(watcher.boxes().size(), 1u);
+    }
+    EXPECT_EQ(readFileBytes(sys), stored);
+    const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
+    saveSlot(2, window, SaveOrigin::fromMenu);
+    DeleteFileA((blocked + "\\inside").c_str());
+    RemoveDirectoryA(blocked.c_str());
+    EXPECT_FALSE(fileExistsAt(slotPath(2)));
+    EXPECT_EQ(readFileBytes(sys), stored);
+    resetSaveFailures();
+}
+} // namespace

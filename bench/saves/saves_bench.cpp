@@ -1,5 +1,6 @@
 // Speed of the saved games, measured where they run (a Windows program, under Wine here): a
-// slot save of 5120 variables with its thumbnail and the catalogue rescan, a load through host
+// slot save of 5120 variables with its thumbnail and the catalogue rescan, without and with its
+// checkpoint of the lasting variables (changed, and unchanged), a load through host
 // function 1 and a catalogue scan of twenty files, each beside a plain write or read of the
 // same bytes in the same way. Prints the median of each over the rounds and the ratios.
 //
@@ -30,6 +31,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes gameBlock;   // the 5120 variables from 4352 on
+Bytes systemBlock; // variables 0 to 255, the first changed by the rounds that want a change
+Bytes subBlock;    // the 4096 from 256 on
 Bytes screenImage; // 800 x 600 bitmap file image
 // What the engine was asked for and given, to show that the work really happened.
 int32_t variablesGiven, snapshotsGiven, variablesSet;
@@ -43,6 +46,14 @@ HLOCAL copyBlock(const Bytes &bytes) {
 }
 
 HLOCAL WINAPI benchGet(int32_t first, int32_t count, int32_t *size, int32_t) {
+    if (first == kSystemFirst && count == kSystemCount) {
+        *size = int32_t(systemBlock.size());
+        return copyBlock(systemBlock);
+    }
+    if (first == kSubFirst && count == kSubCount) {
+        *size = int32_t(subBlock.size());
+        return copyBlock(subBlock);
+    }
     if (first != kSlotFirst || count != kSlotCount) {
         *size = 0;
         return nullptr;
@@ -76,6 +87,12 @@ Bytes makeGame() {
                          {1, uint8_t(state), uint8_t(state >> 8), uint8_t(state >> 16), uint8_t(state >> 24)});
         }
     }
+    return block;
+}
+
+Bytes integers(int32_t count) {
+    Bytes block;
+    for (int32_t i = 0; i < count; ++i) block.insert(block.end(), {1, uint8_t(i), uint8_t(i >> 8), 0, 0});
     return block;
 }
 
@@ -202,6 +219,8 @@ int main(int argc, char **argv) {
     strcpy(saveFolder, folder.c_str());
 
     gameBlock = makeGame();
+    systemBlock = integers(kSystemCount);
+    subBlock = integers(kSubCount);
     screenImage = makeScreen();
     installEngine();
     displayState.mainMenu = makeSlotMenu();
@@ -223,6 +242,18 @@ int main(int argc, char **argv) {
         if (takeInt(saveToSlot(makeIntBlock(-1))) != 0) fail("host function 10 refused");
         if (variablesGiven != variables + 1 || snapshotsGiven != snapshots + 1) fail("the save did not happen");
     });
+    // The same once this run owns the system saves: each save writes them too, with their earlier
+    // copies, when a lasting variable changed, and only compares them when none did.
+    if (takeInt(loadSystemSaves(nullptr)) != kLoadedNothing) fail("the save folder was not empty");
+    const auto checkpointed = [](bool change) {
+        return [change](int round) {
+            if (change) systemBlock[1] = uint8_t(round + 1);
+            if (takeInt(saveToSlot(makeIntBlock(-1))) != 0) fail("host function 10 refused");
+        };
+    };
+    const double saveChanged = medianMs(rounds, checkpointed(true));
+    if (readBytes(folder + "VESKSYS.SA2").empty()) fail("no earlier copies were kept");
+    const double saveUnchanged = medianMs(rounds, checkpointed(false));
     const Bytes slotFile = readBytes(slotPath(kFirstAutoSlot));
     const Bytes picture = readBytes(picturePath(kFirstAutoSlot));
     if (slotFile.size() != kSlotHeaderSize + gameBlock.size() || picture.size() != kThumbnailFileSize)
@@ -267,6 +298,8 @@ int main(int argc, char **argv) {
     printf("saved games, %d rounds, medians (game block %u bytes, slot file %u, thumbnail %u)\n", rounds,
            unsigned(gameBlock.size()), unsigned(slotFile.size()), unsigned(picture.size()));
     printLine("slot save (host function 10, picture, rescan)", save, replacing, "replacing write");
+    printLine("  with its checkpoint, lasting variables changed", saveChanged, save, "slot save");
+    printLine("  with its checkpoint, nothing lasting changed", saveUnchanged, save, "slot save");
     printLine("replacing write of the same two files", replacing, bare, "bare write");
     printLine("bare write of the same two files", bare, bare, "bare write");
     printLine("load through host function 1", load, read, "plain read");

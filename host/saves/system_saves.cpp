@@ -318,8 +318,10 @@ bool loadEarlierPair(const char *damaged) {
     DecodedPair decoded[kEarlierGenerations + 1];
     const int generation = newestUsableCopy(pairs, decoded);
     if (generation == 0) return false;
-    // Aside whole, a good file of the pair included: it is kept, not lost.
-    for (const char *name : {kSystemFileName, kSubFileName}) {
+    // Aside whole, a good file of the pair included: it is kept, not lost. The second file first:
+    // when the first then cannot be moved, the load goes on as without copies and finds it
+    // where it was.
+    for (const char *name : {kSubFileName, kSystemFileName}) {
         if (GetFileAttributesA(savePath(name).text) == INVALID_FILE_ATTRIBUTES) continue;
         DWORD error = 0;
         if (!setAside(name, &error)) return false;
@@ -374,6 +376,10 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
         releaseFlag(&systemSaveState.systemSaveLock);
         return makeIntBlock(kLoadedBoth);
     }
+    // A fallback that could not move the first file may have moved the second already.
+    if (sub.finding == LoadFinding::unusable &&
+        GetFileAttributesA(savePath(kSubFileName).text) == INVALID_FILE_ATTRIBUTES)
+        sub.finding = LoadFinding::absent;
     if (system.finding == LoadFinding::loaded)
         hand(system.block, system.plainSize, kSystemFirst, kSystemCount, systemSaveState.systemHeld);
     settle(systemSaveState.systemFile, systemSaveState.systemFileError, system.finding, kSystemFileName);

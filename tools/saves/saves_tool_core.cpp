@@ -1,5 +1,6 @@
 #include "tools/saves/saves_tool_core.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -131,10 +132,141 @@ std::string systemLine(const FolderImage &folder, const char *name, bool withTra
 bool isSlot(int32_t slot) {
     return isManualSlot(slot) || isAutoSlot(slot);
 }
+
+std::string earlierName(const char *name, int generation) {
+    char copy[kPathCapacity];
+    return earlierCopyName(name, generation, copy, sizeof copy) ? copy : "";
+}
+
+// A file's local date and time as a slot's label shows it, without the mark.
+std::string dateOf(const FolderFile &file) {
+    char label[kLabelCapacity];
+    formatSlotLabel(' ', file.civil, label);
+    return label + 2;
+}
+
+// Why the game would not load a system save's image, or empty.
+std::string imageProblem(const FolderFile &file, bool withTrailer) {
+    if (!unusable(file).empty()) return unusable(file);
+    std::vector<uint8_t> image = file.bytes;
+    const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
+    return decoded.verdict == ImageVerdict::accepted ? "" : verdictText(decoded.verdict);
+}
+
+// One generation of earlier copies as host function 0 judges it when it falls back.
+enum class EarlierState { usable, twoWrites, damaged, missingFile };
+struct EarlierPair {
+    int generation = 0;
+    std::string systemName, subName;
+    const FolderFile *system = nullptr, *sub = nullptr;
+    EarlierState state = EarlierState::missingFile;
+    std::string reason; // not usable: why
+};
+
+EarlierPair earlierPair(const FolderImage &folder, int generation) {
+    EarlierPair pair;
+    pair.generation = generation;
+    pair.systemName = earlierName(kSystemFileName, generation);
+    pair.subName = earlierName(kSubFileName, generation);
+    pair.system = findFile(folder, pair.systemName);
+    pair.sub = findFile(folder, pair.subName);
+    if (!pair.system || !pair.sub) {
+        pair.reason = (pair.system ? pair.subName : pair.systemName) + " is missing";
+        return pair;
+    }
+    pair.state = EarlierState::damaged;
+    for (const FolderFile *file : {pair.system, pair.sub})
+        if (!unusable(*file).empty()) {
+            pair.reason = file->name + ": " + unusable(*file);
+            return pair;
+        }
+    std::vector<uint8_t> system = pair.system->bytes, sub = pair.sub->bytes;
+    switch (judgeSystemPair(system.data(), system.size(), sub.data(), sub.size()).verdict) {
+    case PairVerdict::usable: pair.state = EarlierState::usable; break;
+    case PairVerdict::twoWrites:
+        pair.state = EarlierState::twoWrites;
+        pair.reason = "they are not one write's pair";
+        break;
+    case PairVerdict::systemUnusable: pair.reason = pair.systemName + ": " + imageProblem(*pair.system, true); break;
+    case PairVerdict::subUnusable: pair.reason = pair.subName + ": " + imageProblem(*pair.sub, false); break;
+    }
+    return pair;
+}
+
+// The generations of which at least one file is there, newest first.
+std::vector<EarlierPair> earlierPairs(const FolderImage &folder) {
+    std::vector<EarlierPair> pairs;
+    for (int generation = 1; generation <= kEarlierGenerations; ++generation) {
+        EarlierPair pair = earlierPair(folder, generation);
+        if (pair.system || pair.sub) pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
+// Host function 0 falls back only when a current file is there and cannot be used: a missing
+// VESKSYS.SAV is a fresh start, a missing VESKSUB.SAV a load of the first file alone.
+bool currentPairDamaged(const FolderImage &folder) {
+    const FolderFile *system = findFile(folder, kSystemFileName);
+    if (!system) return false;
+    if (!imageProblem(*system, true).empty()) return true;
+    const FolderFile *sub = findFile(folder, kSubFileName);
+    return sub && !imageProblem(*sub, false).empty();
+}
+
+// The newest usable pair, or null.
+const EarlierPair *newestUsable(const std::vector<EarlierPair> &pairs) {
+    for (const EarlierPair &pair : pairs)
+        if (pair.state == EarlierState::usable) return &pair;
+    return nullptr;
+}
+
+std::string pairDate(const EarlierPair &pair) {
+    return pair.system && pair.system->timeRead ? dateOf(*pair.system) : "";
+}
+
+std::string stateText(const EarlierPair &pair) {
+    switch (pair.state) {
+    case EarlierState::usable: return "usable";
+    case EarlierState::twoWrites: return "not one write's pair";
+    case EarlierState::damaged: return "damaged (" + pair.reason + ")";
+    case EarlierState::missingFile: return "missing file (" + pair.reason + ")";
+    }
+    return "?";
+}
+
+const char *stateKey(EarlierState state) {
+    switch (state) {
+    case EarlierState::usable: return "usable";
+    case EarlierState::twoWrites: return "twoWrites";
+    case EarlierState::damaged: return "damaged";
+    case EarlierState::missingFile: return "missingFile";
+    }
+    return "?";
+}
+
+std::string copyCell(const std::string &name, const FolderFile *file) {
+    if (!file) return format("%-11s %15s", name.c_str(), "(missing)");
+    if (!file->problem.empty()) return format("%-11s %15s", name.c_str(), "(unreadable)");
+    return format("%-11s %9llu bytes", name.c_str(), (unsigned long long)file->size);
+}
+
+std::string earlierLines(const FolderImage &folder) {
+    const std::vector<EarlierPair> pairs = earlierPairs(folder);
+    if (pairs.empty()) return {};
+    std::string lines = "Earlier system saves, newest first (the game falls back on the newest usable pair)\n";
+    for (const EarlierPair &pair : pairs) {
+        const std::string date = pairDate(pair);
+        lines += format("  %d  %-16s  ", pair.generation, date.empty() ? "-" : date.c_str()) +
+                 copyCell(pair.systemName, pair.system) + "  " + copyCell(pair.subName, pair.sub) + "  " +
+                 stateText(pair) + "\n";
+    }
+    return lines;
+}
 } // namespace
 
 std::vector<std::string> saveSetNames() {
     std::vector<std::string> names = {kSystemFileName, kSubFileName};
+    for (const std::string &name : earlierCopyNames()) names.push_back(name);
     for (int32_t slot : allSlots()) names.push_back(slotName(slot));
     for (int32_t slot : allSlots()) names.push_back(pictureName(slot));
     names.push_back(kSettingsFileName);
@@ -145,8 +277,10 @@ std::vector<std::string> saveSetNames() {
 uint64_t readLimit(const std::string &name) {
     if (name == kSystemFileName) return kSystemFileMaximum;
     if (name == kSubFileName) return kSubFileMaximum;
-    for (const std::string &aside : keptAsideNames())
-        if (name == aside) return aside.rfind("VESKSYS", 0) == 0 ? kSystemFileMaximum : kSubFileMaximum;
+    std::vector<std::string> copies = earlierCopyNames();
+    for (const std::string &aside : keptAsideNames()) copies.push_back(aside);
+    for (const std::string &copy : copies)
+        if (name == copy) return copy.rfind("VESKSYS", 0) == 0 ? kSystemFileMaximum : kSubFileMaximum;
     if (name == kSettingsFileName) return kSettingsFileSize;
     for (int32_t slot : allSlots()) {
         if (name == slotName(slot)) return kSlotFileMaximum;
@@ -165,12 +299,23 @@ std::vector<std::string> keptAsideNames() {
     return names;
 }
 
+std::vector<std::string> earlierCopyNames() {
+    std::vector<std::string> names;
+    for (int generation = 1; generation <= kEarlierGenerations; ++generation)
+        for (const char *name : {kSystemFileName, kSubFileName}) names.push_back(earlierName(name, generation));
+    return names;
+}
+
 std::vector<std::string> leftoverNames() {
     std::vector<std::string> names;
+    // Names of one file and its copies share a temporary name ("VESKSYS.SA~"): each once.
+    auto add = [&](const std::string &name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
     for (const std::string &name : saveSetNames()) {
         char temporary[kPathCapacity];
-        if (temporaryPath(name.c_str(), temporary, sizeof temporary)) names.push_back(temporary);
-        names.push_back(name + ".tmp");
+        if (temporaryPath(name.c_str(), temporary, sizeof temporary)) add(temporary);
+        add(name + ".tmp");
     }
     return names;
 }
@@ -461,6 +606,15 @@ Report listJson(const FolderImage &folder, const SlotCatalogue &catalogue) {
                 systems.push_back(std::move(item));
             }
     document["systemSaves"] = std::move(systems);
+    nlohmann::ordered_json earlier = nlohmann::ordered_json::array();
+    for (const EarlierPair &pair : earlierPairs(folder)) {
+        nlohmann::ordered_json item{{"generation", pair.generation}, {"files", {pair.systemName, pair.subName}}};
+        if (!pairDate(pair).empty()) item["date"] = pairDate(pair);
+        item["state"] = stateKey(pair.state);
+        if (!pair.reason.empty()) item["reason"] = pair.reason;
+        earlier.push_back(std::move(item));
+    }
+    document["earlierPairs"] = std::move(earlier);
     if (const FolderFile *settings = findFile(folder, kSettingsFileName); settings && unusable(*settings).empty()) {
         const uint8_t *bytes = settings->bytes.data();
         const size_t size = settings->bytes.size();
@@ -505,6 +659,7 @@ Report listReport(const FolderImage &folder, bool json) {
         if (const FolderFile *file = findFile(folder, name))
             report.out += format("  %-12s %9llu bytes  kept aside, never read by the game%s\n", name.c_str(),
                                  (unsigned long long)file->size, file->problem.empty() ? "" : " (cannot be read)");
+    report.out += earlierLines(folder);
     const FolderFile *settings = findFile(folder, kSettingsFileName);
     if (settings && !unusable(*settings).empty()) {
         report.out += format("Settings\n  %-12s not read: %s\n", kSettingsFileName, unusable(*settings).c_str());
@@ -597,6 +752,10 @@ Report verifyReport(const FolderImage &folder, bool json) {
         report.out += "problem: " + line + "\n";
         problems.push_back(line);
     };
+    auto note = [&](const std::string &line) {
+        report.out += "note: " + line + "\n";
+        notes.push_back(line);
+    };
     for (bool withTrailer : {true, false}) {
         const char *name = withTrailer ? kSystemFileName : kSubFileName;
         const FolderFile *file = findFile(folder, name);
@@ -612,11 +771,30 @@ Report verifyReport(const FolderImage &folder, bool json) {
                            verdictText(decoded.verdict)));
         } else if (withTrailer && decoded.memory.loadedTrailer != decoded.memory.loadedChecksum) {
             // Carried on purpose from one write to the next: not a fault.
-            notes.push_back(format("%s: its trailer differs from its checksum by %d, which every write carries on",
-                                   name, int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
-            report.out += "note: " + notes.back() + "\n";
+            note(format("%s: its trailer differs from its checksum by %d, which every write carries on", name,
+                        int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
         }
     }
+    const std::vector<EarlierPair> pairs = earlierPairs(folder);
+    const EarlierPair *fallback = newestUsable(pairs);
+    auto named = [](const EarlierPair &pair) {
+        const std::string date = pairDate(pair);
+        return (date.empty() ? "" : "of " + date + " ") + "(" + pair.systemName + ", " + pair.subName + ")";
+    };
+    if (fallback && currentPairDamaged(folder)) {
+        note("the game will load the earlier system saves " + named(*fallback) + " instead");
+    } else if (fallback && !findFile(folder, kSystemFileName)) {
+        // Deleted to start afresh, perhaps: the game never brings a missing file back.
+        note(std::string(kSystemFileName) + " is missing, so the game starts afresh: it does not load the earlier " +
+             "system saves " + named(*fallback));
+        fallback = nullptr;
+    } else {
+        fallback = nullptr;
+    }
+    for (const EarlierPair &pair : pairs)
+        if (pair.state != EarlierState::usable)
+            note("the earlier system saves " + pair.systemName + " and " + pair.subName +
+                 " are no pair to fall back on: " + pair.reason);
     for (int32_t slot : allSlots()) {
         const std::string name = slotName(slot);
         if (const FolderFile *file = findFile(folder, name); file && !unusable(*file).empty()) {
@@ -676,6 +854,12 @@ Report verifyReport(const FolderImage &folder, bool json) {
         if (!folder.location.empty()) document["folder"] = folder.location;
         document["problems"] = problems;
         document["notes"] = notes;
+        if (fallback) {
+            nlohmann::ordered_json item{{"generation", fallback->generation},
+                                        {"files", {fallback->systemName, fallback->subName}}};
+            if (!pairDate(*fallback).empty()) item["date"] = pairDate(*fallback);
+            document["fallback"] = std::move(item);
+        }
         report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
     return report;

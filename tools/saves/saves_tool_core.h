@@ -31,11 +31,15 @@ struct FolderImage {
 };
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
-// the twenty slot files and their thumbnails, the settings file, the system saves kept aside),
-// then the leftovers of
-// interrupted writes (each name with its last character '~', and the earlier "NAME.tmp").
+// their earlier copies, the twenty slot files and their thumbnails, the settings file, the
+// system saves kept aside), then the leftovers of interrupted writes (each name with its last
+// character '~', and the earlier "NAME.tmp"), each once.
 std::vector<std::string> saveSetNames();
 std::vector<std::string> leftoverNames();
+// The earlier copies of the system saves, part of the set above, newest generation first
+// ("VESKSYS.SA1", "VESKSUB.SA1", "VESKSYS.SA2", "VESKSUB.SA2"): the game falls back on the
+// newest usable pair when a current file is there but cannot be used.
+std::vector<std::string> earlierCopyNames();
 // The names a system save the game could not use is kept aside under ("VESKSYS.BAD" …), part
 // of the set above: the game never reads them and never writes over them.
 std::vector<std::string> keptAsideNames();

@@ -223,6 +223,38 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.SA~")) << "the replacing write left its temporary file";
 }
 
+// Earlier copies of the system saves, made here as byte copies with the time of an earlier
+// write: list dates the pair by VESKSYS.SA1, and a backup and a restore carry the copies with
+// their times.
+TEST_F(SavesTool, EarlierCopiesAreListedBackedUpAndRestored) {
+    writeSaves();
+    const uint64_t earlier = writeTimeOf(folder.path + "\\VESKSYS.SAV") - 864000000000ull; // a day before
+    const char *copies[] = {"VESKSYS.SA1", "VESKSUB.SA1"};
+    for (const char *copy : copies) {
+        const std::string current = std::string(copy, 8) + "SAV";
+        writeGameFile(folder, copy, readGameFile(folder, current.c_str()));
+        ASSERT_TRUE(setWriteTime(folder.path + "\\" + copy, earlier)) << copy;
+    }
+    const ToolRun list = tool(folderArgument() + " list");
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    const std::string date = labelOf(folder.path + "\\VESKSYS.SA1", ' ').substr(2);
+    EXPECT_NE(list.out.find("  1  " + date + "  VESKSYS.SA1      1288 bytes  VESKSUB.SA1 "), std::string::npos)
+        << list.out;
+
+    const std::string backup = scratch.path() + "\\copies";
+    ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
+    for (const char *copy : copies) {
+        EXPECT_EQ(readWhole(backup + "\\" + copy), readGameFile(folder, copy)) << copy;
+        EXPECT_EQ(writeTimeOf(backup + "\\" + copy), earlier) << copy;
+    }
+    const std::string sub = readGameFile(folder, "VESKSUB.SA1");
+    writeGameFile(folder, "VESKSUB.SA1", "spoilt");
+    const ToolRun restored = tool(folderArgument() + " restore \"" + backup + "\"");
+    EXPECT_EQ(restored.exitCode, 0u) << restored.err;
+    EXPECT_EQ(readGameFile(folder, "VESKSUB.SA1"), sub);
+    for (const char *copy : copies) EXPECT_EQ(writeTimeOf(folder.path + "\\" + copy), earlier) << copy;
+}
+
 // A system save the game could not use is kept aside by the game; the tool reports it and a
 // backup carries it with the rest.
 TEST_F(SavesTool, AFileTheGameKeptAsideIsReportedAndBackedUp) {

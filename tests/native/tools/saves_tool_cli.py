@@ -254,6 +254,70 @@ with tempfile.TemporaryDirectory() as top:
     check(code == 0 and open(os.path.join(saves, "VESKSYS.BAD"), "rb").read() == b"x" * 2000,
           "a set with a file kept aside restores: %d %r" % (code, err))
 
+    # Earlier pairs of the system saves: listed with their dates, named by verify when the game
+    # will fall back on one, and carried by a backup and a restore with their times.
+    sys.dont_write_bytecode = True  # nothing written into the sources
+    sys.path.insert(0, fixtures)
+    import make_save_images as images
+
+    def system_pair(clock, first):
+        sys_file = images.system_file(clock, images.integer_block([first + i for i in range(256)]))
+        # The second file of one write draws its seed from the first's.
+        sub_seed = images.Generator(int.from_bytes(sys_file[:4], "little") ^ 0x53554221).next()
+        stream = images.Generator(sub_seed)
+        plain = images.integer_block([first + i for i in range(4096)])
+        return sys_file, sub_seed.to_bytes(4, "little") + bytes(b ^ (stream.next() & 0xFF) for b in plain)
+
+    earlier = os.path.join(top, "earlier")
+    os.mkdir(earlier)
+    stamps = {"SAV": (2026, 12, 24, 8, 5), "SA1": (2026, 12, 23, 0, 30), "SA2": (2026, 12, 20, 10, 0)}
+    for clock, extension in [(1000, "SAV"), (2000, "SA1"), (3000, "SA2")]:
+        for name, data in zip(("VESKSYS.", "VESKSUB."), system_pair(clock, clock)):
+            with open(os.path.join(earlier, name + extension), "wb") as f:
+                f.write(data)
+            set_time(os.path.join(earlier, name + extension), *stamps[extension])
+    code, out, err = run("--folder", earlier, "list")
+    for line in ["Earlier system saves, newest first (the game falls back on the newest usable pair)\n"
+                 "  1  2026/12/23 09:30  VESKSYS.SA1      1288 bytes  VESKSUB.SA1     20484 bytes  usable\n"
+                 "  2  2026/12/20 19:00  VESKSYS.SA2      1288 bytes  VESKSUB.SA2     20484 bytes  usable\n"]:
+        check(code == 0 and line in out, "list shows the earlier pairs in Japan's time:\n" + out)
+    code, out, err = run("--folder", earlier, "verify")
+    check(code == 0 and "no problems found" in out and "note" not in out, "a good pair with copies: %d\n%s" % (code, out))
+    code, out, err = run("--folder", earlier, "list", "--json")
+    check([pair["state"] for pair in json.loads(out)["earlierPairs"]] == ["usable", "usable"], "JSON:\n" + out)
+
+    copies = os.path.join(top, "copies")
+    code, out, err = run("--folder", earlier, "backup", copies)
+    check(code == 0 and "backed up 6 files into %s: VESKSYS.SAV VESKSUB.SAV VESKSYS.SA1 VESKSUB.SA1 VESKSYS.SA2 "
+          "VESKSUB.SA2\n" % copies in out, "the copies backed up: %d %r %r" % (code, out, err))
+    check(times_of(copies) == times_of(earlier), "the copies keep their times: %s" % times_of(copies))
+    kept = {n: open(os.path.join(earlier, n), "rb").read() for n in os.listdir(earlier)}
+
+    # The game's first file spoilt, the second file of generation 1 of another write: the game
+    # falls back on generation 2.
+    with open(os.path.join(earlier, "VESKSYS.SAV"), "wb") as f:
+        f.write(b"\0" * 1288)
+    shutil.copy(os.path.join(earlier, "VESKSUB.SA2"), os.path.join(earlier, "VESKSUB.SA1"))
+    code, out, err = run("--folder", earlier, "verify")
+    check(code == 1 and "problem: VESKSYS.SAV (1288 bytes) is not loaded by the game: its variables do not start "
+          "with an integer\n" in out and "note: the game will load the earlier system saves of 2026/12/20 19:00 "
+          "(VESKSYS.SA2, VESKSUB.SA2) instead\n" in out and "note: the earlier system saves VESKSYS.SA1 and "
+          "VESKSUB.SA1 are no pair to fall back on: they are not one write's pair\n" in out, "a fallback:\n" + out)
+    code, out, err = run("--folder", earlier, "verify", "--json")
+    check(json.loads(out).get("fallback") == {"generation": 2, "files": ["VESKSYS.SA2", "VESKSUB.SA2"],
+                                              "date": "2026/12/20 19:00"}, "the fallback in JSON:\n" + out)
+    # A player who deleted the first file starts afresh: no fallback is claimed.
+    os.remove(os.path.join(earlier, "VESKSYS.SAV"))
+    code, out, err = run("--folder", earlier, "verify")
+    check(code == 0 and "will load" not in out and "VESKSYS.SAV is missing, so the game starts afresh" in out,
+          "a missing first file:\n" + out)
+
+    code, out, err = run("--folder", earlier, "restore", copies)
+    check(code == 0, "the copies restored: %d %s" % (code, err))
+    for n in kept:
+        check(open(os.path.join(earlier, n), "rb").read() == kept[n], "restored as it was: " + n)
+    check(times_of(earlier) == times_of(copies), "the restore keeps the copies' times: %s" % times_of(earlier))
+
     # Where it looked, and the conventions.
     code, out, err = run("--folder=" + saves, "verify")
     check(out.startswith("Save folder %s\n" % saves), "verify names the folder: %r" % out)

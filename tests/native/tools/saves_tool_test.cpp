@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/engine/value_blocks_core.h"
+#include "host/saves/scrambler.h"
 #include "host/saves/slot_save_core.h"
+#include "host/saves/system_save_core.h"
 #include "tests/harness/slot_image.h"
 #include "tools/saves/tool_platform.h"
 
@@ -346,6 +349,233 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     };
     for (const char *line : problems)
         EXPECT_NE(found.out.find(line), std::string::npos) << line << "\nin\n" << found.out;
+}
+
+// System save images as the host lays them out: [seed][block on the seed's stream], and for
+// VESKSYS behind it the trailer with no carried difference.
+Bytes integerBlock(int32_t count, int32_t first) {
+    Bytes block;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t value[4];
+        storeU32(value, uint32_t(first + i));
+        block.push_back(1);
+        block.insert(block.end(), value, value + 4);
+    }
+    return block;
+}
+
+Bytes scrambledImage(Bytes block, uint32_t seed, bool withTrailer) {
+    ScrambleGenerator generator;
+    generator.seed(seed);
+    xorWithStream(generator, block.data(), block.size());
+    Bytes image(4);
+    storeU32(image.data(), seed);
+    image.insert(image.end(), block.begin(), block.end());
+    if (withTrailer) {
+        image.resize(image.size() + 4);
+        storeU32(image.data() + image.size() - 4, systemTrailer(block.data(), block.size(), {0, 0}));
+    }
+    return image;
+}
+
+Bytes systemImage(uint32_t seed, Bytes block = integerBlock(kSystemCount, 7)) {
+    return scrambledImage(std::move(block), seed, true);
+}
+// The VESKSUB of the write whose VESKSYS has systemSeed.
+Bytes subImage(uint32_t systemSeed, Bytes block = integerBlock(kSubCount, 9)) {
+    return scrambledImage(std::move(block), pairedSubSeed(systemSeed), false);
+}
+
+TEST(Reports, TheEarlierCopiesAreOfTheSetAndReadWhole) {
+    const std::vector<std::string> names = saveSetNames();
+    const std::vector<std::string> start(names.begin(), names.begin() + 6);
+    EXPECT_EQ(start, (std::vector<std::string>{"VESKSYS.SAV", "VESKSUB.SAV", "VESKSYS.SA1", "VESKSUB.SA1",
+                                               "VESKSYS.SA2", "VESKSUB.SA2"}));
+    EXPECT_EQ(earlierCopyNames(), std::vector<std::string>(names.begin() + 2, names.begin() + 6));
+    EXPECT_EQ(readLimit("VESKSYS.SA2"), kSystemFileMaximum);
+    EXPECT_EQ(readLimit("VESKSUB.SA1"), kSubFileMaximum);
+    // A file and its copies share their temporary name: a leftover is one name, reported once.
+    const std::vector<std::string> leftovers = leftoverNames();
+    EXPECT_EQ(std::count(leftovers.begin(), leftovers.end(), "VESKSYS.SA~"), 1);
+    EXPECT_EQ(std::count(leftovers.begin(), leftovers.end(), "VESKSUB.BA~"), 1);
+    FolderImage folder;
+    folder.files.push_back(file("VESKSYS.SA~", Bytes(3, 0), {}, 1));
+    const Report found = verifyReport(folder, false);
+    EXPECT_EQ(found.out, "problem: VESKSYS.SA~ is left over from a write that did not finish (the game never reads "
+                         "it)\n1 problem found\n");
+}
+
+// What list and verify make of the earlier pairs beside the current ones.
+TEST(Reports, EarlierPairsAndWhenTheGameFallsBackOnThem) {
+    const uint32_t current = 0x1111, first = 0x2222, second = 0x3333;
+    const CivilTime now{2026, 12, 24, 17, 5}, before{2026, 12, 23, 9, 30}, older{2026, 12, 20, 19, 0};
+    const FolderFile good[] = {file("VESKSYS.SAV", systemImage(current), now, 9000),
+                               file("VESKSUB.SAV", subImage(current), now, 9000)};
+    // Each copy keeps the time of its own write; its sub file is dated apart to show whose
+    // time names the pair.
+    const FolderFile generation1[] = {file("VESKSYS.SA1", systemImage(first), before, 8000),
+                                      file("VESKSUB.SA1", subImage(first), {2026, 12, 23, 9, 31}, 8001)};
+    const FolderFile generation2[] = {file("VESKSYS.SA2", systemImage(second), older, 7000),
+                                      file("VESKSUB.SA2", subImage(second), older, 7000)};
+    const FolderFile tornSub1 = file("VESKSUB.SA1", subImage(second), before, 8000);
+    const FolderFile shortSub2 = file("VESKSUB.SA2", Bytes(100, 0), older, 7000);
+    FolderFile folderSys1 = file("VESKSYS.SA1", {}, {}, 0);
+    folderSys1.problem = "it is a folder";
+    folderSys1.timeRead = false;
+    const FolderFile shortSystem = file("VESKSYS.SAV", Bytes(100, 0), now, 9000);
+    // Whole in size, but its plain variables start with no integer's kind byte.
+    const FolderFile noVariables = file("VESKSYS.SAV", systemImage(current, Bytes(1280, 0)), now, 9000);
+    const FolderFile shortSub = file("VESKSUB.SAV", Bytes(20000, 0), now, 9000);
+    FolderFile heldSystem = file("VESKSYS.SAV", {}, now, 9000);
+    heldSystem.problem = "the file is held by another program";
+
+    const char *row1 = "  1  2026/12/23 09:30  VESKSYS.SA1      1288 bytes  VESKSUB.SA1     20484 bytes  usable\n";
+    const char *row2 = "  2  2026/12/20 19:00  VESKSYS.SA2      1288 bytes  VESKSUB.SA2     20484 bytes  usable\n";
+    const char *falls1 = "note: the game will load the earlier system saves of 2026/12/23 09:30 (VESKSYS.SA1, "
+                         "VESKSUB.SA1) instead\n";
+    const char *falls2 = "note: the game will load the earlier system saves of 2026/12/20 19:00 (VESKSYS.SA2, "
+                         "VESKSUB.SA2) instead\n";
+    struct Case {
+        const char *what;
+        std::vector<FolderFile> files;
+        std::vector<std::string> listLines;   // in the list, in this order
+        std::vector<std::string> verifyLines; // in verify's output, in this order
+        int verifyExit;
+        int fallback; // the generation verify's JSON names, 0 for none
+    };
+    const Case cases[] = {
+        {"no copies", {good[0], good[1]}, {}, {"no problems found\n"}, 0, 0},
+        {"a usable generation 1 beside a good pair",
+         {good[0], good[1], generation1[0], generation1[1]},
+         {"Earlier system saves, newest first (the game falls back on the newest usable pair)\n", row1},
+         {"no problems found\n"},
+         0,
+         0},
+        {"generation 1 of two writes and a usable generation 2, VESKSYS.SAV too short",
+         {shortSystem, good[1], generation1[0], tornSub1, generation2[0], generation2[1]},
+         {"  1  2026/12/23 09:30  VESKSYS.SA1      1288 bytes  VESKSUB.SA1     20484 bytes  not one write's pair\n",
+          row2},
+         {"problem: VESKSYS.SAV (100 bytes) is not loaded by the game: too short\n", falls2,
+          "note: the earlier system saves VESKSYS.SA1 and VESKSUB.SA1 are no pair to fall back on: they are not one "
+          "write's pair\n",
+          "1 problem found\n"},
+         1,
+         2},
+        {"VESKSYS.SAV whose variables start with no integer, both generations usable",
+         {noVariables, good[1], generation1[0], generation1[1], generation2[0], generation2[1]},
+         {row1, row2},
+         {"problem: VESKSYS.SAV (1288 bytes) is not loaded by the game: its variables do not start with an "
+          "integer\n",
+          falls1, "1 problem found\n"},
+         1,
+         1},
+        {"VESKSYS.SAV held by another program", {heldSystem, generation1[0], generation1[1]}, {row1}, {falls1}, 1, 1},
+        {"a good VESKSYS.SAV and a VESKSUB.SAV too short",
+         {good[0], shortSub, generation1[0], generation1[1]},
+         {row1},
+         {"problem: VESKSUB.SAV (20000 bytes) is not loaded by the game: too short\n", falls1},
+         1,
+         1},
+        {"a good VESKSYS.SAV without VESKSUB.SAV: the first file alone loads",
+         {good[0], generation1[0], generation1[1]},
+         {row1},
+         {"no problems found\n"},
+         0,
+         0},
+        {"VESKSYS.SAV missing: a fresh start, never a fallback",
+         {good[1], generation1[0], generation1[1]},
+         {row1},
+         {"note: VESKSYS.SAV is missing, so the game starts afresh: it does not load the earlier system saves of "
+          "2026/12/23 09:30 (VESKSYS.SA1, VESKSUB.SA1)\n",
+          "no problems found\n"},
+         0,
+         0},
+        {"no usable pair: a damaged VESKSYS.SAV reported as ever",
+         {shortSystem, generation1[0], generation2[0], shortSub2},
+         {"  1  2026/12/23 09:30  VESKSYS.SA1      1288 bytes  VESKSUB.SA1       (missing)  missing file (VESKSUB.SA1 "
+          "is missing)\n",
+          "  2  2026/12/20 19:00  VESKSYS.SA2      1288 bytes  VESKSUB.SA2       100 bytes  damaged (VESKSUB.SA2: too "
+          "short)\n"},
+         {"problem: VESKSYS.SAV (100 bytes) is not loaded by the game: too short\n",
+          "note: the earlier system saves VESKSYS.SA1 and VESKSUB.SA1 are no pair to fall back on: VESKSUB.SA1 is "
+          "missing\n",
+          "note: the earlier system saves VESKSYS.SA2 and VESKSUB.SA2 are no pair to fall back on: VESKSUB.SA2: too "
+          "short\n",
+          "1 problem found\n"},
+         1,
+         0},
+        {"a folder of generation 1's name and a usable generation 2",
+         {shortSystem, folderSys1, generation1[1], generation2[0], generation2[1]},
+         {"  1  -                 VESKSYS.SA1    (unreadable)  VESKSUB.SA1     20484 bytes  damaged (VESKSYS.SA1: "
+          "cannot be read: it is a folder)\n",
+          row2},
+         {falls2, "note: the earlier system saves VESKSYS.SA1 and VESKSUB.SA1 are no pair to fall back on: "
+                  "VESKSYS.SA1: cannot be read: it is a folder\n"},
+         1,
+         2},
+    };
+    for (const Case &c : cases) {
+        FolderImage folder;
+        folder.files = c.files;
+        const Report list = listReport(folder, false);
+        EXPECT_EQ(list.exitCode, 0) << c.what;
+        const size_t section = list.out.find("Earlier system saves");
+        EXPECT_EQ(section == std::string::npos, c.listLines.empty()) << c.what << "\n" << list.out;
+        size_t at = 0;
+        for (const std::string &line : c.listLines) {
+            at = list.out.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "in\n" << list.out;
+        }
+        const Report verify = verifyReport(folder, false);
+        EXPECT_EQ(verify.exitCode, c.verifyExit) << c.what << "\n" << verify.out;
+        at = 0;
+        for (const std::string &line : c.verifyLines) {
+            at = verify.out.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "in\n" << verify.out;
+        }
+        EXPECT_EQ(verify.out.find("will load") != std::string::npos, c.fallback != 0) << c.what << "\n" << verify.out;
+        const Report json = verifyReport(folder, true);
+        const std::string named = "\"fallback\": {\n    \"generation\": " + std::to_string(c.fallback) +
+                                  ",\n    \"files\": [\n      \"VESKSYS.SA";
+        EXPECT_EQ(json.out.find("\"fallback\"") != std::string::npos, c.fallback != 0) << c.what << "\n" << json.out;
+        if (c.fallback) {
+            EXPECT_NE(json.out.find(named), std::string::npos) << c.what << "\n" << json.out;
+        }
+    }
+}
+
+TEST(Reports, ListGivesTheEarlierPairsAsJson) {
+    FolderImage folder;
+    folder.files.push_back(file("VESKSYS.SA1", systemImage(5), {2026, 12, 23, 9, 30}, 8000));
+    folder.files.push_back(file("VESKSUB.SA1", subImage(6), {2026, 12, 23, 9, 30}, 8000));
+    folder.files.push_back(file("VESKSUB.SA2", subImage(7), {2026, 12, 20, 19, 0}, 7000));
+    const Report json = listReport(folder, true);
+    EXPECT_NE(json.out.find(R"("earlierPairs": [
+    {
+      "generation": 1,
+      "files": [
+        "VESKSYS.SA1",
+        "VESKSUB.SA1"
+      ],
+      "date": "2026/12/23 09:30",
+      "state": "twoWrites",
+      "reason": "they are not one write's pair"
+    },
+    {
+      "generation": 2,
+      "files": [
+        "VESKSYS.SA2",
+        "VESKSUB.SA2"
+      ],
+      "state": "missingFile",
+      "reason": "VESKSYS.SA2 is missing"
+    }
+  ])"),
+              std::string::npos)
+        << json.out;
+    // The copies are system save files of the folder like the others.
+    EXPECT_NE(json.out.find("\"file\": \"VESKSUB.SA2\",\n      \"bytes\": 20484"), std::string::npos) << json.out;
+    EXPECT_NE(listReport(FolderImage{}, true).out.find("\"earlierPairs\": []"), std::string::npos);
 }
 
 } // namespace

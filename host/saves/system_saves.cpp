@@ -178,9 +178,10 @@ void keepEarlierCopies() {
         StoredPair second;
         pairNames(2, second);
         const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-        if (!MoveFileExA(savePath(first.systemName).text, savePath(second.systemName).text, flags) ||
-            !MoveFileExA(savePath(first.subName).text, savePath(second.subName).text, flags))
-            return;
+        // Once the first file has moved, the current pair is copied whatever the second does, so
+        // that at least one copy stays usable.
+        if (!MoveFileExA(savePath(first.systemName).text, savePath(second.systemName).text, flags)) return;
+        MoveFileExA(savePath(first.subName).text, savePath(second.subName).text, flags);
     }
     copyPair(current, 1, false);
 }

@@ -16,6 +16,7 @@
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/scope_exit.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -136,6 +137,7 @@ TEST_F(Lasting, TheEndOfTheSessionStoresTheLastingVariables) {
         int boxes;          // boxes and dialogs open then (left open by the watcher)
         const char *loaded; // what the next start loads
         bool untouched;     // VESKSYS.SAV keeps its bytes
+        bool writesFail = false;
     };
     const auto nothing = [](HWND, const GameFolder &, const std::atomic<int> &) { return true; };
     const auto oneBox = [](HWND, const GameFolder &, const std::atomic<int> &boxes) {
@@ -166,6 +168,9 @@ TEST_F(Lasting, TheEndOfTheSessionStoresTheLastingVariables) {
              return waitUntil([&] { return movieWindow(main) && IsWindowVisible(movieWindow(main)); });
          },
          0, "trace loaded 0 2 1002", false},
+        // Both writes fail (their temporary names are taken): nothing is stored, and nothing told.
+        {"both writes failing", std::string(kSetProbes) + "trace ready\nwait 600000\n", nothing, 0,
+         "trace loaded 0 1 1001", true, true},
         // Before its script has loaded them, a run has nothing of its own to store.
         {"before the script's first host function 0", "trace ready\nwait 600000\n" + std::string(kSetProbes), nothing,
          0, "trace loaded 0 1 1001", true},
@@ -182,6 +187,9 @@ TEST_F(Lasting, TheEndOfTheSessionStoresTheLastingVariables) {
             const std::string before = readGameFile(game, "VESKSYS.SAV");
 
             writeGameFile(game, "SYSTEM.OXM", c.script);
+            const char *blocked[] = {"VESKSYS.SA~", "VESKSUB.SA~"};
+            if (c.writesFail)
+                for (const char *name : blocked) writeGameFile(game, (std::string(name) + "\\inside").c_str(), "x");
             std::atomic<int> boxes{0};
             GameOptions options;
             options.answer = leaveOpen(&boxes);
@@ -205,6 +213,8 @@ TEST_F(Lasting, TheEndOfTheSessionStoresTheLastingVariables) {
             if (c.untouched) {
                 EXPECT_EQ(readGameFile(game, "VESKSYS.SAV"), before);
             }
+            if (c.writesFail)
+                for (const char *name : blocked) removeTree(game.path + "\\" + name);
             EXPECT_EQ(nextStartLoads(game), c.loaded);
         }();
     }
@@ -472,31 +482,30 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
         const char *what;
         const char *damaged; // the file damaged, or deleted
         std::function<void(const GameFolder &)> damage;
-        bool told;          // a box, the pair restored
-        const char *loaded; // the script's line after call 0
+        int from; // the earlier pair loaded (1 or 2), or 0 for none and no box
     };
-    const auto cut = [](const char *name) {
-        return [name](const GameFolder &folder) {
-            writeGameFile(folder, name, readGameFile(folder, name).substr(0, 600));
+    const auto cut = [](std::vector<const char *> names) {
+        return [names](const GameFolder &folder) {
+            for (const char *name : names) writeGameFile(folder, name, readGameFile(folder, name).substr(0, 600));
         };
     };
     const Case cases[] = {
-        {"VESKSYS.SAV cut to 600 bytes", "VESKSYS.SAV", cut("VESKSYS.SAV"), true, "trace loaded 0 2 1002"},
+        {"VESKSYS.SAV cut to 600 bytes", "VESKSYS.SAV", cut({"VESKSYS.SAV"}), 1},
         {"VESKSYS.SAV zeroed", "VESKSYS.SAV",
          [](const GameFolder &folder) {
              writeGameFile(folder, "VESKSYS.SAV", std::string(readGameFile(folder, "VESKSYS.SAV").size(), '\0'));
          },
-         true, "trace loaded 0 2 1002"},
+         1},
         {"a folder named VESKSYS.SAV", "VESKSYS.SAV",
          [](const GameFolder &folder) {
              DeleteFileA((folder.path + "\\VESKSYS.SAV").c_str());
              CreateDirectoryA((folder.path + "\\VESKSYS.SAV").c_str(), nullptr);
          },
-         true, "trace loaded 0 2 1002"},
-        {"VESKSUB.SAV cut to 600 bytes", "VESKSUB.SAV", cut("VESKSUB.SAV"), true, "trace loaded 0 2 1002"},
+         1},
+        {"VESKSUB.SAV cut to 600 bytes", "VESKSUB.SAV", cut({"VESKSUB.SAV"}), 1},
+        {"VESKSYS.SAV and its first copy cut", "VESKSYS.SAV", cut({"VESKSYS.SAV", "VESKSYS.SA1"}), 2},
         {"VESKSYS.SAV deleted", "VESKSYS.SAV",
-         [](const GameFolder &folder) { DeleteFileA((folder.path + "\\VESKSYS.SAV").c_str()); }, false,
-         "trace loaded 3 0 0"},
+         [](const GameFolder &folder) { DeleteFileA((folder.path + "\\VESKSYS.SAV").c_str()); }, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -505,8 +514,13 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
         [&] {
             Generations g;
             ASSERT_TRUE(threeWrites(game, &g));
-            const Stamped earlier = stamped(game, "VESKSYS.SA1");
-            EXPECT_TRUE(earlier.present);
+            // The first run's write is the second copy, the second run's the first.
+            const std::string probes =
+                c.from == 0 ? "" : std::to_string(3 - c.from) + " " + std::to_string(1003 - c.from);
+            const std::string loaded = c.from == 0 ? "trace loaded 3 0 0" : "trace loaded 0 " + probes;
+            const std::string copyName = "VESKSYS.SA" + std::to_string(c.from == 0 ? 1 : c.from);
+            const Stamped earlier = stamped(game, copyName.c_str());
+            EXPECT_EQ(earlier, g.system[c.from == 2 ? 0 : 1]) << copyName;
             c.damage(game);
             const std::string damagedBytes = readGameFile(game, c.damaged);
             const bool damagedIsFolder =
@@ -539,9 +553,9 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
                 HWND display = engineDisplay(main, 10000);
                 ASSERT_NE(display, nullptr);
                 if (!traceShows(game, "trace loaded *")) return;
-                if (c.told) {
+                if (c.from) {
                     waitUntil([&] { return boxes > 0; });
-                    waitUntil([&] { return probesOnDisk(game) == "2 1002"; });
+                    waitUntil([&] { return probesOnDisk(game) == probes; });
                 }
                 EXPECT_TRUE(waitUntilHandled(game, main));
                 onDisk = probesOnDisk(game);
@@ -552,14 +566,14 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
             const GameRun run = runGame(game, options);
             ASSERT_FALSE(run.timedOut);
             EXPECT_EQ(run.exitCode, 0u);
-            EXPECT_EQ(lineOf(run.trace, "trace loaded *"), c.loaded);
-            if (!c.told) {
+            EXPECT_EQ(lineOf(run.trace, "trace loaded *"), loaded);
+            if (!c.from) {
                 EXPECT_TRUE(run.boxes.empty()) << run.boxes.size() << " boxes";
                 EXPECT_FALSE(systemBackAfterLoad) << "a VESKSYS.SAV was put back";
                 return;
             }
-            EXPECT_EQ(onDisk, "2 1002") << "the earlier pair written back";
-            EXPECT_EQ(lineOf(run.trace, "trace title *"), "trace title 0 2 1002");
+            EXPECT_EQ(onDisk, probes) << "the earlier pair written back";
+            EXPECT_EQ(lineOf(run.trace, "trace title *"), "trace title 0 " + probes);
             // Kept aside, as every unusable system save is.
             const std::string bad = std::string(c.damaged).substr(0, 8) + "BAD";
             if (damagedIsFolder) {
@@ -583,7 +597,6 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
             EXPECT_NE(box.text.find(restored, pathAt == std::string::npos ? 0 : pathAt + path.size()),
                       std::string::npos)
                 << "names " << restored << ": " << box.text;
-            EXPECT_EQ(earlier.written, g.system[1].written) << "the copy of the second run's write";
         }();
     }
 }

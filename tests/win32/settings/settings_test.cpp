@@ -102,6 +102,13 @@ TEST_F(Settings, WriteStoresTheWholeTableOnlyWhenAsked) {
     EXPECT_FALSE(WriteSetting("Voice", 40021, SettingStore::tableAndFile));
     EXPECT_EQ(settingsState.SettingsTable[2].value, 40021);
     RemoveDirectoryA(file().c_str());
+    // Before Windows ends the process, a table the file does not hold is written again, once.
+    EXPECT_TRUE(StoreUnsavedSettings());
+    EXPECT_EQ(stored(), values(40031, 40011, 40021, 0));
+    writeFileBytes(file(), "kept");
+    EXPECT_TRUE(StoreUnsavedSettings());
+    EXPECT_EQ(stored(), "kept") << "a table the file already held is not written again";
+    resetSaveFailures();
 }
 
 TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {

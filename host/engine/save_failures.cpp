@@ -123,7 +123,7 @@ void postSaveFailures() {
     acquireFlag(&failuresLock);
     const bool waiting = failures.count > 0;
     releaseFlag(&failuresLock);
-    if (waiting && startupState.mainWindow) PostMessageA(startupState.mainWindow, kShowSaveFailuresMessage, 0, 0);
+    if (waiting) post();
 }
 
 void showSaveFailuresAtExit() {

@@ -60,9 +60,16 @@ struct EngineVariables {
     bool accepted() const { return locked.bytes && variableBlockAccepted(locked.bytes, size); }
 };
 
-bool present(const char *name) {
+// Anything at the name in the save folder: a file, a folder, a file another program holds.
+bool somethingAt(const char *name) {
+    return GetFileAttributesA(savePath(name).text) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether the file is there and holds what the engine gives now, as this run knows it.
+bool fileHolds(const char *name, const EngineVariables &now, const HeldVariables &held) {
     const DWORD attributes = GetFileAttributesA(savePath(name).text);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           sameVariables(now.locked.bytes, now.size, held.bytes, held.size, held.known);
 }
 
 // A whole file of the pair as it stands on disk, with its last-write time.
@@ -72,13 +79,12 @@ struct PairFile {
     FILETIME written{};
 };
 
-// A copy is read without waiting for a hold: one that another program holds is left as it is.
-void readPairFile(const char *name, DWORD waitMs, PairFile &out) {
+// A hold is waited for waitMs; a file still held then is not read.
+void readPairFile(const char *name, size_t maximum, DWORD waitMs, PairFile &out) {
     const PathText path = savePath(name);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.text, GetFileExInfoStandard, &data)) return;
-    const SaveFileImage file =
-        readWholeSaveFile(path.text, strstr(name, "SYS") ? kSystemFileMaximum : kSubFileMaximum, waitMs);
+    const SaveFileImage file = readWholeSaveFile(path.text, maximum, waitMs);
     OwnedBlock block(file.block);
     if (file.outcome != SaveRead::read) return;
     out.block.block = block.release();
@@ -105,8 +111,8 @@ void pairNames(int generation, StoredPair &pair) {
 
 void readStoredPair(int generation, DWORD waitMs, StoredPair &pair) {
     pairNames(generation, pair);
-    readPairFile(pair.systemName, waitMs, pair.system);
-    readPairFile(pair.subName, waitMs, pair.sub);
+    readPairFile(pair.systemName, kSystemFileMaximum, waitMs, pair.system);
+    readPairFile(pair.subName, kSubFileMaximum, waitMs, pair.sub);
 }
 
 // The pair decoded into blocks of its own, ready for the engine; the stored bytes stay.
@@ -210,12 +216,8 @@ void writePair() {
     // Asked for only when it may be written.
     EngineVariables sub(kSubFirst, kSubCount, subOurs);
     const bool withSub = subOurs && sub.accepted();
-    const bool unchanged = present(kSystemFileName) &&
-                           sameVariables(system.locked.bytes, system.size, systemSaveState.systemHeld.bytes,
-                                         systemSaveState.systemHeld.size, systemSaveState.systemHeld.known) &&
-                           (!withSub || (present(kSubFileName) &&
-                                         sameVariables(sub.locked.bytes, sub.size, systemSaveState.subHeld.bytes,
-                                                       systemSaveState.subHeld.size, systemSaveState.subHeld.known)));
+    const bool unchanged = fileHolds(kSystemFileName, system, systemSaveState.systemHeld) &&
+                           (!withSub || fileHolds(kSubFileName, sub, systemSaveState.subHeld));
     if (unchanged) return;
     keepEarlierCopies();
     // The second file's seed comes from the first's: the two are one write's pair.
@@ -323,7 +325,7 @@ bool loadEarlierPair(const char *damaged) {
     // when the first then cannot be moved, the load goes on as without copies and finds it
     // where it was.
     for (const char *name : {kSubFileName, kSystemFileName}) {
-        if (GetFileAttributesA(savePath(name).text) == INVALID_FILE_ATTRIBUTES) continue;
+        if (!somethingAt(name)) continue;
         DWORD error = 0;
         if (!setAside(name, &error)) return false;
     }
@@ -378,15 +380,12 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
         return makeIntBlock(kLoadedBoth);
     }
     // A fallback that could not move the first file may have moved the second already.
-    if (sub.finding == LoadFinding::unusable &&
-        GetFileAttributesA(savePath(kSubFileName).text) == INVALID_FILE_ATTRIBUTES)
-        sub.finding = LoadFinding::absent;
+    if (sub.finding == LoadFinding::unusable && !somethingAt(kSubFileName)) sub.finding = LoadFinding::absent;
     if (system.finding == LoadFinding::loaded)
         hand(system.block, system.plainSize, kSystemFirst, kSystemCount, systemSaveState.systemHeld);
     settle(systemSaveState.systemFile, systemSaveState.systemFileError, system.finding, kSystemFileName);
     if (system.finding != LoadFinding::loaded)
-        sub.finding = subFindingUnloaded(systemSaveState.systemFile,
-                                         GetFileAttributesA(savePath(kSubFileName).text) != INVALID_FILE_ATTRIBUTES);
+        sub.finding = subFindingUnloaded(systemSaveState.systemFile, somethingAt(kSubFileName));
     else if (sub.finding == LoadFinding::loaded)
         hand(sub.block, sub.plainSize, kSubFirst, kSubCount, systemSaveState.subHeld);
     settle(systemSaveState.subFile, systemSaveState.subFileError, sub.finding, kSubFileName);

@@ -43,11 +43,20 @@ bool saveFolderFits(size_t folderLength) {
     return folderLength + kLongestSaveName + 1 <= kPathCapacity;
 }
 
-bool temporaryPath(const char *path, char *out, size_t cap) {
+bool temporaryPath(const char *path, char *out, size_t cap, int attempt) {
     if (cap == 0) return false;
     out[0] = 0;
     const size_t length = strlen(path);
     if (length == 0 || path[length - 1] == '\\' || path[length - 1] == ':' || length + 1 > cap) return false;
+    if (attempt < 0 || attempt > kTemporaryAlternates) return false;
+    if (attempt > 0) {
+        // Both characters must belong to the file's name.
+        if (length < 2 || path[length - 2] == '\\' || path[length - 2] == ':') return false;
+        memcpy(out, path, length + 1);
+        out[length - 2] = char('0' + attempt);
+        out[length - 1] = '~';
+        return true;
+    }
     memcpy(out, path, length + 1);
     out[length - 1] = path[length - 1] == '~' ? '!' : '~';
     return true;

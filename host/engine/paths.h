@@ -24,5 +24,9 @@ bool saveFolderFits(size_t folderLength);
 // The temporary file that a replacing write of path fills first, in the same folder: the same
 // name with its last character turned into '~' ('!' for a name that ends in '~'), so that it
 // fits wherever path fits, differs for every name the host writes, and is none that a reader
-// opens. False (out empty) for a path without a file name or one that does not fit cap - 1.
-bool temporaryPath(const char *path, char *out, size_t cap);
+// opens. attempt 1 to kTemporaryAlternates names another of the same pattern, for when that one
+// is taken by something a write cannot remove: the last two characters turned into the digit
+// and '~' ("VESK0003.S1~"). False (out empty) for a path without a file name, for a name too
+// short for the attempt, or one that does not fit cap - 1.
+inline constexpr int kTemporaryAlternates = 9;
+bool temporaryPath(const char *path, char *out, size_t cap, int attempt = 0);

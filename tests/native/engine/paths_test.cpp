@@ -90,6 +90,29 @@ TEST(TemporaryPath, TheLastCharacterTurnsIntoATilde) {
     EXPECT_FALSE(temporaryPath((longest + "x").c_str(), out, sizeof out));
 }
 
+// When the usual temporary name is blocked, the alternates keep the length and the final '~'.
+TEST(TemporaryPath, AlternatesKeepThePattern) {
+    const struct {
+        const char *path;
+        int attempt;
+        bool ok;
+        const char *temporary;
+    } cases[] = {
+        {"C:\\Game\\VESK0003.SAV", 1, true, "C:\\Game\\VESK0003.S1~"},
+        {"C:\\Game\\VESK0003.SAV", 9, true, "C:\\Game\\VESK0003.S9~"},
+        {"VESK.ID", 2, true, "VESK.2~"},
+        {"VESK.ID", 0, true, "VESK.I~"},
+        {"C:\\Game\\X", 1, false, ""},
+        {"VESK.ID", 10, false, ""},
+        {"VESK.ID", -1, false, ""},
+    };
+    for (const auto &c : cases) {
+        char out[kPathCapacity] = "x";
+        EXPECT_EQ(temporaryPath(c.path, out, sizeof out, c.attempt), c.ok) << c.path << " " << c.attempt;
+        EXPECT_STREQ(out, c.temporary) << c.path << " " << c.attempt;
+    }
+}
+
 // Every name the host writes in the save folder gets a temporary name of its own, and none of
 // them is a name the host writes or reads.
 TEST(TemporaryPath, DistinctForEveryNameTheHostWrites) {

@@ -90,8 +90,15 @@ void silenceSaveFailures() {
 }
 
 bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count, const FILETIME *lastWrite) {
-    if (writeFileReplacing(savePath(name).text, parts, count, lastWrite)) return true;
-    const DWORD error = GetLastError();
+    const PathText path = savePath(name);
+    if (writeFileReplacing(path.text, parts, count, lastWrite)) return true;
+    DWORD error = GetLastError();
+    // The folder went while the game ran (a player tidying Documents): made again, the rest of the
+    // run is kept.
+    if (error == ERROR_PATH_NOT_FOUND && remakeSaveFolder()) {
+        if (writeFileReplacing(path.text, parts, count, lastWrite)) return true;
+        error = GetLastError();
+    }
     // A name that does not fit in the save folder fails before any system call.
     reportSaveFailure(name, error ? error : ERROR_FILENAME_EXCED_RANGE);
     return false;

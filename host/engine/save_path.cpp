@@ -5,13 +5,20 @@
 #include <cwchar>
 
 #include "host/engine/file_bytes.h"
+#include "host/engine/save_folder_core.h"
 #include "host/engine/scoped.h"
 
 char saveFolder[kPathCapacity];
+// Set with saveFolder, on the window's thread before the main window exists; read by every
+// thread. The save folder's own name in UTF-16 without a final backslash (empty for the program folder),
+// so that its levels can be made again under the name it had.
+wchar_t saveFolderWide[MAX_PATH];
+
 MoveFileFunction moveFileReplacing = MoveFileExA;
 
 void resetSaveFolder() {
     saveFolder[0] = 0;
+    saveFolderWide[0] = 0;
 }
 
 namespace {
@@ -99,54 +106,179 @@ void resetSaveSeams() {
     moveFileReplacing = MoveFileExA;
 }
 
-void findSaveFolder(char (&out)[kPathCapacity], bool create) {
-    out[0] = 0;
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!GetVersionExA(&version)) return;
-    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 6) return;
+namespace {
+// The save folder's two levels below Documents, as the game's texts hold them (code page 932).
+constexpr char kMakerName[] = "メーカー名";
+constexpr char kTitleName[] = "タイトル名";
 
-    wchar_t documents[MAX_PATH] = {};
-    // Without a documents folder the saves stay in the program folder rather than going to
-    // the root of the current drive.
-    if (!readDocumentsFolder(documents)) return;
-    documents[MAX_PATH - 1] = 0;
-    size_t length = wcslen(documents);
+bool isFolderW(const wchar_t *path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The user's Documents folder without a final backslash; false when the shell gives none.
+bool documentsFolder(wchar_t (&out)[MAX_PATH]) {
+    out[0] = 0;
+    if (!readDocumentsFolder(out)) return false;
+    out[MAX_PATH - 1] = 0;
+    size_t length = wcslen(out);
     // The shell may end it in a backslash. Cut in UTF-16, where a backslash is always one: in
     // code page 932 the byte 5C also ends characters such as 表 and ソ.
-    if (length > 0 && documents[length - 1] == L'\\') documents[--length] = 0;
-    if (length == 0) return;
+    if (length > 0 && out[length - 1] == L'\\') out[--length] = 0;
+    return length > 0;
+}
+
+// Documents\maker\title with the names read in codePage (0: the ANSI code page), as a run under
+// that code page made them; false where the code page is missing or the path does not fit.
+bool folderInCodePage(const wchar_t *documents, unsigned codePage, wchar_t (&out)[MAX_PATH]) {
+    const UINT page = codePage ? codePage : CP_ACP;
+    wchar_t maker[64], title[64];
+    if (MultiByteToWideChar(page, 0, kMakerName, -1, maker, 64) <= 0 ||
+        MultiByteToWideChar(page, 0, kTitleName, -1, title, 64) <= 0)
+        return false;
+    const int written = _snwprintf(out, MAX_PATH, L"%ls\\%ls\\%ls", documents, maker, title);
+    return written > 0 && written < MAX_PATH;
+}
+
+// The save folder by the rule of the Windows version's Documents folder: Documents (by its short
+// form when the code page cannot name it whole) and the two names in the ANSI code page, ending
+// in a backslash; false where the code page names neither form of Documents or the folder leaves
+// no room for the longest save name (the saves would be lost there). maker, title: where the
+// two levels end, to make them.
+bool documentsRuleFolder(const wchar_t *documents, char (&out)[kPathCapacity], size_t *maker, size_t *title) {
     char folder[kAnsiCapacity];
     if (!exactAnsi(documents, folder)) {
         // The A functions would name another folder. Its short name, where the volume keeps one,
         // is as fixed as the folder; without one the saves stay in the program folder.
         wchar_t shortForm[MAX_PATH];
         const DWORD units = GetShortPathNameW(documents, shortForm, MAX_PATH);
-        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, folder)) return;
+        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, folder)) return false;
     }
     char path[kPathCapacity];
-    if (!joinPath(folder, "", path, sizeof path)) return;
-    if (!append(path, "\\メーカー名")) return;
-    const size_t maker = strlen(path);
-    if (!append(path, "\\タイトル名")) return;
-    const size_t title = strlen(path);
-    if (!append(path, "\\")) return;
-    // A folder without room for the longest save name would lose those saves: the program
-    // folder then, as without a documents folder, and no folder is made.
-    if (!saveFolderFits(strlen(path))) return;
-    if (create) {
-        path[maker] = 0;
-        CreateDirectoryA(path, nullptr);
-        path[maker] = '\\';
-        path[title] = 0;
-        CreateDirectoryA(path, nullptr);
-        path[title] = '\\';
-    }
+    if (!joinPath(folder, "", path, sizeof path) || !append(path, "\\") || !append(path, kMakerName)) return false;
+    *maker = strlen(path);
+    if (!append(path, "\\") || !append(path, kTitleName)) return false;
+    *title = strlen(path);
+    if (!append(path, "\\") || !saveFolderFits(strlen(path))) return false;
     memcpy(out, path, sizeof path);
+    return true;
+}
+
+// An existing folder by a name the A functions reach, ending in a backslash: its own name, else
+// its short form; false when neither does or the longest save name would not fit.
+bool reachableFolder(const wchar_t *folder, char (&out)[kPathCapacity]) {
+    char ansi[kAnsiCapacity];
+    if (!exactAnsi(folder, ansi)) {
+        wchar_t shortForm[MAX_PATH];
+        const DWORD units = GetShortPathNameW(folder, shortForm, MAX_PATH);
+        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, ansi)) return false;
+    }
+    char path[kPathCapacity];
+    if (!joinPath(ansi, "\\", path, sizeof path) || !saveFolderFits(strlen(path))) return false;
+    memcpy(out, path, sizeof path);
+    return true;
+}
+
+// The newest last-write time among the game's save files in folder (empty: the current one).
+uint64_t newestSave(const char *folder) {
+    char pattern[kPathCapacity];
+    if (!joinPath(folder, "VESK*.SAV", pattern, sizeof pattern)) return 0;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    uint64_t newest = 0;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isGameSaveName(found.cFileName)) continue;
+        const uint64_t time =
+            uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime;
+        if (time > newest) newest = time;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return newest;
+}
+
+void chooseSaveFolder(char (&out)[kPathCapacity], wchar_t (&wide)[MAX_PATH], bool create, const char *programFolder) {
+    out[0] = 0;
+    wide[0] = 0;
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    const bool documentsByVersion =
+        GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 6;
+
+    // Every folder an earlier run could have used: Documents under the names of each code page
+    // the system may have had (a player switches it, or runs the game in a compatibility mode
+    // that reports an older Windows), and the program folder, last.
+    constexpr size_t kForms = sizeof kFolderNameCodePages / sizeof kFolderNameCodePages[0];
+    struct Candidate {
+        char ansi[kPathCapacity];
+        wchar_t wide[MAX_PATH];
+    };
+    Candidate candidates[kForms + 1] = {};
+    FolderFinding findings[kForms + 1] = {};
+    size_t count = 0;
+    size_t ruleIndex = kForms + 1, maker = 0, title = 0;
+    wchar_t documents[MAX_PATH];
+    // Without a documents folder the saves stay in the program folder rather than going to the
+    // root of the current drive.
+    if (documentsFolder(documents)) {
+        for (unsigned codePage : kFolderNameCodePages) {
+            Candidate &candidate = candidates[count];
+            if (!folderInCodePage(documents, codePage, candidate.wide)) continue;
+            bool seen = false;
+            for (size_t i = 0; i < count; ++i) seen = seen || _wcsicmp(candidates[i].wide, candidate.wide) == 0;
+            if (seen) continue;
+            const bool exists = isFolderW(candidate.wide);
+            if (codePage == 0) {
+                // The folder the rule makes, whether or not it is there yet.
+                if (!documentsRuleFolder(documents, candidate.ansi, &maker, &title)) continue;
+                ruleIndex = count;
+            } else if (!exists || !reachableFolder(candidate.wide, candidate.ansi)) {
+                continue;
+            }
+            findings[count] = {exists, exists ? newestSave(candidate.ansi) : 0};
+            ++count;
+        }
+    }
+    const size_t programIndex = count;
+    findings[count++] = {true, newestSave(programFolder)};
+    // Only when no folder holds a save does the Windows version decide.
+    const size_t preferred = documentsByVersion && ruleIndex < programIndex ? ruleIndex : programIndex;
+    const size_t chosen = chooseSaveFolder(findings, count, preferred);
+    if (chosen == programIndex) return;
+    Candidate &winner = candidates[chosen];
+    if (chosen == ruleIndex && create) {
+        winner.ansi[maker] = 0;
+        CreateDirectoryA(winner.ansi, nullptr);
+        winner.ansi[maker] = '\\';
+        winner.ansi[title] = 0;
+        CreateDirectoryA(winner.ansi, nullptr);
+        winner.ansi[title] = '\\';
+    }
+    memcpy(out, winner.ansi, sizeof winner.ansi);
+    memcpy(wide, winner.wide, sizeof winner.wide);
+}
+} // namespace
+
+void findSaveFolder(char (&out)[kPathCapacity], bool create, const char *programFolder) {
+    wchar_t wide[MAX_PATH];
+    chooseSaveFolder(out, wide, create, programFolder);
 }
 
 void fixSaveFolder() {
-    findSaveFolder(saveFolder, true);
+    chooseSaveFolder(saveFolder, saveFolderWide, true, "");
+}
+
+bool remakeSaveFolder() {
+    if (!saveFolderWide[0]) return false;
+    wchar_t level[MAX_PATH];
+    memcpy(level, saveFolderWide, sizeof level);
+    // Only the game's own two levels: a Documents folder that is gone is the player's to make.
+    wchar_t *cut = wcsrchr(level, L'\\');
+    if (!cut) return false;
+    *cut = 0;
+    CreateDirectoryW(level, nullptr);
+    CreateDirectoryW(saveFolderWide, nullptr);
+    return isFolderW(saveFolderWide);
 }
 
 PathText savePath(const char *name) {

@@ -13,12 +13,17 @@ extern char saveFolder[kPathCapacity];
 // Empty again, as a fresh process has it, for tests.
 void resetSaveFolder();
 
-// The save folder by the Windows version: empty (the program folder) before Vista, where the
-// shell gives no documents folder, where the ANSI code page can name neither the documents
-// folder nor its short (8.3) form, or where the folder leaves no room for the longest save name;
-// else "Documents\メーカー名\タイトル名\" (Documents by its short form when the code page cannot
-// name it whole), whose two folders are made with create.
-void findSaveFolder(char (&out)[kPathCapacity], bool create);
+// The save folder: of every folder an earlier run on this machine could have used (the folder
+// Documents\メーカー名\タイトル名 under the names of the ANSI code page, of code page 932 and of code page
+// 1252, and the program folder), the one holding the newest save files; where none holds any,
+// the Windows version's: empty (the program folder) before Vista, where the shell gives no
+// documents folder, where the ANSI code page can name neither the documents folder nor its short
+// (8.3) form, or where the folder leaves no room for the longest save name; else
+// "Documents\メーカー名\タイトル名\" (Documents by its short form when the code page cannot name
+// it whole), whose two folders are made with create. A folder found by another code page's names
+// is named by its short form where the ANSI code page cannot name it. programFolder: where the
+// program folder's saves are looked for (empty: the current directory); out is empty for it.
+void findSaveFolder(char (&out)[kPathCapacity], bool create, const char *programFolder = "");
 // The user's documents folder in UTF-16 from the shell (SHGetPathFromIDListW); false when it
 // gives none. A seam for tests, since Wine's shell always ends the folder in a backslash and gives
 // no usable path for a missing one. Set only while no save folder is being found.
@@ -26,6 +31,10 @@ using DocumentsFunction = bool (*)(wchar_t (&out)[MAX_PATH]);
 extern DocumentsFunction readDocumentsFolder;
 // Decides saveFolder (and creates its folders).
 void fixSaveFolder();
+// Any thread: makes the save folder's two levels again after someone removed them while the game
+// runs (a player tidying Documents), under the names they had; false for the program folder or
+// when they could not be made.
+bool remakeSaveFolder();
 
 // One joined name; empty when it would not fit in 259 characters.
 struct PathText {

@@ -65,12 +65,14 @@ std::wstring profileFolderW() {
     return length > 0 && length < MAX_PATH ? std::wstring(profile, length) : std::wstring();
 }
 
-DocumentsAt::DocumentsAt(const std::wstring &folder) : folder_(folder) {
+DocumentsAt::DocumentsAt(const std::wstring &folder, bool keep) : folder_(folder), keep_(keep) {
     user_.present = readValue(L"User Shell Folders", &user_.type, &user_.data);
     shell_.present = readValue(L"Shell Folders", &shell_.type, &shell_.data);
-    removeTreeW(folder_);
+    if (!keep_) removeTreeW(folder_);
     const size_t size = (folder_.size() + 1) * sizeof(wchar_t);
-    ready_ = CreateDirectoryW(folder_.c_str(), nullptr) &&
+    const DWORD attributes = GetFileAttributesW(folder_.c_str());
+    const bool there = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    ready_ = (there || CreateDirectoryW(folder_.c_str(), nullptr)) &&
              writeValue(L"User Shell Folders", REG_EXPAND_SZ, folder_.c_str(), size) &&
              writeValue(L"Shell Folders", REG_SZ, folder_.c_str(), size);
 }
@@ -81,5 +83,5 @@ DocumentsAt::~DocumentsAt() {
         if (saved->present) writeValue(key, saved->type, saved->data.data(), saved->data.size());
         else deleteValue(key);
     }
-    removeTreeW(folder_);
+    if (!keep_) removeTreeW(folder_);
 }

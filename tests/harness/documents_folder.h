@@ -13,8 +13,9 @@ std::wstring profileFolderW();
 
 class DocumentsAt {
   public:
-    // folder: a full path, made empty (removed first if a killed run left it).
-    explicit DocumentsAt(const std::wstring &folder);
+    // folder: a full path, made empty (removed first if a killed run left it) and removed at the
+    // end; with keep, what it holds is kept at both ends (a folder that later runs look into).
+    explicit DocumentsAt(const std::wstring &folder, bool keep = false);
     ~DocumentsAt();
     DocumentsAt(const DocumentsAt &) = delete;
     DocumentsAt &operator=(const DocumentsAt &) = delete;
@@ -30,4 +31,5 @@ class DocumentsAt {
     std::wstring folder_;
     Saved user_, shell_;
     bool ready_ = false;
+    bool keep_ = false;
 };

@@ -9,7 +9,7 @@ import re
 import sys
 
 host = pathlib.Path(sys.argv[1])
-FOLDER_NAMES = {"\\\\メーカー名", "\\\\タイトル名"}
+FOLDER_NAMES = {"メーカー名", "タイトル名"}
 LITERAL = re.compile(r'(?<![\w\'])"((?:[^"\\\n]|\\.)*)"')
 
 

@@ -273,19 +273,17 @@ bool gameRunning(const std::string &) {
 }
 
 bool gameSaveFolder(std::string *folder) {
+    // The program folder: the tool's own, which sits beside VESK.exe.
+    char program[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::string programFolder(program, length);
+    const size_t slash = programFolder.find_last_of('\\');
+    if (slash == std::string::npos) return false;
+    programFolder.resize(slash + 1);
     char found[kPathCapacity];
-    findSaveFolder(found, false);
-    std::string ansi = found;
-    if (ansi.empty()) {
-        // The program folder: the tool's own, which sits beside VESK.exe.
-        char program[MAX_PATH + 1] = {};
-        const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return false;
-        ansi.assign(program, length);
-        const size_t slash = ansi.find_last_of('\\');
-        if (slash == std::string::npos) return false;
-        ansi.resize(slash + 1);
-    }
+    findSaveFolder(found, false, programFolder.c_str());
+    const std::string ansi = found[0] ? std::string(found) : programFolder;
     *folder = bytesOf(wideOf(ansi, CP_ACP), CP_UTF8, nullptr);
     return true;
 }

@@ -1,0 +1,35 @@
+#include "host/engine/save_folder_core.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+bool sameLetters(const char *name, const char *expected, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != expected[i]) return false;
+    return true;
+}
+} // namespace
+
+bool isGameSaveName(const char *name) {
+    const size_t length = strlen(name);
+    if (length == 11) return sameLetters(name, "VESKSYS.SAV", 11) || sameLetters(name, "VESKSUB.SAV", 11);
+    if (length != 12 || !sameLetters(name, "VESK", 4) || !sameLetters(name + 8, ".SAV", 4)) return false;
+    int number = 0;
+    for (size_t i = 4; i < 8; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number <= 9 || (number >= 1000 && number <= 1009);
+}
+
+size_t chooseSaveFolder(const FolderFinding *findings, size_t count, size_t preferred) {
+    size_t chosen = preferred;
+    uint64_t newest = preferred < count && findings[preferred].usable ? findings[preferred].newest : 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!findings[i].usable || findings[i].newest <= newest) continue;
+        newest = findings[i].newest;
+        chosen = i;
+    }
+    return chosen;
+}

@@ -1,12 +1,14 @@
 #include "host/engine/save_folder_core.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
+// ASCII letters in either case against upper-case ones.
 bool sameLetters(const char *name, const char *expected, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (std::toupper(static_cast<unsigned char>(name[i])) != expected[i]) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 'a' + 'A') : name[i];
+        if (c != expected[i]) return false;
+    }
     return true;
 }
 } // namespace

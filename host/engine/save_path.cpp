@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 
 #include "host/engine/file_bytes.h"
 #include "host/engine/save_folder_core.h"
@@ -136,8 +137,16 @@ bool folderInCodePage(const wchar_t *documents, unsigned codePage, wchar_t (&out
     if (MultiByteToWideChar(page, 0, kMakerName, -1, maker, 64) <= 0 ||
         MultiByteToWideChar(page, 0, kTitleName, -1, title, 64) <= 0)
         return false;
-    const int written = _snwprintf(out, MAX_PATH, L"%ls\\%ls\\%ls", documents, maker, title);
-    return written > 0 && written < MAX_PATH;
+    size_t used = 0;
+    for (const wchar_t *part :
+         {documents, L"\\", static_cast<const wchar_t *>(maker), L"\\", static_cast<const wchar_t *>(title)}) {
+        const size_t length = wcslen(part);
+        if (used + length >= MAX_PATH) return false;
+        memcpy(out + used, part, length * sizeof(wchar_t));
+        used += length;
+    }
+    out[used] = 0;
+    return true;
 }
 
 // The save folder by the rule of the Windows version's Documents folder: Documents (by its short
@@ -225,7 +234,7 @@ void chooseSaveFolder(char (&out)[kPathCapacity], wchar_t (&wide)[MAX_PATH], boo
             Candidate &candidate = candidates[count];
             if (!folderInCodePage(documents, codePage, candidate.wide)) continue;
             bool seen = false;
-            for (size_t i = 0; i < count; ++i) seen = seen || _wcsicmp(candidates[i].wide, candidate.wide) == 0;
+            for (size_t i = 0; i < count; ++i) seen = seen || lstrcmpiW(candidates[i].wide, candidate.wide) == 0;
             if (seen) continue;
             const bool exists = isFolderW(candidate.wide);
             if (codePage == 0) {
@@ -273,9 +282,10 @@ bool remakeSaveFolder() {
     wchar_t level[MAX_PATH];
     memcpy(level, saveFolderWide, sizeof level);
     // Only the game's own two levels: a Documents folder that is gone is the player's to make.
-    wchar_t *cut = wcsrchr(level, L'\\');
-    if (!cut) return false;
-    *cut = 0;
+    size_t cut = wcslen(level);
+    while (cut > 0 && level[cut - 1] != L'\\') --cut;
+    if (cut == 0) return false;
+    level[cut - 1] = 0;
     CreateDirectoryW(level, nullptr);
     CreateDirectoryW(saveFolderWide, nullptr);
     return isFolderW(saveFolderWide);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 #include "tests/harness/engine_recorder.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -705,5 +707,45 @@ TEST_F(SlotSaves, EverySavedSlotCarriesTheLastingVariables) {
     EXPECT_FALSE(fileExistsAt(slotPath(2)));
     EXPECT_EQ(readFileBytes(sys), stored);
     resetSaveFailures();
+}
+} // namespace
+
+namespace {
+// A file system that keeps file times in whole seconds, as old ext3 does (FAT32 keeps two),
+// mounted for the run by the fixture coarse_times.sh.
+class CoarseTimes : public SlotSaves {
+  protected:
+    void SetUp() override {
+        SlotSaves::SetUp();
+        const std::string disk = windowsPath(environmentText("VESK_COARSE_TIMES"));
+        if (disk.empty() || !fileExistsAt(disk + "\\coarse-times"))
+            GTEST_SKIP() << "no file system of whole seconds mounted at VESK_COARSE_TIMES (needs loop mounts)";
+        runFolder = disk + "\\run-" + std::to_string(GetCurrentProcessId()) + "\\";
+        removeTree(runFolder);
+        ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr)) << runFolder;
+        saveInto(runFolder);
+    }
+    void TearDown() override {
+        if (!runFolder.empty()) removeTree(runFolder);
+        SlotSaves::TearDown();
+    }
+    std::string runFolder;
+};
+
+// Saves made within a second share one file time there: they go round the ten slots in the
+// order they were made, the eleventh replacing the first.
+TEST_F(CoarseTimes, ManySavesWithinOneSecondGoRoundAllTenSlots) {
+    std::vector<int32_t> landed = automaticSaves(10), want;
+    for (int round = 0; round < 2; ++round)
+        for (int32_t slot = 1000; slot < 1010; ++slot) want.push_back(slot);
+    std::set<uint64_t> times;
+    for (int32_t slot = 1000; slot < 1010; ++slot) {
+        times.insert(writeTimeOf(slot));
+        EXPECT_EQ(writeTimeOf(slot) % 10000000, 0u) << slot << ": not a time of whole seconds";
+    }
+    EXPECT_LT(times.size(), 10u) << "every save had a second of its own: no tie to tell apart";
+    const std::vector<int32_t> more = automaticSaves(10, 10);
+    landed.insert(landed.end(), more.begin(), more.end());
+    EXPECT_EQ(landed, want);
 }
 } // namespace

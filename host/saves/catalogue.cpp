@@ -34,12 +34,17 @@ bool takeTime(const FILETIME &written, SlotProbe &probe) {
     return true;
 }
 
-// A file another program holds cannot be opened, but its attributes still give its time.
+// A name that is there but cannot be opened: a file another program holds, whose attributes
+// still give its time, or something that is no file (a folder, a link to one), which no save
+// can replace.
 SlotProbe probeHeldFile(const char *path) {
     SlotProbe probe{};
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return probe;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+        probe.blocked = true;
         return probe;
+    }
     probe.held = takeTime(data.ftLastWriteTime, probe);
     return probe;
 }
@@ -54,6 +59,11 @@ SlotProbe probeSlotFile(int32_t slot) {
     if (!file.valid()) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? probe : probeHeldFile(path.text);
+    }
+    // Opened, but no file on a disk (a device, a pipe): a save could not replace it either.
+    if (GetFileType(file.handle) != FILE_TYPE_DISK) {
+        probe.blocked = true;
+        return probe;
     }
     FILETIME written;
     if (GetFileTime(file.handle, nullptr, nullptr, &written) && takeTime(written, probe))
@@ -75,11 +85,17 @@ void scanSlotCatalogue(int32_t table) {
     SlotProbe probes[kManualSlots];
     if (table == 0) {
         for (int32_t i = 0; i < kManualSlots; ++i) probes[i] = probeSlotFile(i);
-        buildManualTable(probes, catalogueState.slotCatalogue);
+        buildManualTable(probes, catalogueState.slotCatalogue, catalogueState.runWrites);
     } else if (table == 1) {
         for (int32_t i = 0; i < kAutoSlots; ++i) probes[i] = probeSlotFile(kFirstAutoSlot + i);
-        buildAutoTable(probes, catalogueState.slotCatalogue);
+        buildAutoTable(probes, catalogueState.slotCatalogue, catalogueState.runWrites);
     }
+}
+
+void noteSlotWritten(int32_t slot) {
+    acquireFlag(&catalogueState.catalogueLock);
+    noteRunWrite(catalogueState.runWrites, slot);
+    releaseFlag(&catalogueState.catalogueLock);
 }
 
 void rescanSlotCatalogue() {

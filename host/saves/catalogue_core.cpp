@@ -8,12 +8,17 @@ void resetEntry(SlotEntry &entry) {
     entry.inUse = 0;
     entry.label[0] = 0;
     entry.fileTime = kNoFileTime;
+    entry.blocked = false;
+    entry.runWrite = 0;
 }
 
-// Steps common to both tables: the entry from its probe.
-void fillEntry(SlotEntry &entry, const SlotProbe &probe) {
+// Steps common to both tables: the entry from its probe and this run's last write of it.
+void fillEntry(SlotEntry &entry, const SlotProbe &probe, uint64_t runWrite) {
     resetEntry(entry);
-    if (!probe.timeRead) return;
+    entry.blocked = probe.blocked;
+    if (probe.blocked || !probe.timeRead) return;
+    // Only a file that is there now keeps its place among this run's writes.
+    entry.runWrite = runWrite;
     entry.fileTime = probe.localTime;
     // A file shorter than its header keeps its time but holds no save.
     const SlotHeaderReading header = readSlotHeader(probe.header, probe.headerBytes);
@@ -24,7 +29,8 @@ void fillEntry(SlotEntry &entry, const SlotProbe &probe) {
 } // namespace
 
 bool probeHoldsSave(const SlotProbe &probe) {
-    return probe.timeRead && (probe.held || readSlotHeader(probe.header, probe.headerBytes).holdsSave);
+    return !probe.blocked && probe.timeRead &&
+           (probe.held || readSlotHeader(probe.header, probe.headerBytes).holdsSave);
 }
 
 char slotMark(int32_t headerValue) {
@@ -41,34 +47,66 @@ void formatSlotLabel(char mark, const CivilTime &time, char out[kLabelCapacity])
              int(time.hour), int(time.minute));
 }
 
-void buildManualTable(const SlotProbe probes[kManualSlots], SlotCatalogue &catalogue) {
-    uint64_t latest = 0;
-    int32_t newest = -1;
+void noteRunWrite(RunWrites &writes, int32_t slot) {
+    if (isManualSlot(slot)) writes.manual[slot] = ++writes.count;
+    else if (isAutoSlot(slot)) writes.automatic[slot - kFirstAutoSlot] = ++writes.count;
+}
+
+void buildManualTable(const SlotProbe probes[kManualSlots], SlotCatalogue &catalogue, const RunWrites &writes) {
+    uint64_t latest = 0, latestOfRun = 0;
+    int32_t newest = -1, newestOfRun = -1;
     for (int32_t i = 0; i < kManualSlots; ++i) {
-        fillEntry(catalogue.manualSlots[i], probes[i]);
+        fillEntry(catalogue.manualSlots[i], probes[i], writes.manual[i]);
+        if (probes[i].blocked || !probes[i].timeRead) continue;
         // Strictly later only: equal times keep the lower slot.
-        if (probes[i].timeRead && probes[i].writeTime > latest) {
+        if (probes[i].writeTime > latest) {
             latest = probes[i].writeTime;
             newest = i;
         }
+        if (writes.manual[i] > latestOfRun) {
+            latestOfRun = writes.manual[i];
+            newestOfRun = i;
+        }
     }
-    catalogue.newestManual = newest;
+    // What this run saved last is newer than any file, whatever the clock dated them.
+    catalogue.newestManual = newestOfRun >= 0 ? newestOfRun : newest;
 }
 
-void buildAutoTable(const SlotProbe probes[kAutoSlots], SlotCatalogue &catalogue) {
+void buildAutoTable(const SlotProbe probes[kAutoSlots], SlotCatalogue &catalogue, const RunWrites &writes) {
     for (int32_t i = 0; i < kAutoSlots; ++i) {
-        fillEntry(catalogue.autoSlots[i], probes[i]);
+        fillEntry(catalogue.autoSlots[i], probes[i], writes.automatic[i]);
         catalogue.autoSlots[i].slotNumber = kFirstAutoSlot + i;
         catalogue.autoOrder[i] = i;
     }
     orderAutoSlots(catalogue.autoSlots, catalogue.autoOrder);
-    catalogue.nextAuto = catalogue.autoSlots[kAutoSlots - 1].fileTime == kNoFileTime ? kAutoSlots - 1 : 0;
+    // Free slots stand last and blocked names between them and the files, so neither end is a
+    // blocked name unless all ten are.
+    const SlotEntry &last = catalogue.autoSlots[kAutoSlots - 1];
+    if (!last.blocked && last.fileTime == kNoFileTime) catalogue.nextAuto = kAutoSlots - 1;
+    else if (!catalogue.autoSlots[0].blocked) catalogue.nextAuto = 0;
+    else catalogue.nextAuto = -1;
 }
+
+namespace {
+// Where an entry stands in the rotation, oldest first.
+enum class AutoRank { earlierFile, writtenByRun, blockedName, free };
+
+AutoRank autoRank(const SlotEntry &entry) {
+    if (entry.blocked) return AutoRank::blockedName;
+    if (entry.fileTime == kNoFileTime) return AutoRank::free;
+    return entry.runWrite != 0 ? AutoRank::writtenByRun : AutoRank::earlierFile;
+}
+} // namespace
 
 void orderAutoSlots(SlotEntry entries[kAutoSlots], int32_t order[kAutoSlots]) {
     int32_t positions[kAutoSlots];
     for (int32_t k = 0; k < kAutoSlots; ++k) positions[k] = k;
     std::sort(positions, positions + kAutoSlots, [&](int32_t a, int32_t b) {
+        const AutoRank rankA = autoRank(entries[a]), rankB = autoRank(entries[b]);
+        if (rankA != rankB) return rankA < rankB;
+        // This run's order, not the clock's: the clock may have gone back, or the file system
+        // may keep times too coarse to tell its saves apart.
+        if (rankA == AutoRank::writtenByRun) return entries[a].runWrite < entries[b].runWrite;
         if (entries[a].fileTime != entries[b].fileTime) return entries[a].fileTime < entries[b].fileTime;
         return entries[a].slotNumber > entries[b].slotNumber;
     });
@@ -85,6 +123,7 @@ void orderAutoSlots(SlotEntry entries[kAutoSlots], int32_t order[kAutoSlots]) {
 int32_t saveTargetSlot(int32_t n, const SlotCatalogue &catalogue) {
     if (isManualSlot(n)) return n;
     if (n != -1) return -1;
+    if (catalogue.nextAuto < 0) return -1;
     // Before the first scan the table names no slot yet.
     const int32_t slot = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
     return isAutoSlot(slot) ? slot : -1;

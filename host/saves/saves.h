@@ -69,6 +69,11 @@ struct CatalogueState {
     // thread that saves), read by host functions 11 to 14 and the menu's labels; only under
     // catalogueLock.
     SlotCatalogue slotCatalogue;
+    // The slot files this program run wrote, in order, which the scans rank above file times:
+    // noted by every slot save whose file was written (the window's thread for the menu's
+    // saves, the engine's thread for host function 10), read by every scan; only under
+    // catalogueLock. Empty at the start, never cleared by a scan or a restart of the script.
+    RunWrites runWrites;
 };
 extern CatalogueState catalogueState;
 void resetCatalogueState();
@@ -104,7 +109,11 @@ Restart restartIntoSlot(int32_t slot, bool byPosition);
 void scanSlotCatalogue(int32_t table);
 // Both tables, the manual one first, under catalogueState.catalogueLock, which it takes.
 void rescanSlotCatalogue();
-// What the slot's file is now: missing, held by another program, short, or with a header.
+// The slot's file was just written by this run: from the next scan on it is the newest save.
+// Takes catalogueState.catalogueLock.
+void noteSlotWritten(int32_t slot);
+// What the slot's file is now: missing, held by another program, short, with a header, or no
+// file at all (a folder or a link to one at its name).
 SlotProbe probeSlotFile(int32_t slot);
 // Posted to the main window after a script's save changed the catalogue: the window's thread
 // relabels the slots' menu items (the player may be tracking the menu meanwhile).

@@ -79,6 +79,9 @@ bool writeSlot(int32_t slot, SaveOrigin origin) {
         char picture[kThumbnailNameCapacity];
         thumbnailFileName(slot, picture);
         writeThumbnail(origin, picture);
+        // Newer than any other, whatever time the file system gave it; a save that failed
+        // leaves the slot where it stood.
+        noteSlotWritten(slot);
     }
 
     rescanSlotCatalogue();

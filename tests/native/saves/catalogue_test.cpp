@@ -35,17 +35,26 @@ SlotProbe saved(uint64_t t, int32_t value = 1, uint32_t seed = 0x5EED, size_t he
     return probe;
 }
 
+// A name taken by something that is no file: a folder, a link to one.
+SlotProbe blockedName() {
+    SlotProbe probe{};
+    probe.blocked = true;
+    return probe;
+}
+
 struct Scan {
     SlotProbe manual[10];
     SlotProbe automatic[10];
+    RunWrites writes{}; // what this run wrote
     Scan() {
         for (SlotProbe &p : manual) p = missing();
         for (SlotProbe &p : automatic) p = missing();
     }
+    SlotProbe &probe(int32_t slot) { return slot >= 1000 ? automatic[slot - 1000] : manual[slot]; }
     SlotCatalogue build() const {
         SlotCatalogue catalogue{};
-        buildManualTable(manual, catalogue);
-        buildAutoTable(automatic, catalogue);
+        buildManualTable(manual, catalogue, writes);
+        buildAutoTable(automatic, catalogue, writes);
         return catalogue;
     }
 };
@@ -237,6 +246,198 @@ TEST(Catalogue, StatusAnswers) {
     EXPECT_EQ(slotStatusValue(1, 4, 1002), 1002);
     EXPECT_EQ(slotStatusValue(1, 4, -1), -1);
     for (int32_t n : {2, -1, 100, INT32_MIN}) EXPECT_EQ(slotStatusValue(n, 4, 7), -1) << n;
+}
+
+// The rotation follows what this run saved, then file times: the clock may have gone back, or the
+// file system may keep times too coarse to tell saves apart.
+TEST(Catalogue, TheRotationPutsThisRunsSavesAfterEveryOtherFile) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int32_t, uint64_t>> files; // slot, file time
+        std::vector<int32_t> blocked;
+        std::vector<int32_t> written; // by this run, in order
+        std::vector<int32_t> positions;
+        int32_t target;
+    };
+    const Case cases[] = {
+        {"saves of this run are newer than files dated ahead",
+         {{1000, 5},
+          {1001, 5},
+          {1002, 6},
+          {1003, 1003},
+          {1004, 1004},
+          {1005, 1005},
+          {1006, 1006},
+          {1007, 1007},
+          {1008, 1008},
+          {1009, 1009}},
+         {},
+         {1001, 1000, 1002},
+         {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1001, 1000, 1002},
+         1003},
+        {"equal times of this run's saves stand in the order they were made",
+         {{1000, 7}, {1001, 7}, {1002, 7}, {1003, 7}, {1004, 7}, {1005, 7}, {1006, 7}, {1007, 7}, {1008, 7}, {1009, 7}},
+         {},
+         {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1000},
+         {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1000},
+         1001},
+        {"files of earlier runs keep their times and ties",
+         {{1002, 50}, {1006, 50}, {1004, 10}, {1001, 3}},
+         {},
+         {1001},
+         {1004, 1006, 1002, 1001, 1009, 1008, 1007, 1005, 1003, 1000},
+         1000},
+        {"a slot this run wrote whose file has gone is free again",
+         {{1001, 4}},
+         {},
+         {1000, 1001},
+         {1001, 1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1000},
+         1000},
+        {"a blocked name is passed over while slots are free",
+         {},
+         {1000},
+         {},
+         {1000, 1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001},
+         1001},
+        {"blocked names stand between the files and the free slots",
+         {{1001, 5}},
+         {1003, 1000},
+         {1001},
+         {1001, 1003, 1000, 1009, 1008, 1007, 1006, 1005, 1004, 1002},
+         1002},
+        {"without a free slot the oldest file goes, never a blocked name",
+         {{1001, 9}, {1002, 9}, {1003, 9}, {1004, 9}, {1005, 9}, {1006, 9}, {1007, 9}, {1008, 9}, {1009, 2}},
+         {1000},
+         {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008},
+         {1009, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1000},
+         1009},
+        {"a name this run wrote that is blocked since is passed over",
+         {{1001, 9}},
+         {1000},
+         {1000, 1001},
+         {1001, 1000, 1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002},
+         1002},
+        {"all ten blocked: no automatic save",
+         {},
+         {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009},
+         {},
+         {1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001, 1000},
+         -1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Scan scan;
+        for (const auto &[slot, time] : k.files) scan.probe(slot) = saved(time);
+        for (int32_t slot : k.blocked) scan.probe(slot) = blockedName();
+        for (int32_t slot : k.written) noteRunWrite(scan.writes, slot);
+        const SlotCatalogue c = scan.build();
+        EXPECT_EQ(autoSlotNumbers(c), k.positions);
+        EXPECT_EQ(saveTargetSlot(-1, c), k.target);
+        for (int32_t slot : k.blocked) EXPECT_EQ(restartTargetSlot(slot, false, c), -1) << slot;
+    }
+    EXPECT_FALSE(probeHoldsSave(blockedName())) << "no save, so no overwrite question";
+}
+
+// Automatic saves made one after another, each stamped with the time the file system gives it:
+// where each lands, and that each is the newest afterwards.
+TEST(Catalogue, AutomaticSavesGoRoundAllTenSlots) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int32_t, uint64_t>> files; // before the first save
+        std::vector<int32_t> blocked;
+        uint64_t firstTime, step; // of the saves' files
+        std::vector<int32_t> landed;
+    };
+    const Case cases[] = {
+        {"all in one time step of a coarse file system", {}, {}, 7, 0, {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007,
+                                                                        1008, 1009, 1000, 1001, 1002, 1003, 1004, 1005,
+                                                                        1006, 1007, 1008, 1009, 1000, 1001}},
+        {"after the clock went back behind ten files",
+         {{1000, 900},
+          {1001, 901},
+          {1002, 902},
+          {1003, 903},
+          {1004, 904},
+          {1005, 905},
+          {1006, 906},
+          {1007, 907},
+          {1008, 908},
+          {1009, 909}},
+         {},
+         100,
+         1,
+         {1000, 1001, 1002, 1003}},
+        {"ten files of one time from an earlier run, then saves of one time",
+         {{1000, 7}, {1001, 7}, {1002, 7}, {1003, 7}, {1004, 7}, {1005, 7}, {1006, 7}, {1007, 7}, {1008, 7}, {1009, 7}},
+         {},
+         7,
+         0,
+         {1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001, 1000, 1009, 1008}},
+        {"a folder at slot 1000",
+         {},
+         {1000},
+         10,
+         1,
+         {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1001, 1002}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Scan scan;
+        for (const auto &[slot, time] : k.files) scan.probe(slot) = saved(time);
+        for (int32_t slot : k.blocked) scan.probe(slot) = blockedName();
+        std::vector<int32_t> landed;
+        uint64_t time = k.firstTime;
+        for (size_t i = 0; i < k.landed.size(); ++i, time += k.step) {
+            const int32_t slot = saveTargetSlot(-1, scan.build());
+            landed.push_back(slot);
+            if (slot < 0) break;
+            scan.probe(slot) = saved(time);
+            noteRunWrite(scan.writes, slot);
+            // The newest file stands last among the files: at position 9 unless names without a
+            // file follow it.
+            const SlotCatalogue after = scan.build();
+            int32_t newest = 9;
+            while (newest > 0 && after.autoSlots[newest].fileTime == kNoFileTime) --newest;
+            EXPECT_EQ(after.autoSlots[newest].slotNumber, slot) << "save " << i;
+            EXPECT_EQ(after.autoSlots[newest].inUse, 1) << "save " << i;
+            EXPECT_STREQ(slotLabelText(1000 + newest, after), after.autoSlots[newest].label);
+        }
+        EXPECT_EQ(landed, k.landed);
+    }
+}
+
+// Host function 14 with 0: the manual slot this run saved last, else the latest file time.
+TEST(Catalogue, NewestManualSlotIsThisRunsLastSave) {
+    struct Case {
+        const char *what;
+        std::vector<int32_t> written; // by this run, in order
+        std::vector<int32_t> gone, blocked;
+        int32_t newest;
+    };
+    // Slot 2 is dated ahead of the clock, the others at the clock's time.
+    const Case cases[] = {
+        {"nothing saved by this run: the latest file time", {}, {}, {}, 2},
+        {"saved by this run, dated behind a file", {5}, {}, {}, 5},
+        {"the last of this run's saves", {5, 3, 7, 3}, {}, {}, 3},
+        {"this run's save whose file has gone", {5, 3}, {3}, {}, 5},
+        {"this run's save whose name is blocked since", {5}, {}, {5}, 2},
+        {"the slot dated ahead saved again by this run", {5, 2}, {}, {}, 2},
+        {"numbers outside both ranges are not noted", {5, 10, 999, 1010, -1, INT32_MIN}, {}, {}, 5},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Scan scan;
+        scan.manual[2] = saved(900);
+        for (int32_t slot : {3, 5, 7}) scan.manual[slot] = saved(100);
+        for (int32_t slot : k.written) noteRunWrite(scan.writes, slot);
+        for (int32_t slot : k.gone) scan.manual[slot] = missing();
+        for (int32_t slot : k.blocked) scan.manual[slot] = blockedName();
+        const SlotCatalogue c = scan.build();
+        EXPECT_EQ(c.newestManual, k.newest);
+        EXPECT_EQ(c.manualSlots[k.newest].runWrite != 0, !k.written.empty() && k.blocked.empty());
+        for (int32_t slot : k.blocked) EXPECT_EQ(c.manualSlots[slot].inUse, 0) << slot;
+        EXPECT_EQ(slotStatusValue(0, c.newestManual, -1), k.newest);
+    }
 }
 
 TEST(Catalogue, RestartTargets) {

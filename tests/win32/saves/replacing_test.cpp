@@ -32,17 +32,6 @@ using Leftover = FreshHostProcess;
 using KilledSave = FreshHostProcess;
 using KilledSaves = FreshHostProcess;
 
-std::string env(const char *name) {
-    const char *value = getenv(name);
-    return value ? value : "";
-}
-
-std::string windowsPath(std::string path) {
-    for (char &c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 uint64_t freeBytes(const std::string &folder) {
     ULARGE_INTEGER free{}, total{};
     GetDiskFreeSpaceExA(folder.c_str(), &free, &total, nullptr);
@@ -59,7 +48,7 @@ class FullDisk : public ::testing::Test {
   protected:
     void SetUp() override {
         resetHostProcess();
-        const std::string disk = env("VESK_SMALL_DISK");
+        const std::string disk = environmentText("VESK_SMALL_DISK");
         if (disk.empty() || totalBytes(windowsPath(disk) + "\\") > 1024 * 1024)
             GTEST_SKIP() << "no small file system mounted at VESK_SMALL_DISK (needs mount rights)";
         folder = windowsPath(disk) + "\\run-" + std::to_string(GetCurrentProcessId()) + "\\";
@@ -325,7 +314,7 @@ std::set<std::string> namesIn(const std::string &folder) {
 // made from the Linux side by the fixture leftover_links.sh) is never written through: it goes
 // where that touches nothing else, and otherwise the write fails and says why.
 TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
-    const std::string links = windowsPath(env("VESK_LEFTOVER_LINKS"));
+    const std::string links = windowsPath(environmentText("VESK_LEFTOVER_LINKS"));
     ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
     SaveFolder made;
     enum Kind { kFile, kEmptyFolder, kFullFolder, kLink };
@@ -387,7 +376,7 @@ TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
 }
 
 TEST_F(KilledSave, DISABLED_SavesForever) {
-    const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
+    const std::string folder = environmentText("VESK_SAVES_CHILD_FOLDER");
     ASSERT_FALSE(folder.empty());
     strcpy(saveFolder, folder.c_str());
     installFakeEngine();
@@ -473,7 +462,7 @@ Bytes uniformGame(int32_t version) {
 // The child of the many-kills test: saves for ever, in turn a manual slot (asked and agreed to
 // overwrite), the next automatic slot, the settings and now and then the system saves.
 TEST_F(KilledSaves, DISABLED_SavesEverythingForever) {
-    const std::string folder = env("VESK_SAVES_CHILD_FOLDER");
+    const std::string folder = environmentText("VESK_SAVES_CHILD_FOLDER");
     ASSERT_FALSE(folder.empty());
     strcpy(saveFolder, folder.c_str());
     installFakeEngine();
@@ -501,9 +490,10 @@ TEST_F(KilledSaves, DISABLED_SavesEverythingForever) {
 // Many kills at moments drawn from a seed (VESK_KILLS kills, default 12; VESK_KILL_SEED): after
 // every kill each save file present is whole, and no slot that held a save has lost it.
 TEST_F(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
-    const int kills = env("VESK_KILLS").empty() ? 12 : atoi(env("VESK_KILLS").c_str());
-    const unsigned seed =
-        env("VESK_KILL_SEED").empty() ? 2026u : unsigned(strtoul(env("VESK_KILL_SEED").c_str(), nullptr, 10));
+    const int kills = environmentText("VESK_KILLS").empty() ? 12 : atoi(environmentText("VESK_KILLS").c_str());
+    const unsigned seed = environmentText("VESK_KILL_SEED").empty()
+                              ? 2026u
+                              : unsigned(strtoul(environmentText("VESK_KILL_SEED").c_str(), nullptr, 10));
     std::mt19937 random(seed);
     SaveFolder folder;
     char program[MAX_PATH];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -147,6 +148,17 @@ SaveFolder::~SaveFolder() {
 
 std::string SaveFolder::path(const char *name) const {
     return folder_ + name;
+}
+
+std::string environmentText(const char *name) {
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+std::string windowsPath(std::string path) {
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
 }
 
 Bytes readFileBytes(const std::string &path) {

@@ -60,6 +60,11 @@ class SaveFolder {
     std::string folder_; // ends in a backslash
 };
 
+// A variable of the test's environment (CTest sets them), empty when unset.
+std::string environmentText(const char *name);
+// A Unix path as CTest gives it under Z:, with backslashes.
+std::string windowsPath(std::string path);
+
 Bytes readFileBytes(const std::string &path); // empty when missing
 bool fileExistsAt(const std::string &path);
 void writeFileBytes(const std::string &path, const Bytes &bytes);

@@ -4,7 +4,11 @@
 
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "host/engine/command_numbers.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
@@ -14,6 +18,7 @@
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
 #include "tests/harness/engine_recorder.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -32,18 +37,27 @@ class SlotSaves : public ::testing::Test {
         startupState.mainWindow = window;
         strcpy(startupState.scriptName, "SYSTEM.OXM");
         engineState.engineReady = 1;
+        root = folder.path("");
         rescanSlotCatalogue();
     }
     void TearDown() override { DestroyWindow(window); }
+    // Makes another folder the save folder, as at the next start of a game that saves there:
+    // this run has written nothing there yet.
+    void saveInto(const std::string &where) {
+        root = where;
+        strcpy(saveFolder, where.c_str());
+        resetCatalogueState();
+        rescanSlotCatalogue();
+    }
     std::string slotPath(int32_t slot) const {
         char name[16];
         slotFileName(slot, name, sizeof name);
-        return folder.path(name);
+        return root + name;
     }
     std::string picturePath(int32_t slot) const {
         char name[16];
         thumbnailFileName(slot, name);
-        return folder.path(name);
+        return root + name;
     }
     // The variables stored in a slot file, unscrambled by hand.
     Bytes storedGame(int32_t slot) const {
@@ -53,8 +67,57 @@ class SlotSaves : public ::testing::Test {
         return Bytes(file.begin() + 16, file.end());
     }
     int32_t callHost(HLOCAL(__cdecl *function)(HLOCAL), HLOCAL argument) { return takeInt(function(argument)); }
+    // Host function 10 with -1, count times, each a game of its own (numbered on from first):
+    // the automatic slot each was found in afterwards, -1 for none.
+    std::vector<int32_t> automaticSaves(int count, int first = 0) {
+        std::vector<int32_t> landed;
+        for (int i = first; i < first + count; ++i) {
+            const Bytes saved = mixedVariables(5120, i, -i, 500 + unsigned(i));
+            fake.give(kSlotFirst, saved);
+            EXPECT_EQ(callHost(saveToSlot, makeIntBlock(-1)), 0);
+            int32_t found = -1;
+            for (int32_t slot = 1000; slot < 1010; ++slot)
+                if (storedGame(slot) == saved) found = slot;
+            landed.push_back(found);
+        }
+        return landed;
+    }
+    // A folder holding a file where the slot file's temporary file would go: the slot file
+    // cannot be written until it is cleared.
+    void blockWrites(int32_t slot) const {
+        const std::string temporary = slotPath(slot).substr(0, slotPath(slot).size() - 1) + "~";
+        ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
+        writeFileBytes(temporary + "\\inside", Bytes(3, 1));
+    }
+    void clearWrites(int32_t slot) const {
+        const std::string temporary = slotPath(slot).substr(0, slotPath(slot).size() - 1) + "~";
+        DeleteFileA((temporary + "\\inside").c_str());
+        RemoveDirectoryA(temporary.c_str());
+    }
+    uint64_t writeTimeOf(int32_t slot) const {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        EXPECT_TRUE(GetFileAttributesExA(slotPath(slot).c_str(), GetFileExInfoStandard, &data)) << slot;
+        return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    }
+    // What host functions 12, 13 and 11 give for automatic position k.
+    struct Position {
+        std::string label, picture;
+        int32_t loads; // the slot that host function 13 asks to load
+    };
+    Position atPosition(int32_t k) {
+        Position at{};
+        const BlockText label = takeString(slotLabel(makeIntBlock(1000 + k)));
+        at.label = label.present ? label.text : "(none)";
+        const BlockText picture = takeString(slotThumbnailPath(makeIntBlock(1000 + k)));
+        at.picture = picture.present ? picture.text : "(none)";
+        EXPECT_EQ(callHost(requestSlotLoad, makeIntBlock(1000 + k)), 0);
+        const auto posted = postedCommands(window);
+        at.loads = posted.size() == 1 ? int32_t(posted[0].first) - CMD_LOAD_AUTO + 1000 : -1;
+        return at;
+    }
 
     SaveFolder folder;
+    std::string root; // the save folder, ending in a backslash
     HWND window = nullptr;
     Bytes game = mixedVariables(5120, 150, -9, 3);
 };
@@ -185,17 +248,130 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     EXPECT_TRUE(fileExistsAt(slotPath(1001)));
     EXPECT_FALSE(fileExistsAt(slotPath(1002)));
 
-    // Fill the rest; then the oldest is replaced, without a question.
+    // Fill the rest; then, at the next start, the oldest file is replaced, without a question.
     for (int i = 2; i < 10; ++i) EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     for (int i = 0; i < 10; ++i)
         setWriteTime(slotPath(1000 + i), fileTimeOf(2020, 1, 1, 0, 0) + uint64_t(i) * 600000000);
     setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
-    rescanSlotCatalogue();
+    saveInto(root);
     EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
     const Bytes before = readFileBytes(slotPath(1006));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
     EXPECT_NE(readFileBytes(slotPath(1006)), before);
     EXPECT_TRUE(watcher.boxes().empty());
+}
+
+// A clock set back: the files of an earlier run are dated ahead of every save made now. This
+// run's saves are the newest all the same: they go round the slots instead of replacing one slot
+// again and again, each is the newest position as soon as it is made, and host function 14
+// names the manual slot saved last.
+TEST_F(SlotSaves, SavesOfThisRunAreNewerThanFilesDatedAhead) {
+    automaticSaves(10);
+    saveSlot(2, window, SaveOrigin::fromMenu);
+    saveSlot(7, window, SaveOrigin::fromMenu);
+    FILETIME clock;
+    GetSystemTimeAsFileTime(&clock);
+    const uint64_t yearAhead =
+        (uint64_t(clock.dwHighDateTime) << 32 | clock.dwLowDateTime) + uint64_t(365) * 24 * 3600 * 10000000;
+    for (int i = 0; i < 10; ++i) setWriteTime(slotPath(1000 + i), yearAhead + uint64_t(i) * 600000000);
+    setWriteTime(slotPath(2), yearAhead);
+    saveInto(root);
+    EXPECT_EQ(callHost(slotStatus, makeIntBlock(0)), 2) << "nothing saved yet: the file times decide";
+    EXPECT_EQ(atPosition(0).loads, 1000);
+    // A save that could not be written is no save of this run: the slot keeps its place, and the
+    // newest manual slot stays.
+    blockWrites(1000);
+    blockWrites(7);
+    EXPECT_EQ(automaticSaves(1, 19), std::vector<int32_t>{-1});
+    {
+        BoxWatcher watcher(answersInTurn({IDOK}));
+        saveSlot(7, window, SaveOrigin::fromMenu);
+        EXPECT_EQ(watcher.boxes().size(), 1u) << "slot 7 holds a save";
+    }
+    clearWrites(1000);
+    clearWrites(7);
+    EXPECT_EQ(waitingSaveFailures().count, 2u);
+    resetSaveFailures();
+    EXPECT_EQ(atPosition(0).loads, 1000);
+    EXPECT_EQ(callHost(slotStatus, makeIntBlock(0)), 2);
+
+    for (int32_t want : {1000, 1001, 1002}) {
+        SCOPED_TRACE(want);
+        EXPECT_EQ(automaticSaves(1, 20 + want - 1000), std::vector<int32_t>{want});
+        const Position newest = atPosition(9);
+        EXPECT_EQ(newest.loads, want);
+        EXPECT_EQ(newest.label, "  " + localMinute(writeTimeOf(want)));
+        EXPECT_EQ(newest.picture, picturePath(want));
+        EXPECT_EQ(atPosition(0).loads, want + 1) << "the oldest of the earlier run's saves";
+    }
+    saveSlot(5, window, SaveOrigin::fromMenu);
+    EXPECT_EQ(callHost(slotStatus, makeIntBlock(0)), 5) << "the slot dated ahead was taken for the newest";
+    saveSlot(3, window, SaveOrigin::fromMenu);
+    EXPECT_EQ(callHost(slotStatus, makeIntBlock(0)), 3);
+}
+
+// A name taken by something that is no file (a folder, with or without files in it, or a link to
+// one, made from the Linux side by the fixture leftover_links.sh) takes no save: the rotation
+// passes over it, and the saves go to the other nine and succeed. With all ten names taken,
+// host function 10 refuses.
+TEST_F(SlotSaves, AutomaticSavesPassOverNamesTakenByNoFile) {
+    const std::string links = windowsPath(environmentText("VESK_LEFTOVER_LINKS"));
+    ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
+    enum Kind { kEmptyFolder, kFullFolder, kLink };
+    struct Case {
+        const char *what;
+        Kind kind;
+        const char *where; // under the test's folder, or the fixture's for the link
+    };
+    const Case cases[] = {
+        {"an empty folder", kEmptyFolder, "empty\\"},
+        {"a folder with a file in it", kFullFolder, "full\\"},
+        {"a link to a folder", kLink, "slot-link\\"},
+    };
+    const std::vector<int32_t> want = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1001, 1002};
+    const auto ourFiles = [&](const std::string &where) {
+        for (int32_t slot = 1001; slot < 1010; ++slot) {
+            root = where;
+            DeleteFileA(slotPath(slot).c_str());
+            DeleteFileA(picturePath(slot).c_str());
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string where = c.kind == kLink ? links + "\\" + c.where : folder.path(c.where);
+        const std::string taken = where + "VESK1000.SAV";
+        if (c.kind == kLink) {
+            ourFiles(where); // a run of the test outside CTest's fixture may have left them
+        } else {
+            ASSERT_TRUE(CreateDirectoryA(where.c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryA(taken.c_str(), nullptr));
+        }
+        if (c.kind == kFullFolder) writeFileBytes(taken + "\\kept", {'k', 'e', 'p', 't'});
+        ASSERT_NE(GetFileAttributesA(taken.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        saveInto(where);
+        resetSaveFailures();
+        EXPECT_EQ(automaticSaves(11), want);
+        EXPECT_EQ(waitingSaveFailures().count, 0u) << "a save failed";
+        EXPECT_NE(GetFileAttributesA(taken.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "still there";
+        if (c.kind == kFullFolder) {
+            EXPECT_EQ(readFileBytes(taken + "\\kept"), (Bytes{'k', 'e', 'p', 't'}));
+        }
+        if (c.kind == kLink) {
+            EXPECT_EQ(readFileBytes(links + "\\outside\\folder\\kept"), (Bytes{'k', 'e', 'p', 't'}));
+            ourFiles(where);
+        }
+        resetSaveFailures();
+    }
+
+    const std::string allTaken = folder.path("all\\");
+    ASSERT_TRUE(CreateDirectoryA(allTaken.c_str(), nullptr));
+    root = allTaken;
+    for (int32_t slot = 1000; slot < 1010; ++slot) ASSERT_TRUE(CreateDirectoryA(slotPath(slot).c_str(), nullptr));
+    saveInto(allTaken);
+    clearRecordedEngineCalls();
+    EXPECT_EQ(callHost(saveToSlot, makeIntBlock(-1)), -1);
+    EXPECT_TRUE(recordedEngineCalls().empty()) << "a save was tried";
+    EXPECT_EQ(waitingSaveFailures().count, 0u);
 }
 
 TEST_F(SlotSaves, ScriptSaveArgumentsOutsideTheManualSlotsAreRefused) {
@@ -331,7 +507,7 @@ TEST_F(SlotSaves, LoadingTheOldestAutomaticSaveByPosition) {
     setWriteTime(slotPath(1000), fileTimeOf(2021, 5, 5, 5, 5));
     setWriteTime(slotPath(1001), fileTimeOf(2020, 5, 5, 5, 5)); // the oldest
     setWriteTime(slotPath(1002), fileTimeOf(2022, 5, 5, 5, 5));
-    rescanSlotCatalogue();
+    saveInto(root); // the next start: the file times decide
     restartIntoSlot(1000, true);
     EXPECT_EQ(slotSaveState.pendingSlot, 1001);
     fake.handed.clear();
@@ -424,9 +600,7 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     saveSlot(2, window, SaveOrigin::fromMenu);
     const Bytes old = readFileBytes(slotPath(2));
     // A folder holding a file where the temporary file would go: the slot file cannot be made.
-    const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
+    blockWrites(2);
     fake.snapshot = plainSnapshot(0, 0, 200);
     const Bytes picture = readFileBytes(picturePath(2));
     setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
@@ -445,18 +619,14 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     EXPECT_STREQ(failures.entries[failures.first].name, "VESK0002.SAV");
     EXPECT_NE(failures.entries[failures.first].error, 0u);
     // An automatic slot without a file gets no picture either.
-    const std::string autoBlocked = slotPath(1000).substr(0, slotPath(1000).size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(autoBlocked.c_str(), nullptr));
-    writeFileBytes(autoBlocked + "\\inside", Bytes(3, 1));
+    blockWrites(1000);
     saveSlot(1000, window, SaveOrigin::byScript);
     EXPECT_FALSE(fileExistsAt(slotPath(1000)));
     EXPECT_FALSE(fileExistsAt(picturePath(1000)));
     EXPECT_EQ(waitingSaveFailures().count, 2u);
     resetSaveFailures();
-    for (const std::string &folder : {blocked, autoBlocked}) {
-        DeleteFileA((folder + "\\inside").c_str());
-        RemoveDirectoryA(folder.c_str());
-    }
+    clearWrites(2);
+    clearWrites(1000);
 }
 
 // The question is decided from the file as it is at that moment: a slot that another program
@@ -531,14 +701,51 @@ TEST_F(SlotSaves, EverySavedSlotCarriesTheLastingVariables) {
         EXPECT_EQ(watcher.boxes().size(), 1u);
     }
     EXPECT_EQ(readFileBytes(sys), stored);
-    const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
+    blockWrites(2);
     saveSlot(2, window, SaveOrigin::fromMenu);
-    DeleteFileA((blocked + "\\inside").c_str());
-    RemoveDirectoryA(blocked.c_str());
+    clearWrites(2);
     EXPECT_FALSE(fileExistsAt(slotPath(2)));
     EXPECT_EQ(readFileBytes(sys), stored);
     resetSaveFailures();
+}
+} // namespace
+
+namespace {
+// A file system that keeps file times in whole seconds, as old ext3 does (FAT32 keeps two),
+// mounted for the run by the fixture coarse_times.sh.
+class CoarseTimes : public SlotSaves {
+  protected:
+    void SetUp() override {
+        SlotSaves::SetUp();
+        const std::string disk = windowsPath(environmentText("VESK_COARSE_TIMES"));
+        if (disk.empty() || !fileExistsAt(disk + "\\coarse-times"))
+            GTEST_SKIP() << "no file system of whole seconds mounted at VESK_COARSE_TIMES (needs loop mounts)";
+        runFolder = disk + "\\run-" + std::to_string(GetCurrentProcessId()) + "\\";
+        removeTree(runFolder);
+        ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr)) << runFolder;
+        saveInto(runFolder);
+    }
+    void TearDown() override {
+        if (!runFolder.empty()) removeTree(runFolder);
+        SlotSaves::TearDown();
+    }
+    std::string runFolder;
+};
+
+// Saves made within a second share one file time there: they go round the ten slots in the
+// order they were made, the eleventh replacing the first.
+TEST_F(CoarseTimes, ManySavesWithinOneSecondGoRoundAllTenSlots) {
+    std::vector<int32_t> landed = automaticSaves(10), want;
+    for (int round = 0; round < 2; ++round)
+        for (int32_t slot = 1000; slot < 1010; ++slot) want.push_back(slot);
+    std::set<uint64_t> times;
+    for (int32_t slot = 1000; slot < 1010; ++slot) {
+        times.insert(writeTimeOf(slot));
+        EXPECT_EQ(writeTimeOf(slot) % 10000000, 0u) << slot << ": not a time of whole seconds";
+    }
+    EXPECT_LT(times.size(), 10u) << "every save had a second of its own: no tie to tell apart";
+    const std::vector<int32_t> more = automaticSaves(10, 10);
+    landed.insert(landed.end(), more.begin(), more.end());
+    EXPECT_EQ(landed, want);
 }
 } // namespace

@@ -79,17 +79,18 @@ void buildAutoTable(const SlotProbe probes[kAutoSlots], SlotCatalogue &catalogue
         catalogue.autoOrder[i] = i;
     }
     orderAutoSlots(catalogue.autoSlots, catalogue.autoOrder);
-    // Free slots stand last and blocked names between them and the files, so neither end is a
-    // blocked name unless all ten are.
+    // Blocked names stand first and free slots last: a free slot is taken while there is one,
+    // else the oldest file, never a blocked name; the newest save stays at position 9.
     const SlotEntry &last = catalogue.autoSlots[kAutoSlots - 1];
+    int32_t oldest = 0;
+    while (oldest < kAutoSlots && catalogue.autoSlots[oldest].blocked) ++oldest;
     if (!last.blocked && last.fileTime == kNoFileTime) catalogue.nextAuto = kAutoSlots - 1;
-    else if (!catalogue.autoSlots[0].blocked) catalogue.nextAuto = 0;
-    else catalogue.nextAuto = -1;
+    else catalogue.nextAuto = oldest < kAutoSlots ? oldest : -1;
 }
 
 namespace {
 // Where an entry stands in the rotation, oldest first.
-enum class AutoRank { earlierFile, writtenByRun, blockedName, free };
+enum class AutoRank { blockedName, earlierFile, writtenByRun, free };
 
 AutoRank autoRank(const SlotEntry &entry) {
     if (entry.blocked) return AutoRank::blockedName;

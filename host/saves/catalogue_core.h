@@ -25,8 +25,8 @@ struct SlotCatalogue {
     SlotEntry autoSlots[kAutoSlots];     // age order: position 0 is the oldest file
     int32_t autoOrder[kAutoSlots];       // automatic index (slot - 1000) at each position
     int32_t newestManual;                // -1 when no manual slot file exists
-    // 9 while a slot is free (no file, nothing in the way), else 0; -1 when the names of all ten
-    // are taken by something that is no file.
+    // 9 while a slot is free (no file, nothing in the way), else the oldest file's position (0
+    // unless names taken by something that is no file stand before it); -1 when all ten are.
     int32_t nextAuto;
 };
 
@@ -85,10 +85,11 @@ void buildManualTable(const SlotProbe probes[kManualSlots], SlotCatalogue &catal
                       const RunWrites &writes = kNoRunWrites);
 void buildAutoTable(const SlotProbe probes[kAutoSlots], SlotCatalogue &catalogue,
                     const RunWrites &writes = kNoRunWrites);
-// Orders the ten automatic entries with their automatic indices, oldest first: files this run
-// did not write by file time ascending (as unsigned 64-bit values), equal times by descending
-// slot number; then the files this run wrote, in the order it wrote them; then the blocked
-// names; then the slots without a file, by descending slot number (the lowest at position 9).
+// Orders the ten automatic entries with their automatic indices, oldest first: the blocked
+// names, by descending slot number; then files this run did not write by file time ascending (as
+// unsigned 64-bit values), equal times by descending slot number; then the files this run wrote,
+// in the order it wrote them; then the slots without a file, by descending slot number (the
+// lowest at position 9).
 void orderAutoSlots(SlotEntry entries[kAutoSlots], int32_t order[kAutoSlots]);
 
 // Host function 10: the slot that argument n saves into, or -1 when refused (with -1 also when

@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 #include <cwchar>
+#include <memory>
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_failures.h"
@@ -22,6 +23,7 @@
 #include "host/settings/settings.h"
 #include "host/settings/settings_core.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
 
@@ -323,27 +325,33 @@ std::set<std::string> namesIn(const std::string &folder) {
 
 // Whatever holds the temporary name when a write begins (a killed write's file, a folder, a link
 // made from the Linux side by the fixture leftover_links.sh) is never written through: it goes
-// where that touches nothing else, and otherwise the write fails and says why.
+// where that touches nothing else, and otherwise stays while the write takes the next name of
+// the same pattern. Only a folder at the file's own name, or at every temporary name, fails the
+// write, which then names the folder in its way.
 TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
     const std::string links = windowsPath(env("VESK_LEFTOVER_LINKS"));
     ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
     SaveFolder made;
-    enum Kind { kFile, kEmptyFolder, kFullFolder, kLink };
+    enum Kind { kFile, kEmptyFolder, kFullFolder, kLink, kEveryName, kAtTheName };
     struct Case {
         const char *what;
         Kind kind;
         const char *folder; // under the test's folder, or the fixture's for links
         bool saved;
+        bool leftoverStays;       // what held the usual temporary name is still there
         const char *outside;      // what the leftover holds or points to, under the same root
         const char *outsideBytes; // what it holds afterwards; null: still missing
+        const char *blocker;      // a failed write: the folder it names as in its way
     };
     const Case cases[] = {
-        {"a killed write's file", kFile, "file", true, nullptr, nullptr},
-        {"an empty folder", kEmptyFolder, "empty", true, nullptr, nullptr},
-        {"a folder with a file in it", kFullFolder, "full", false, "full\\VESK0003.SA~\\kept", "kept"},
-        {"a link to a file", kLink, "link", true, "outside\\target", "target"},
-        {"a link to nothing", kLink, "nowhere", true, "outside\\missing", nullptr},
-        {"a link to a folder", kLink, "folder-link", false, "outside\\folder\\kept", "kept"},
+        {"a killed write's file", kFile, "file", true, false, nullptr, nullptr, nullptr},
+        {"an empty folder", kEmptyFolder, "empty", true, false, nullptr, nullptr, nullptr},
+        {"a folder with a file in it", kFullFolder, "full", true, true, "full\\VESK0003.SA~\\kept", "kept", nullptr},
+        {"a link to a file", kLink, "link", true, false, "outside\\target", "target", nullptr},
+        {"a link to nothing", kLink, "nowhere", true, false, "outside\\missing", nullptr, nullptr},
+        {"a link to a folder", kLink, "folder-link", true, true, "outside\\folder\\kept", "kept", nullptr},
+        {"a folder at every temporary name", kEveryName, "every", false, false, nullptr, nullptr, "VESK0003.SA~"},
+        {"a folder at the file's own name", kAtTheName, "own", false, false, nullptr, nullptr, "VESK0003.SAV"},
     };
     const Bytes old(100, 1), fresh(200, 2);
     const ByteSpan freshPart[] = {{fresh.data(), fresh.size()}};
@@ -355,25 +363,45 @@ TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
             ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         }
         const std::string path = folder + "VESK0003.SAV", temporary = folder + "VESK0003.SA~";
-        writeFileBytes(path, old);
+        if (c.kind == kAtTheName) {
+            ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+            writeFileBytes(path + "\\kept", {'k'});
+        } else {
+            writeFileBytes(path, old);
+        }
         if (c.kind == kFile) writeFileBytes(temporary, Bytes(7, 7));
         if (c.kind == kEmptyFolder || c.kind == kFullFolder) {
             ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
         }
         if (c.kind == kFullFolder) writeFileBytes(temporary + "\\kept", {'k', 'e', 'p', 't'});
+        std::unique_ptr<TemporaryNamesBlocked> every;
+        if (c.kind == kEveryName) {
+            every = std::make_unique<TemporaryNamesBlocked>(path);
+            ASSERT_TRUE(every->ready());
+        }
 
         SetLastError(ERROR_SUCCESS);
-        const bool saved = writeFileReplacing(path.c_str(), freshPart, 1);
+        WriteBlock block;
+        const bool saved = writeFileReplacing(path.c_str(), freshPart, 1, nullptr, &block);
         const DWORD error = GetLastError();
         EXPECT_EQ(saved, c.saved);
+        std::set<std::string> left{"VESK0003.SAV"};
+        if (c.leftoverStays) left.insert("VESK0003.SA~");
         if (c.saved) {
             EXPECT_EQ(readFileBytes(path), fresh);
-            EXPECT_TRUE(nameIsFree(temporary)) << "the leftover stayed";
-            EXPECT_EQ(namesIn(folder), std::set<std::string>{"VESK0003.SAV"}) << "nothing else was left";
+            EXPECT_EQ(nameIsFree(temporary), !c.leftoverStays) << "the leftover";
+            EXPECT_EQ(namesIn(folder), left) << "nothing else was left";
+            EXPECT_STREQ(block.folder, "");
         } else {
             EXPECT_NE(error, DWORD(ERROR_SUCCESS)) << "a failed write says why";
-            EXPECT_EQ(readFileBytes(path), old);
-            EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VESK0003.SAV", "VESK0003.SA~"}));
+            if (c.kind != kAtTheName) {
+                EXPECT_EQ(readFileBytes(path), old);
+            }
+            EXPECT_EQ(block.folder, folder + c.blocker) << "the folder in the way";
+            if (c.kind == kEveryName) {
+                every.reset();
+            }
+            EXPECT_EQ(namesIn(folder), left) << "nothing else was left";
         }
         if (c.outside) {
             const std::string outside = root + c.outside;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "host/engine/lifecycle.h"
@@ -13,6 +14,7 @@
 #include "host/engine/save_failures.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
 
@@ -423,10 +425,9 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
 TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     saveSlot(2, window, SaveOrigin::fromMenu);
     const Bytes old = readFileBytes(slotPath(2));
-    // A folder holding a file where the temporary file would go: the slot file cannot be made.
-    const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
+    // A folder holding a file at every temporary name: the slot file cannot be made.
+    auto blocked = std::make_unique<TemporaryNamesBlocked>(slotPath(2));
+    ASSERT_TRUE(blocked->ready());
     fake.snapshot = plainSnapshot(0, 0, 200);
     const Bytes picture = readFileBytes(picturePath(2));
     setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
@@ -445,18 +446,15 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     EXPECT_STREQ(failures.entries[failures.first].name, "VESK0002.SAV");
     EXPECT_NE(failures.entries[failures.first].error, 0u);
     // An automatic slot without a file gets no picture either.
-    const std::string autoBlocked = slotPath(1000).substr(0, slotPath(1000).size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(autoBlocked.c_str(), nullptr));
-    writeFileBytes(autoBlocked + "\\inside", Bytes(3, 1));
+    auto autoBlocked = std::make_unique<TemporaryNamesBlocked>(slotPath(1000));
+    ASSERT_TRUE(autoBlocked->ready());
     saveSlot(1000, window, SaveOrigin::byScript);
     EXPECT_FALSE(fileExistsAt(slotPath(1000)));
     EXPECT_FALSE(fileExistsAt(picturePath(1000)));
     EXPECT_EQ(waitingSaveFailures().count, 2u);
     resetSaveFailures();
-    for (const std::string &folder : {blocked, autoBlocked}) {
-        DeleteFileA((folder + "\\inside").c_str());
-        RemoveDirectoryA(folder.c_str());
-    }
+    blocked.reset();
+    autoBlocked.reset();
 }
 
 // The question is decided from the file as it is at that moment: a slot that another program
@@ -531,12 +529,11 @@ TEST_F(SlotSaves, EverySavedSlotCarriesTheLastingVariables) {
         EXPECT_EQ(watcher.boxes().size(), 1u);
     }
     EXPECT_EQ(readFileBytes(sys), stored);
-    const std::string blocked = slotPath(2).substr(0, slotPath(2).size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
-    saveSlot(2, window, SaveOrigin::fromMenu);
-    DeleteFileA((blocked + "\\inside").c_str());
-    RemoveDirectoryA(blocked.c_str());
+    {
+        const TemporaryNamesBlocked blocked(slotPath(2));
+        ASSERT_TRUE(blocked.ready());
+        saveSlot(2, window, SaveOrigin::fromMenu);
+    }
     EXPECT_FALSE(fileExistsAt(slotPath(2)));
     EXPECT_EQ(readFileBytes(sys), stored);
     resetSaveFailures();

@@ -8,6 +8,7 @@
 #include "host/engine/save_failures.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
 
@@ -286,18 +287,14 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
 TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
     writeSystemSaves();
     const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
-    // A folder with a file in it where the temporary file would go: the new file cannot be
-    // created.
-    const std::string blocked = sys().substr(0, sys().size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
+    // A folder with a file in it at every temporary name: the new file cannot be created.
+    const TemporaryNamesBlocked blocked(sys());
+    ASSERT_TRUE(blocked.ready());
     fake.give(0, mixedVariables(256, 1, 1, 31));
     fake.give(256, mixedVariables(4096, 1, 1, 32));
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(sys()), oldSys);
     EXPECT_NE(readFileBytes(sub()), oldSub) << "the second file is still written";
-    DeleteFileA((blocked + "\\inside").c_str());
-    RemoveDirectoryA(blocked.c_str());
 }
 
 DWORD WINAPI writeInThread(LPVOID) {

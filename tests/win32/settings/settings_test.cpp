@@ -14,6 +14,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/scope_exit.h"
 #include "tests/win32/window/window_kit.h"
@@ -333,10 +334,9 @@ HWND makeMarkerWindow() {
 TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
     LoadSettings();
     resetSaveFailures();
-    // A folder holding a file where the replacement would be written.
-    const std::string blocked = file().substr(0, file().size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", "x");
+    // A folder holding a file at every name the replacement could be written to.
+    const TemporaryNamesBlocked blocked(file());
+    ASSERT_TRUE(blocked.ready());
     int boxesOpenMeanwhile = -1;
     HWND marker = makeMarkerWindow();
     ASSERT_NE(marker, nullptr);
@@ -366,8 +366,6 @@ TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
     EXPECT_EQ(boxes[1].text.rfind("設定を保存できませんでした。", 0), 0u) << boxes[1].text;
     EXPECT_NE(boxes[1].text.find("VESK.ID"), std::string::npos) << boxes[1].text;
     EXPECT_EQ(waitingSaveFailures().count, 0u);
-    DeleteFileA((blocked + "\\inside").c_str());
-    RemoveDirectoryA(blocked.c_str());
 }
 
 } // namespace

@@ -271,6 +271,123 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
     DestroyWindow(window);
 }
 
+// The boxes that the failures waiting now open, each answered.
+std::vector<BoxSeen> boxesShown() {
+    BoxWatcher watcher(answerOk);
+    showSaveFailures(nullptr);
+    return watcher.boxes();
+}
+
+// The system's reason for error, as a box shows it (code page 932), without its line break.
+std::string reasonText(DWORD error) {
+    wchar_t wide[256] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, wide, 256, nullptr);
+    size_t length = wcslen(wide);
+    while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' || wide[length - 1] == L' '))
+        wide[--length] = 0;
+    char text[512];
+    WideCharToMultiByte(932, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+// A folder that refuses every write (here: every move refused, as while another program holds
+// the fresh files) fails each file for one reason: the player hears of it once, in a box that
+// says what is not kept from now on. A write that goes through again makes the next failure
+// worth a box.
+TEST_F(HeldFile, OneReasonInTheFolderIsToldOnceUntilAWriteGoesThrough) {
+    resetSaveFailures();
+    const Bytes bytes(20, 3);
+    const ByteSpan part{bytes.data(), bytes.size()};
+    struct Step {
+        const char *what;
+        const char *name;
+        bool refused;
+        const char *told; // the first line of the box it opens; null: none
+    };
+    const Step steps[] = {
+        {"the settings", "VESK.ID", true, "設定を保存できませんでした。"},
+        {"a slot, for the same reason", "VESK0003.SAV", true, nullptr},
+        {"its picture", "VESK0003.BMP", true, nullptr},
+        {"the system data", "VESKSYS.SAV", true, nullptr},
+        {"the settings again", "VESK.ID", true, nullptr},
+        {"a write that goes through", "VESK0004.SAV", false, nullptr},
+        {"a slot after it", "VESK0003.SAV", true, "スロット3のセーブデータを保存できませんでした。"},
+        {"the settings after it", "VESK.ID", true, nullptr},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        {
+            HeldMove hold("", s.refused ? 1000 : 0); // every move
+            EXPECT_EQ(writeSaveFile(s.name, &part, 1), !s.refused);
+        }
+        const std::vector<BoxSeen> boxes = boxesShown();
+        ASSERT_EQ(boxes.size(), s.told ? 1u : 0u);
+        if (!s.told) continue;
+        const std::string &text = boxes[0].text;
+        EXPECT_EQ(text.rfind(s.told, 0), 0u) << text;
+        EXPECT_NE(text.find(folder.path(s.name)), std::string::npos) << "names the file: " << text;
+        EXPECT_NE(text.find(reasonText(ERROR_SHARING_VIOLATION)), std::string::npos) << "the reason: " << text;
+        const std::string lasting =
+            "\n\nこの状態が続く間、設定とセーブデータは保存されません。このことは今後表示しません。";
+        ASSERT_GE(text.size(), lasting.size());
+        EXPECT_EQ(text.substr(text.size() - lasting.size()), lasting) << text;
+    }
+}
+
+// A folder in the way of a file (at its own name, or at every temporary name) is what the box
+// names, in the system's own words, instead of a reason that would name the save; it is told
+// once for that file, and again once the file could be written.
+TEST_F(HeldFile, AFolderInTheWayIsNamedAndToldOnceForItsFile) {
+    resetSaveFailures();
+    const Bytes bytes(20, 3);
+    const ByteSpan part{bytes.data(), bytes.size()};
+    const std::string own = folder.path("VESK0003.SAV");
+    ASSERT_TRUE(CreateDirectoryA(own.c_str(), nullptr));
+    writeFileBytes(own + "\\kept", Bytes(1, 1));
+    auto every = std::make_unique<TemporaryNamesBlocked>(folder.path("VESK0005.SAV"));
+    ASSERT_TRUE(every->ready());
+    struct Step {
+        const char *what;
+        const char *name;
+        bool cleared; // the folders at VESK0005's temporary names are away for this write
+        bool saved;
+        const char *told;    // the first line of the box it opens; null: none
+        std::string blocker; // what the box names
+    };
+    const Step steps[] = {
+        {"a folder at the file's name", "VESK0003.SAV", false, false, "スロット3のセーブデータを保存できませんでした。",
+         own},
+        {"at its temporary names", "VESK0005.SAV", false, false, "スロット5のセーブデータを保存できませんでした。",
+         every->usual()},
+        {"the first again", "VESK0003.SAV", false, false, nullptr, ""},
+        {"another file written", "VESK0004.SAV", false, true, nullptr, ""},
+        {"the first after it", "VESK0003.SAV", false, false, nullptr, ""},
+        {"the second, with the folders away", "VESK0005.SAV", true, true, nullptr, ""},
+        {"the second blocked again", "VESK0005.SAV", false, false, "スロット5のセーブデータを保存できませんでした。",
+         every->usual()},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.cleared) every.reset();
+        EXPECT_EQ(writeSaveFile(s.name, &part, 1), s.saved);
+        if (s.cleared) {
+            every = std::make_unique<TemporaryNamesBlocked>(folder.path("VESK0005.SAV"));
+            ASSERT_TRUE(every->ready());
+        }
+        const std::vector<BoxSeen> boxes = boxesShown();
+        ASSERT_EQ(boxes.size(), s.told ? 1u : 0u);
+        if (!s.told) continue;
+        const std::string &text = boxes[0].text;
+        const std::string expected = std::string(s.told) + "\n" + s.blocker +
+                                     "\n\n同じ名前のフォルダーがあるため、書き込めません。\n\n"
+                                     "このフォルダーがある間、このデータは保存されません。このことは今後表示しません。";
+        EXPECT_EQ(text, expected);
+    }
+    every.reset();
+    DeleteFileA((own + "\\kept").c_str());
+    RemoveDirectoryA(own.c_str());
+}
+
 // A save folder as long as the longest name allows: every file still replaces whole, through a
 // temporary name of its own length, and a leftover of the earlier "<name>.tmp" naming goes.
 TEST_F(LongFolder, SavesWhereTheFinalNameFits) {

@@ -364,7 +364,7 @@ TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
     const std::vector<BoxSeen> boxes = watcher.boxes();
     EXPECT_EQ(boxes[1].caption, "エラー");
     EXPECT_EQ(boxes[1].text.rfind("設定を保存できませんでした。", 0), 0u) << boxes[1].text;
-    EXPECT_NE(boxes[1].text.find("VESK.ID"), std::string::npos) << boxes[1].text;
+    EXPECT_NE(boxes[1].text.find(blocked.usual()), std::string::npos) << "names the folder: " << boxes[1].text;
     EXPECT_EQ(waitingSaveFailures().count, 0u);
 }
 

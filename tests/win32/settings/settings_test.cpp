@@ -17,6 +17,7 @@
 #include "tests/harness/blocked_names.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/scope_exit.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/win32/window/window_kit.h"
 
 namespace {
@@ -28,22 +29,7 @@ std::string statusLine(uint32_t status) {
     return line;
 }
 
-// A last-write time long past, on the file; false when it could not be set.
-constexpr uint64_t kLongAgo = 126000000000000000ull; // 2000
-bool setWritten(const std::string &path, uint64_t ticks) {
-    const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const FILETIME time{DWORD(ticks), DWORD(ticks >> 32)};
-    const bool set = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return set;
-}
-uint64_t written(const std::string &path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-}
+constexpr uint64_t kLongAgo = 126000000000000000ull; // a last-write time in 2000
 
 class Settings : public ::testing::Test {
   protected:
@@ -83,7 +69,7 @@ TEST_F(Settings, LoadValidatesAndRewritesTheFileOnlyWhenItChanges) {
         DeleteFileA(file().c_str());
         if (c.present) {
             writeFileBytes(file(), c.bytes);
-            ASSERT_TRUE(setWritten(file(), kLongAgo)) << c.what;
+            ASSERT_TRUE(setLastWrite(file(), kLongAgo)) << c.what;
         }
         resetSettingsState(); // a new start
         LoadSettings();
@@ -93,7 +79,7 @@ TEST_F(Settings, LoadValidatesAndRewritesTheFileOnlyWhenItChanges) {
         EXPECT_EQ(settingsState.colorDepth, c.depth) << c.what;
         EXPECT_EQ(settingsState.SoundStatus, c.status) << c.what;
         EXPECT_EQ(stored(), values(c.screen, c.bgm, c.voice, c.depth)) << c.what;
-        EXPECT_EQ(written(file()) != kLongAgo, c.rewritten) << c.what;
+        EXPECT_EQ(lastWrite(file()) != kLongAgo, c.rewritten) << c.what;
         const std::string temporary = file().substr(0, file().size() - 1) + "~";
         EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
@@ -121,10 +107,10 @@ TEST_F(Settings, WriteStoresTheWholeTableOnlyWhenAsked) {
     EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
     // An unknown key changes nothing in the table, and a value set again changes nothing: the
     // file that holds the table is not written again.
-    ASSERT_TRUE(setWritten(file(), kLongAgo));
+    ASSERT_TRUE(setLastWrite(file(), kLongAgo));
     EXPECT_TRUE(WriteSetting("Nothing", 5, SettingStore::tableAndFile));
     EXPECT_TRUE(WriteSetting("BGM", 40011, SettingStore::tableAndFile));
-    EXPECT_EQ(written(file()), kLongAgo) << "written again";
+    EXPECT_EQ(lastWrite(file()), kLongAgo) << "written again";
     EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
     // A file that cannot be replaced (a folder in its place) is reported, and memory keeps the value.
     DeleteFileA(file().c_str());
@@ -160,9 +146,9 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
         {CMD_BGM_ON, 0x10000003, true}, {CMD_BGM_ON, 0x10000003, false},
     };
     for (const Step &s : steps) {
-        ASSERT_TRUE(setWritten(file(), kLongAgo));
+        ASSERT_TRUE(setLastWrite(file(), kLongAgo));
         DispatchCommand(game.window, WPARAM(s.command), 0);
-        EXPECT_EQ(written(file()) != kLongAgo, s.rewritten) << s.command;
+        EXPECT_EQ(lastWrite(file()) != kLongAgo, s.rewritten) << s.command;
         EXPECT_EQ(settingsState.bgmMode, s.command);
         EXPECT_EQ(isChecked(40010), s.command == CMD_BGM_ON);
         EXPECT_EQ(isChecked(40011), s.command == CMD_BGM_OFF);
@@ -184,9 +170,9 @@ TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
     };
     const Step steps[] = {{CMD_VOICE_2, true}, {CMD_VOICE_3, true}, {CMD_VOICE_3, false}, {CMD_VOICE_1, true}};
     for (const auto [command, rewritten] : steps) {
-        ASSERT_TRUE(setWritten(file(), kLongAgo));
+        ASSERT_TRUE(setLastWrite(file(), kLongAgo));
         DispatchCommand(game.window, WPARAM(command), 0);
-        EXPECT_EQ(written(file()) != kLongAgo, rewritten) << command;
+        EXPECT_EQ(lastWrite(file()) != kLongAgo, rewritten) << command;
         EXPECT_EQ(settingsState.voiceMode, command);
         for (int32_t member : {40020, 40021, 40022}) EXPECT_EQ(isChecked(UINT(member)), member == command) << member;
         EXPECT_EQ(stored(), values(40030, 40010, command, 16));

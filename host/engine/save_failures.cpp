@@ -101,8 +101,9 @@ bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count, const 
         releaseFlag(&failuresLock);
         return true;
     }
+    const DWORD reason = GetLastError();
     // A name that does not fit in the save folder fails before any system call.
-    const DWORD error = GetLastError() ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    const DWORD error = reason ? reason : ERROR_FILENAME_EXCED_RANGE;
     if (!block.folder[0]) {
         reportSaveFailure(name, error);
         return false;

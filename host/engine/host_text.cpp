@@ -33,6 +33,13 @@ const EnglishText kEnglishTexts[] = {
     {"システムデータを読み込めませんでした。", L"The system data could not be read."},
     {"%s に保存したシステムデータを読み込みました。", L"The system data saved on %s was loaded instead."},
     {"エラー番号 %s", L"Error %s"},
+    {"同じ名前のフォルダーがあるため、書き込めません。", L"A folder of this name is in the way."},
+    {"この状態が続く間、設定とセーブデータは保存されません。このことは今後表示しません。",
+     L"While this lasts, settings and saved games are not kept. This is not shown again."},
+    {"このフォルダーがある間、このデータは保存されません。このことは今後表示しません。",
+     L"While this folder is there, this data is not kept. This is not shown again."},
+    {"次に起動するまで、このデータは保存されません。このことは今後表示しません。",
+     L"Until the game is started again, this data is not kept. This is not shown again."},
     {"画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
      L"The game cannot run with 256 colours or fewer. Set the display to 32,768 colours or more in "
      L"the display properties."},

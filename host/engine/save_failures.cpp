@@ -1,6 +1,7 @@
 #include "host/engine/save_failures.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "host/engine/host_text.h"
@@ -12,6 +13,7 @@ namespace {
 // Reports from any thread, taken by the window's thread; under failuresLock.
 SpinFlag failuresLock;
 SaveFailures failures;
+ToldFailures told;
 // Set by the window's thread at the session's end, read there before any box.
 bool silenced = false;
 
@@ -70,9 +72,10 @@ void post() {
 }
 } // namespace
 
-void reportSaveFailure(const char *name, DWORD error) {
+void reportSaveFailure(const char *name, DWORD error, FailureCause cause, const char *blocker) {
     acquireFlag(&failuresLock);
-    const bool added = noteSaveFailure(failures, name, uint32_t(error));
+    const bool added = worthTelling(told, saveFolder, name, uint32_t(error), cause) &&
+                       noteSaveFailure(failures, name, uint32_t(error), cause, blocker);
     releaseFlag(&failuresLock);
     if (added) post();
 }
@@ -91,16 +94,33 @@ void silenceSaveFailures() {
 
 bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count, const FILETIME *lastWrite) {
     const PathText path = savePath(name);
-    if (writeFileReplacing(path.text, parts, count, lastWrite)) return true;
-    DWORD error = GetLastError();
+    WriteBlock block;
+    bool written = writeFileReplacing(path.text, parts, count, lastWrite, &block);
+    DWORD reason = written ? ERROR_SUCCESS : GetLastError();
     // The folder went while the game ran (a player tidying Documents): made again, the rest of the
     // run is kept.
-    if (error == ERROR_PATH_NOT_FOUND && remakeSaveFolder()) {
-        if (writeFileReplacing(path.text, parts, count, lastWrite)) return true;
-        error = GetLastError();
+    if (!written && reason == ERROR_PATH_NOT_FOUND && remakeSaveFolder()) {
+        block = WriteBlock{};
+        written = writeFileReplacing(path.text, parts, count, lastWrite, &block);
+        reason = written ? ERROR_SUCCESS : GetLastError();
+    }
+    if (written) {
+        acquireFlag(&failuresLock);
+        noteWriteSucceeded(told, saveFolder, name);
+        releaseFlag(&failuresLock);
+        return true;
     }
     // A name that does not fit in the save folder fails before any system call.
-    reportSaveFailure(name, error ? error : ERROR_FILENAME_EXCED_RANGE);
+    const DWORD error = reason ? reason : ERROR_FILENAME_EXCED_RANGE;
+    if (!block.folder[0]) {
+        reportSaveFailure(name, error);
+        return false;
+    }
+    // The folder in the way is the file's own name or its usual temporary one.
+    char blocker[kFailureNameCapacity];
+    if (strcmp(block.folder, path.text) == 0 || !temporaryPath(name, blocker, sizeof blocker))
+        snprintf(blocker, sizeof blocker, "%s", name);
+    reportSaveFailure(name, error, FailureCause::blocked, blocker);
     return false;
 }
 
@@ -149,40 +169,67 @@ SaveFailures waitingSaveFailures() {
 void resetSaveFailures() {
     acquireFlag(&failuresLock);
     failures = SaveFailures{};
+    told = ToldFailures{};
     silenced = false;
     releaseFlag(&failuresLock);
 }
+
+namespace {
+// The system's reason in its own words, or its number.
+void systemReason(uint32_t error, wchar_t *out, size_t cap) {
+    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, out, DWORD(cap),
+                        nullptr)) {
+        char number[16], text[64];
+        snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(error));
+        snprintf(text, sizeof text, "エラー番号 %s", number);
+        boxText(text, out, cap);
+    }
+}
+
+// What stays unsaved from now on, and that the player hears of it once.
+const char *whileItLasts(FailureCause cause) {
+    switch (cause) {
+    case FailureCause::folder:
+        return "この状態が続く間、設定とセーブデータは保存されません。このことは今後表示しません。";
+    case FailureCause::blocked:
+        return "このフォルダーがある間、このデータは保存されません。このことは今後表示しません。";
+    case FailureCause::kept: return "次に起動するまで、このデータは保存されません。このことは今後表示しません。";
+    }
+    return "";
+}
+} // namespace
 
 void saveFailureText(const SaveFailure &failure, wchar_t *out, size_t cap) {
     if (cap == 0) return;
     char said[256];
     if (failure.restoredFrom) snprintf(said, sizeof said, "システムデータを読み込めませんでした。");
     else describe(failure.name, said, sizeof said);
-    wchar_t wideSaid[256], path[kPathCapacity] = L"", reason[512] = L"";
+    wchar_t wideSaid[256], path[kPathCapacity] = L"", reason[512] = L"", lasting[256] = L"";
     boxText(said, wideSaid, 256);
-    // The file's full name (the save folder may be the program folder, a relative one), in the
-    // system's code page as every file name.
+    // The full name of the file, or of the folder in its way (the save folder may be the program
+    // folder, a relative one), in the system's code page as every file name.
+    const bool blocked = !failure.restoredFrom && failure.cause == FailureCause::blocked && failure.blocker[0];
+    const PathText named = savePath(blocked ? failure.blocker : failure.name);
     char full[kPathCapacity];
-    const DWORD fullLength = GetFullPathNameA(savePath(failure.name).text, sizeof full, full, nullptr);
-    if (fullLength == 0 || fullLength >= sizeof full) snprintf(full, sizeof full, "%s", savePath(failure.name).text);
+    const DWORD fullLength = GetFullPathNameA(named.text, sizeof full, full, nullptr);
+    if (fullLength == 0 || fullLength >= sizeof full) snprintf(full, sizeof full, "%s", named.text);
     MultiByteToWideChar(CP_ACP, 0, full, -1, path, kPathCapacity);
     if (failure.restoredFrom) {
         char when[32], text[128];
         localMinute(failure.restoredFrom, when, sizeof when);
         snprintf(text, sizeof text, "%s に保存したシステムデータを読み込みました。", when);
         boxText(text, reason, 512);
-    } else if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.error, 0,
-                               reason, 512, nullptr)) {
-        char number[16], text[64];
-        snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(failure.error));
-        snprintf(text, sizeof text, "エラー番号 %s", number);
-        boxText(text, reason, 512);
+    } else {
+        // The system would say that the file exists, and name the save.
+        if (blocked) boxText("同じ名前のフォルダーがあるため、書き込めません。", reason, 512);
+        else systemReason(failure.error, reason, 512);
+        boxText(whileItLasts(failure.cause), lasting, 256);
     }
     // The system's text may end in a line break of its own.
     size_t length = wcslen(reason);
     while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L' '))
         reason[--length] = 0;
-    const wchar_t *parts[] = {wideSaid, L"\n", path, L"\n\n", reason};
+    const wchar_t *parts[] = {wideSaid, L"\n", path, L"\n\n", reason, lasting[0] ? L"\n\n" : L"", lasting};
     size_t used = 0;
     for (const wchar_t *part : parts)
         for (; *part && used + 1 < cap; ++part) out[used++] = *part;

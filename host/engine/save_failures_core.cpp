@@ -27,15 +27,55 @@ SaveFileName classifySaveFile(const char *name) {
     return {SaveFileKind::other, 0};
 }
 
-bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error) {
+bool noteSaveFailure(SaveFailures &failures, const char *name, uint32_t error, FailureCause cause,
+                     const char *blocker) {
     for (size_t i = 0; i < failures.count; ++i) {
         const SaveFailure &waiting = queueAt(failures, i);
-        if (waiting.restoredFrom == 0 && waiting.error == error && strcmp(waiting.name, name) == 0) return false;
+        if (waiting.restoredFrom == 0 && waiting.error == error && waiting.cause == cause &&
+            strcmp(waiting.name, name) == 0 && strcmp(waiting.blocker, blocker) == 0)
+            return false;
     }
     SaveFailure failure{};
     snprintf(failure.name, sizeof failure.name, "%s", name);
     failure.error = error;
+    failure.cause = cause;
+    snprintf(failure.blocker, sizeof failure.blocker, "%s", blocker);
     return queuePushBack(failures, failure);
+}
+
+namespace {
+// The file a cause belongs to: none for the folder's own.
+const char *causeFile(const char *name, FailureCause cause) {
+    return cause == FailureCause::folder ? "" : name;
+}
+} // namespace
+
+bool worthTelling(ToldFailures &told, const char *folder, const char *name, uint32_t error, FailureCause cause) {
+    const char *file = causeFile(name, cause);
+    for (size_t i = 0; i < told.count; ++i) {
+        const ToldFailure &entry = queueAt(told, i);
+        if (entry.error == error && entry.cause == cause && strcmp(entry.folder, folder) == 0 &&
+            strcmp(entry.name, file) == 0)
+            return false;
+    }
+    ToldFailure entry{};
+    snprintf(entry.folder, sizeof entry.folder, "%s", folder);
+    entry.error = error;
+    entry.cause = cause;
+    snprintf(entry.name, sizeof entry.name, "%s", file);
+    if (told.count == kToldCapacity) queueDropFront(told, 1);
+    queuePushBack(told, entry);
+    return true;
+}
+
+void noteWriteSucceeded(ToldFailures &told, const char *folder, const char *name) {
+    ToldFailures kept{};
+    for (size_t i = 0; i < told.count; ++i) {
+        const ToldFailure &entry = queueAt(told, i);
+        const bool passed = strcmp(entry.folder, folder) == 0 && (!entry.name[0] || strcmp(entry.name, name) == 0);
+        if (!passed) queuePushBack(kept, entry);
+    }
+    told = kept;
 }
 
 bool noteRestoredSave(SaveFailures &failures, const char *name, uint64_t earlierTime) {

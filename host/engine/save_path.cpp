@@ -89,14 +89,50 @@ void removeLeftover(const char *name, bool present) {
     else DeleteFileA(own);
 }
 
+bool isFolder(const char *name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether a create failed because something holds the name, rather than the folder refusing.
+bool nameTaken(const char *name, DWORD error) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
+    return error == ERROR_ACCESS_DENIED && GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
 // A new temporary file: never an existing file or one that a link points to.
-HANDLE createTemporary(const char *temporary) {
+HANDLE createAt(const char *temporary) {
     const HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return file;
     removeLeftover(temporary, true);
     return CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The temporary file of path at the first of its names that something left there does not
+// keep taken: a folder with anything in it would otherwise block the file's every write.
+// temporary: the name used. *allFolders: every name was taken by a folder.
+HANDLE createTemporary(const char *path, char (&temporary)[kPathCapacity], bool *allFolders) {
+    *allFolders = true;
+    DWORD error = ERROR_INVALID_NAME;
+    for (int attempt = 0; attempt <= kTemporaryAlternates; ++attempt) {
+        char name[kPathCapacity];
+        if (!temporaryPath(path, name, sizeof name, attempt)) break;
+        const HANDLE file = createAt(name);
+        if (file != INVALID_HANDLE_VALUE) {
+            memcpy(temporary, name, sizeof name);
+            return file;
+        }
+        error = GetLastError();
+        if (!nameTaken(name, error)) {
+            *allFolders = false;
+            break;
+        }
+        if (!isFolder(name)) *allFolders = false;
+    }
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
 }
 } // namespace
 
@@ -297,15 +333,27 @@ PathText savePath(const char *name) {
     return result;
 }
 
-bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, const FILETIME *lastWrite) {
+bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, const FILETIME *lastWrite,
+                        WriteBlock *block) {
+    if (block) block->folder[0] = 0;
     char temporary[kPathCapacity];
     if (!path[0] || !temporaryPath(path, temporary, sizeof temporary))
         return failWith(strlen(path) + 1 > kPathCapacity ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME);
+    // No move replaces a folder: nothing is written beside it.
+    if (isFolder(path)) {
+        if (block) memcpy(block->folder, path, strlen(path) + 1);
+        return failWith(ERROR_ALREADY_EXISTS);
+    }
     // A leftover of the earlier naming ("<path>.tmp") goes.
     char earlier[kPathCapacity];
     if (joinPath(path, ".tmp", earlier, sizeof earlier)) removeLeftover(earlier, false);
-    const HANDLE created = createTemporary(temporary);
-    if (created == INVALID_HANDLE_VALUE) return false; // the create's error stands
+    bool allFolders = false;
+    const HANDLE created = createTemporary(path, temporary, &allFolders);
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (allFolders && block) temporaryPath(path, block->folder, sizeof block->folder);
+        return failWith(error); // the create's error stands
+    }
     DWORD error = ERROR_SUCCESS;
     bool written = true;
     {
@@ -332,8 +380,11 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, c
     for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
         if (moveFileReplacing(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
         error = GetLastError();
+        // A folder made meanwhile does not go away by waiting.
+        if (isFolder(path)) break;
         Sleep(50);
     }
     DeleteFileA(temporary);
+    if (block && isFolder(path)) memcpy(block->folder, path, strlen(path) + 1);
     return failWith(error);
 }

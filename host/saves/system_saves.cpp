@@ -297,10 +297,11 @@ void settle(SystemFileState &state, DWORD &keptError, LoadFinding finding, const
     keptError = state == SystemFileState::kept ? error : 0;
 }
 
-// A file this run leaves alone misses every write: the player hears that the system data of
-// this run is not being kept.
+// A file this run leaves alone misses every write: the player hears, once, that the system data
+// of this run is not being kept.
 void reportKept(SystemFileState state, const char *name, DWORD error) {
-    if (state == SystemFileState::kept) reportSaveFailure(name, error ? error : ERROR_SHARING_VIOLATION);
+    if (state == SystemFileState::kept)
+        reportSaveFailure(name, error ? error : ERROR_SHARING_VIOLATION, FailureCause::kept);
 }
 
 // The newest earlier pair that is one write's and decodes, or 0 when there is none.

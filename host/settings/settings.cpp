@@ -14,7 +14,7 @@
 
 namespace {
 const SettingsState kFreshSettings = {
-    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0, false,
+    {{"ScreenMode", 0}, {"BGM", 0}, {"Voice", 0}, {"BytesPerPixel", 0}, {nullptr, 0}}, 0, 0, 0, 0, 0, false, {},
 };
 } // namespace
 
@@ -33,9 +33,10 @@ int32_t readShared(const int32_t &value) {
     return *static_cast<const volatile int32_t *>(&value);
 }
 
-// The first bytes of the settings file, up to its four options; 0 when it cannot be read.
-// *unreadable: the file is there, but stayed held by another program or could not be opened.
-size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize], bool *unreadable = nullptr) {
+// The first bytes of the settings file, up to its four options and one more, which tells a
+// longer file; 0 when it cannot be read. *unreadable: the file is there, but stayed held by
+// another program or could not be opened.
+size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize + 1], bool *unreadable = nullptr) {
     const ReadingFile opened = openReadingWaiting(savePath(kFileName).text);
     const OwnedHandle file(opened.handle);
     if (unreadable) *unreadable = opened.outcome == FileReading::unreadable;
@@ -47,7 +48,7 @@ size_t readSettingsImage(uint8_t (&image)[kSettingsFileSize], bool *unreadable =
 int32_t ReadSetting(const char *key) {
     const int32_t index = settingIndex(settingsState.SettingsTable, key);
     if (index < 0) return -1;
-    uint8_t image[kSettingsFileSize];
+    uint8_t image[kSettingsFileSize + 1];
     return storedSetting(image, readSettingsImage(image), index);
 }
 
@@ -58,7 +59,14 @@ bool writeTable() {
     encodeSettings(settingsState.SettingsTable, bytes);
     const ByteSpan part{bytes, sizeof bytes};
     settingsState.unsaved = !writeSaveFile(kFileName, &part, 1);
+    settingsState.stored = storedSettingsAfterWrite(settingsState.SettingsTable, !settingsState.unsaved);
     return !settingsState.unsaved;
+}
+
+// A file that holds the table already is left as it is: every write of a folder that cannot be
+// written would fail and be told again, and a start would restamp the file for nothing.
+bool storeTable() {
+    return !settingsWouldChange(settingsState.SettingsTable, settingsState.stored) || writeTable();
 }
 } // namespace
 
@@ -66,7 +74,7 @@ bool WriteSetting(const char *key, int32_t value, SettingStore store) {
     const int32_t index = settingIndex(settingsState.SettingsTable, key);
     if (index >= 0) settingsState.SettingsTable[index].value = value;
     if (store == SettingStore::tableOnly) return true;
-    return writeTable();
+    return storeTable();
 }
 
 bool StoreUnsavedSettings() {
@@ -74,9 +82,11 @@ bool StoreUnsavedSettings() {
 }
 
 void LoadSettings() {
-    uint8_t image[kSettingsFileSize];
+    uint8_t image[kSettingsFileSize + 1];
     bool unreadable = false;
-    const Options options = decodeSettingsImage(image, readSettingsImage(image, &unreadable));
+    const size_t size = readSettingsImage(image, &unreadable);
+    settingsState.stored = storedSettingsOf(image, size);
+    const Options options = decodeSettingsImage(image, size);
     settingsState.screenMode = options.screenMode;
     settingsState.bgmMode = options.bgmMode;
     settingsState.voiceMode = options.voiceMode;
@@ -86,7 +96,8 @@ void LoadSettings() {
     WriteSetting("BGM", settingsState.bgmMode, SettingStore::tableOnly);
     WriteSetting("Voice", settingsState.voiceMode, SettingStore::tableOnly);
     // A file another program keeps from us is not replaced by the defaults: the player's options
-    // come back at the next start (a changed option is still written, whole).
+    // come back at the next start (a changed option is still written, whole). One that holds
+    // the options as they are is not written.
     WriteSetting("BytesPerPixel", settingsState.colorDepth,
                  unreadable ? SettingStore::tableOnly : SettingStore::tableAndFile);
 }

@@ -15,7 +15,8 @@ struct SettingsState {
     int32_t voiceMode;  // 40020, 40021, 40022
     int32_t colorDepth; // 16 or 32
     uint32_t SoundStatus;
-    bool unsaved; // the last write of the file failed: it does not hold the table
+    bool unsaved;          // the last write of the file failed: it does not hold the table
+    StoredSettings stored; // what the file holds, as last read or written
 };
 extern SettingsState settingsState;
 // As a fresh process has it, for tests (also for those that take host function 8's commands
@@ -27,12 +28,14 @@ int32_t ReadSetting(const char *key);
 // Where WriteSetting puts a value: in the table only, or in the table and then the whole file.
 enum class SettingStore { tableOnly, tableAndFile };
 // Sets key's value in settingsState.SettingsTable; with tableAndFile, replaces the whole file
-// (even for an unknown key). Returns whether the file was written (always true with tableOnly).
+// (even for an unknown key) unless it is known to hold the table already. Returns whether the
+// file holds the table (always true with tableOnly).
 bool WriteSetting(const char *key, int32_t value, SettingStore store);
 // Writes the whole file again when the last write of a changed option failed (before Windows
 // ends the process); whether the file now holds the table.
 bool StoreUnsavedSettings();
-// Reads, validates and publishes the four options, builds settingsState.SoundStatus and rewrites the file.
+// Reads, validates and publishes the four options, builds settingsState.SoundStatus and writes
+// the file when it does not hold them as they are (missing, short, corrected).
 void LoadSettings();
 
 HLOCAL __cdecl screenModeRequest(HLOCAL argument); // 8

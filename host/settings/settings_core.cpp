@@ -42,6 +42,27 @@ void encodeSettings(const SettingsEntry *table, uint8_t out[kSettingsFileSize]) 
     }
 }
 
+StoredSettings storedSettingsOf(const uint8_t *image, size_t size) {
+    StoredSettings stored{};
+    stored.known = size == kSettingsFileSize;
+    if (stored.known) memcpy(stored.bytes, image, kSettingsFileSize);
+    return stored;
+}
+
+StoredSettings storedSettingsAfterWrite(const SettingsEntry *table, bool written) {
+    StoredSettings stored{};
+    stored.known = written;
+    if (written) encodeSettings(table, stored.bytes);
+    return stored;
+}
+
+bool settingsWouldChange(const SettingsEntry *table, const StoredSettings &stored) {
+    if (!stored.known) return true;
+    uint8_t bytes[kSettingsFileSize];
+    encodeSettings(table, bytes);
+    return memcmp(bytes, stored.bytes, kSettingsFileSize) != 0;
+}
+
 Options validateOptions(int32_t storedScreen, int32_t storedBgm, int32_t storedVoice, int32_t storedDepth) {
     Options options;
     options.screenMode = storedScreen == CMD_SCREEN_FULL ? CMD_SCREEN_FULL : CMD_SCREEN_WINDOW;

@@ -28,6 +28,20 @@ int32_t storedSetting(const uint8_t *image, size_t size, int32_t index);
 // The whole file: the values of the first kSettingsCount entries, little-endian, in order.
 void encodeSettings(const SettingsEntry *table, uint8_t out[kSettingsFileSize]);
 
+// What the settings file holds, as this run knows it: the bytes it was last read as or written
+// with, so that a table it already holds is not written again (a start, an option chosen again).
+struct StoredSettings {
+    uint8_t bytes[kSettingsFileSize];
+    bool known; // false: missing, shorter or longer than the table, not read, or a failed write
+};
+// The file as read: the first size bytes of it, read up to one byte past the table so that a
+// longer file shows. Known only when they are exactly the table's bytes.
+StoredSettings storedSettingsOf(const uint8_t *image, size_t size);
+// The file after a write of the table: known when the write went through.
+StoredSettings storedSettingsAfterWrite(const SettingsEntry *table, bool written);
+// Whether writing the table would change the file: what it holds is not known, or differs.
+bool settingsWouldChange(const SettingsEntry *table, const StoredSettings &stored);
+
 struct Options {
     int32_t screenMode;
     int32_t bgmMode;

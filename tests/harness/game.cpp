@@ -240,11 +240,29 @@ void BoxWatcher::run() {
     }
 }
 
-GameFolder makeGameFolder(const char *tag) {
-    GameFolder folder{makeTempFolder(tag)};
+std::string traceFileOf(const GameFolder &folder) {
+    return folder.trace.empty() ? folder.path + "\\trace.txt" : folder.trace;
+}
+
+namespace {
+void copyProgram(const GameFolder &folder) {
     const std::string bin = binFolder();
     for (const char *file : {"VESK.exe", "OXM.DLL", "oxvorbis.dll"})
         CopyFileA((bin + "\\" + file).c_str(), (folder.path + "\\" + file).c_str(), FALSE);
+}
+} // namespace
+
+GameFolder makeGameFolder(const char *tag) {
+    GameFolder folder{makeTempFolder(tag), ""};
+    copyProgram(folder);
+    return folder;
+}
+
+GameFolder makeGameFolderAt(const std::string &path) {
+    removeTree(path);
+    GameFolder folder{path, ""};
+    CreateDirectoryA(path.c_str(), nullptr);
+    copyProgram(folder);
     return folder;
 }
 
@@ -273,7 +291,7 @@ void removeGameFolder(const GameFolder &folder) {
 }
 
 GameProcess startGame(const GameFolder &folder, const char *program) {
-    SetEnvironmentVariableA("OXM_TRACE", (folder.path + "\\trace.txt").c_str());
+    SetEnvironmentVariableA("OXM_TRACE", traceFileOf(folder).c_str());
     std::string commandLine = "\"" + folder.path + "\\" + program + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -334,7 +352,7 @@ DWORD waitGame(GameProcess &game, DWORD timeoutMs, bool *timedOut) {
 
 GameRun runGame(const GameFolder &folder, const GameOptions &options) {
     GameRun run;
-    DeleteFileA((folder.path + "\\trace.txt").c_str());
+    DeleteFileA(traceFileOf(folder).c_str());
     for (const auto &entry : options.environment) SetEnvironmentVariableA(entry.first.c_str(), entry.second.c_str());
     GameProcess game = startGame(folder, options.program.c_str());
     for (const auto &entry : options.environment) SetEnvironmentVariableA(entry.first.c_str(), nullptr);
@@ -356,12 +374,12 @@ GameRun runGame(const GameFolder &folder, const GameOptions &options) {
         run.exitCode = waitGame(game, 0, &run.timedOut);
         run.boxes = watcher.boxes();
     }
-    run.trace = readTrace(folder.path + "\\trace.txt");
+    run.trace = readTrace(traceFileOf(folder));
     return run;
 }
 
 void appendTraceLine(const GameFolder &folder, const std::string &line) {
-    const std::string path = folder.path + "\\trace.txt";
+    const std::string path = traceFileOf(folder);
     const std::string bytes = line + "\n";
     // In turn with the engine's own appends, which would otherwise overwrite the line now and then.
     static HANDLE appending = CreateMutexA(nullptr, FALSE, kTraceAppendMutex);
@@ -414,7 +432,7 @@ bool markerRoundTrip(const GameFolder &folder, HWND window, DWORD timeoutMs) {
     char line[64];
     snprintf(line, sizeof line, "window WM_MOUSEWHEEL 0x00000000 0x%08X", marker);
     if (!PostMessageA(window, WM_MOUSEWHEEL, 0, LPARAM(marker))) return false;
-    const std::string path = folder.path + "\\trace.txt";
+    const std::string path = traceFileOf(folder);
     return waitUntil(
         [&] {
             const std::vector<std::string> trace = readTrace(path);

@@ -56,11 +56,16 @@ class BoxWatcher {
 };
 
 struct GameFolder {
-    std::string path; // ends without a backslash
+    std::string path;  // ends without a backslash
+    std::string trace; // the engine's trace file; empty: "trace.txt" in the folder
 };
+// Where the engine of a run in the folder writes its trace.
+std::string traceFileOf(const GameFolder &folder);
 
 // A fresh folder under %TEMP% holding VESK.exe, OXM.DLL and oxvorbis.dll from the build.
 GameFolder makeGameFolder(const char *tag);
+// The same at path (made afresh; its parent must be there).
+GameFolder makeGameFolderAt(const std::string &path);
 void writeGameFile(const GameFolder &folder, const char *name, const std::string &bytes);
 std::string readGameFile(const GameFolder &folder, const char *name); // empty when missing
 bool gameFileExists(const GameFolder &folder, const char *name);
@@ -88,7 +93,7 @@ struct GameRun {
 };
 
 // Starts the program in the folder (current directory and program folder alike), with
-// OXM_TRACE naming "trace.txt" in the folder, and waits for it to end.
+// OXM_TRACE naming its trace file (traceFileOf), and waits for it to end.
 GameRun runGame(const GameFolder &folder, const GameOptions &options = {});
 
 // Starts the program and returns at once; for tests that need two copies at a time.

@@ -1,10 +1,16 @@
 // Temporary folders of the Win32 tests: made empty under the system's temporary folder and
 // removed with everything in them.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Removes a folder and everything in it, read-only files too. The path may end in a backslash.
 void removeTree(const std::string &path);
+
+// A file's last-write time (UTC, 100 ns steps from 1601): set, false when it could not be; read,
+// 0 when the file is not there.
+bool setLastWrite(const std::string &path, uint64_t ticks);
+uint64_t lastWrite(const std::string &path);
 
 // The path of a new empty folder under the temporary folder, without a trailing backslash:
 // "vesk-<tag>-<process>-<count>", removed first if a killed run left it.

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "avi_clip.h"
 #include "host/engine/command_numbers.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/scope_exit.h"
@@ -187,9 +189,12 @@ TEST_F(Lasting, TheEndOfTheSessionStoresTheLastingVariables) {
             const std::string before = readGameFile(game, "VESKSYS.SAV");
 
             writeGameFile(game, "SYSTEM.OXM", c.script);
-            const char *blocked[] = {"VESKSYS.SA~", "VESKSUB.SA~"};
+            std::vector<std::unique_ptr<TemporaryNamesBlocked>> blocked;
             if (c.writesFail)
-                for (const char *name : blocked) writeGameFile(game, (std::string(name) + "\\inside").c_str(), "x");
+                for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV"}) {
+                    blocked.push_back(std::make_unique<TemporaryNamesBlocked>(game.path + "\\" + name));
+                    ASSERT_TRUE(blocked.back()->ready());
+                }
             std::atomic<int> boxes{0};
             GameOptions options;
             options.answer = leaveOpen(&boxes);
@@ -213,8 +218,7 @@ TEST_F(Lasting, TheEndOfTheSessionStoresTheLastingVariables) {
             if (c.untouched) {
                 EXPECT_EQ(readGameFile(game, "VESKSYS.SAV"), before);
             }
-            if (c.writesFail)
-                for (const char *name : blocked) removeTree(game.path + "\\" + name);
+            blocked.clear();
             EXPECT_EQ(nextStartLoads(game), c.loaded);
         }();
     }
@@ -392,13 +396,14 @@ uint64_t minutesAgo(uint64_t minutes) {
 }
 
 // A run that loads the files, saves slots, goes back to the title (loading again) and exits,
-// changing no lasting variable, writes neither file nor any earlier copy.
+// changing no lasting variable and no option, writes neither file nor any earlier copy, nor the
+// settings.
 TEST_F(Lasting, ARunThatChangesNothingWritesNothing) {
     ASSERT_TRUE(store(folder, 7, 1007));
     const uint64_t dayAgo = minutesAgo(24 * 60);
-    ASSERT_TRUE(setWritten(folder, "VESKSYS.SAV", dayAgo));
-    ASSERT_TRUE(setWritten(folder, "VESKSUB.SAV", dayAgo));
-    const Stamped system = stamped(folder, "VESKSYS.SAV"), sub = stamped(folder, "VESKSUB.SAV");
+    for (const char *name : {"VESKSYS.SAV", "VESKSUB.SAV", "VESK.ID"}) ASSERT_TRUE(setWritten(folder, name, dayAgo));
+    const Stamped system = stamped(folder, "VESKSYS.SAV"), sub = stamped(folder, "VESKSUB.SAV"),
+                  settings = stamped(folder, "VESK.ID");
     ASSERT_EQ(system.written, dayAgo);
 
     writeGameFile(folder, "SYSTEM.OXM",
@@ -428,6 +433,7 @@ TEST_F(Lasting, ARunThatChangesNothingWritesNothing) {
     EXPECT_TRUE(gameFileExists(folder, "VESK1000.SAV"));
     EXPECT_EQ(stamped(folder, "VESKSYS.SAV"), system);
     EXPECT_EQ(stamped(folder, "VESKSUB.SAV"), sub);
+    EXPECT_EQ(stamped(folder, "VESK.ID"), settings);
     for (const char *copy : {"VESKSYS.SA1", "VESKSUB.SA1"}) EXPECT_FALSE(gameFileExists(folder, copy)) << copy;
 }
 

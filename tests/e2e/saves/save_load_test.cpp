@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/engine/command_numbers.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
@@ -365,13 +366,48 @@ TEST_F(Saves, EveryRestartAfterALoadWritesTheSystemSaves) {
     CHECK_TRACE(traceWhere(run.trace, "trace counted"), counted);
 }
 
+// A folder with a file in it at the slot's usual temporary name blocks nothing: the save goes
+// to another name of the same pattern, and the slot loads.
+TEST_F(Saves, AFolderAtTheTemporaryNameBlocksNoSave) {
+    writeGameFile(folder, "VESK0003.SA~\\inside", "x");
+    writeGameFile(folder, "SYSTEM.OXM",
+                  "if v10010 == 1 goto restarted\n"
+                  "call 0\n"
+                  "set v4352 150\n"
+                  "set v4353 -7\n"
+                  "call 10 3 -> v10000\n"
+                  "trace saved v10000\n"
+                  "set v4352 1\n"
+                  "set v10010 1\n"
+                  "call 13 3\n"
+                  "wait 20000\n"
+                  "trace not restarted\n"
+                  "call 2\n"
+                  "wait 5000\n"
+                  "label restarted\n"
+                  "set v4352 0\n"
+                  "call 1 -> v10001\n"
+                  "trace loaded v10001 slot v4352 v4353\n"
+                  "call 2\n"
+                  "wait 5000\n");
+    const GameRun run = runGame(folder);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty()) << run.boxes.size() << " boxes, the first \"" << run.boxes[0].text << "\"";
+    EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
+    EXPECT_EQ(traceCount(run.trace, "trace loaded 0 slot 150 -7"), 1u)
+        << (traceFrom(run.trace, "trace loaded*").empty() ? "none" : traceFrom(run.trace, "trace loaded*")[0]);
+    EXPECT_EQ(readGameFile(folder, "VESK0003.BMP").size(), 54u + 22500u);
+    EXPECT_EQ(readGameFile(folder, "VESK0003.SA~\\inside"), "x") << "what was in the way stays as it was";
+}
+
 // A save that cannot be written reaches the player once, in a host box, and host function 10
-// keeps its answer; the slot keeps its picture. A system save that fails at the exit is told
-// after the window is gone.
+// keeps its answer; the slot gets no picture. A folder in the way is what the box names, with
+// the host's words for it. A system save that fails at the exit is told after the window is gone.
 TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
-    for (const char *blocked : {"VESK0003.SA~", "VESKSYS.SA~"}) {
-        writeGameFile(folder, (std::string(blocked) + "\\inside").c_str(), "x");
-    }
+    writeGameFile(folder, "VESK0003.SAV\\inside", "x");
+    const TemporaryNamesBlocked system(folder.path + "\\VESKSYS.SAV");
+    ASSERT_TRUE(system.ready());
     writeGameFile(folder, "SYSTEM.OXM",
                   "call 0\n"
                   "set v4352 150\n"
@@ -383,22 +419,25 @@ TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
-    EXPECT_FALSE(gameFileExists(folder, "VESK0003.SAV"));
+    EXPECT_EQ(readGameFile(folder, "VESK0003.SAV\\inside"), "x");
     EXPECT_FALSE(gameFileExists(folder, "VESK0003.BMP")) << "no picture for a save that was not written";
-    ASSERT_EQ(run.boxes.size(), 2u);
+    std::vector<BoxSeen> failures;
+    for (const BoxSeen &box : run.boxes)
+        if (box.caption == "エラー") failures.push_back(box);
+    ASSERT_EQ(failures.size(), 2u);
     const char *expected[] = {"スロット3のセーブデータを保存できませんでした。",
                               "システムデータを保存できませんでした。"};
-    const char *files[] = {"\\VESK0003.SAV", "\\VESKSYS.SAV"};
+    const std::string blockers[] = {folder.path + "\\VESK0003.SAV", system.usual()};
     for (size_t i = 0; i < 2; ++i) {
-        const BoxSeen &box = run.boxes[i];
-        EXPECT_EQ(box.caption, "エラー");
-        EXPECT_EQ(box.text.rfind(expected[i], 0), 0u) << box.text;
-        EXPECT_NE(box.text.find(files[i]), std::string::npos) << "names the file: " << box.text;
+        const BoxSeen &box = failures[i];
+        EXPECT_EQ(box.text, std::string(expected[i]) + "\n" + blockers[i] +
+                                "\n\n同じ名前のフォルダーがあるため、書き込めません。\n\n"
+                                "このフォルダーがある間、このデータは保存されません。このことは今後表示しません。");
         if (box.iconReadable) {
             EXPECT_EQ(box.iconStyle, DWORD(MB_ICONERROR));
         }
     }
-    EXPECT_EQ(run.boxes[1].owner, nullptr) << "at the exit, after the window";
+    EXPECT_EQ(failures[1].owner, nullptr) << "at the exit, after the window";
 }
 
 } // namespace

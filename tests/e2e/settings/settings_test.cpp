@@ -7,6 +7,7 @@
 
 #include "tests/e2e/window/game_window.h"
 #include "tests/harness/game_test.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -16,6 +17,7 @@ const char kRunOn[] = "label forever\nwait 50\ngoto forever\n";
 
 class Settings : public GameTest {};
 
+// The start writes the file only when it would change: a valid file keeps its bytes and time.
 TEST_F(Settings, StartLeavesTheValidatedFileAndTellsTheEngine) {
     struct Case {
         const char *what;
@@ -23,24 +25,34 @@ TEST_F(Settings, StartLeavesTheValidatedFileAndTellsTheEngine) {
         std::string bytes;
         std::string after;
         const char *word;
+        bool rewritten;
     };
     const Case cases[] = {
-        {"no file", false, "", settingsBytes(40030, 40010, 40020, 16), "OXM_ChangeSoundStatus 0x10000007"},
+        {"no file", false, "", settingsBytes(40030, 40010, 40020, 16), "OXM_ChangeSoundStatus 0x10000007", true},
         {"8 bytes", true, le32(40030) + le32(40011), settingsBytes(40030, 40011, 40020, 16),
-         "OXM_ChangeSoundStatus 0x00000006"},
+         "OXM_ChangeSoundStatus 0x00000006", true},
         {"screen 40032", true, settingsBytes(40032, 40010, 40022, 32), settingsBytes(40030, 40010, 40022, 32),
-         "OXM_ChangeSoundStatus 0x10000003"},
+         "OXM_ChangeSoundStatus 0x10000003", true},
         {"depth 24", true, settingsBytes(40030, 40011, 40021, 24), settingsBytes(40030, 40011, 40021, 16),
-         "OXM_ChangeSoundStatus 0x00000002"},
+         "OXM_ChangeSoundStatus 0x00000002", true},
+        {"valid", true, settingsBytes(40030, 40011, 40022, 32), settingsBytes(40030, 40011, 40022, 32),
+         "OXM_ChangeSoundStatus 0x00000002", false},
     };
+    const std::string file = folder.path + "\\VESK.ID";
+    constexpr uint64_t kLongAgo = 126000000000000000ull; // 2000
     for (const Case &c : cases) {
-        if (c.present) writeGameFile(folder, "VESK.ID", c.bytes);
-        else DeleteFileA((folder.path + "\\VESK.ID").c_str());
+        if (c.present) {
+            writeGameFile(folder, "VESK.ID", c.bytes);
+            ASSERT_TRUE(setLastWrite(file, kLongAgo)) << c.what;
+        } else {
+            DeleteFileA(file.c_str());
+        }
         writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);
         const GameRun run = runGame(folder);
         ASSERT_FALSE(run.timedOut) << c.what;
         EXPECT_EQ(run.exitCode, 0u) << c.what;
         EXPECT_EQ(readGameFile(folder, "VESK.ID"), c.after) << c.what;
+        EXPECT_EQ(lastWrite(file) != kLongAgo, c.rewritten) << c.what;
         EXPECT_FALSE(gameFileExists(folder, "VESK.I~")) << c.what;
         // The engine receives the word once, before the script starts.
         const TraceEntry start[] = {{"OXM_RegisterFunction 130 0x*"}, {c.word}, {"OXM_StartScript \"SYSTEM.OXM\""}};

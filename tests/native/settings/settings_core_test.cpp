@@ -87,6 +87,40 @@ TEST(SettingsFile, ImagesOfEverySizeDecode) {
     EXPECT_EQ(storedSetting(file, sizeof file, -1), -1);
 }
 
+// The file is written only when it would hold something else: what it holds is not known (no
+// file, a short or long one, a failed write) or its bytes differ from the table's.
+TEST(SettingsFile, WrittenOnlyWhenItWouldChange) {
+    uint8_t same[kSettingsFileSize + 1];
+    encodeSettings(kTable, same);
+    same[kSettingsFileSize] = 0x41;
+    uint8_t other[kSettingsFileSize];
+    encodeSettings(kTable, other);
+    other[9] ^= 1; // the voice differs in one bit
+    struct Case {
+        const char *what;
+        StoredSettings stored;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"read as the table", storedSettingsOf(same, kSettingsFileSize), false},
+        {"read with another value", storedSettingsOf(other, kSettingsFileSize), true},
+        {"no file", storedSettingsOf(same, 0), true},
+        {"a short file", storedSettingsOf(same, kSettingsFileSize - 1), true},
+        {"a longer file", storedSettingsOf(same, kSettingsFileSize + 1), true},
+        {"written", storedSettingsAfterWrite(kTable, true), false},
+        {"a failed write", storedSettingsAfterWrite(kTable, false), true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(settingsWouldChange(kTable, c.stored), c.changes) << c.what;
+    // What was written stands for the table of that moment, not for a later one.
+    const StoredSettings written = storedSettingsAfterWrite(kTable, true);
+    SettingsEntry changed[5];
+    memcpy(changed, kTable, sizeof changed);
+    changed[1].value = 40010;
+    EXPECT_TRUE(settingsWouldChange(changed, written));
+    changed[1].value = 40011;
+    EXPECT_FALSE(settingsWouldChange(changed, written));
+}
+
 TEST(Options, ValidatedWithDefaults) {
     struct Case {
         int32_t screen, bgm, voice, depth;

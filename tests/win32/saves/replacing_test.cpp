@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 #include <cwchar>
+#include <memory>
 
 #include "host/engine/lifecycle.h"
 #include "host/engine/save_failures.h"
@@ -22,6 +23,7 @@
 #include "host/settings/settings.h"
 #include "host/settings/settings_core.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
 
@@ -258,6 +260,123 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
     DestroyWindow(window);
 }
 
+// The boxes that the failures waiting now open, each answered.
+std::vector<BoxSeen> boxesShown() {
+    BoxWatcher watcher(answerOk);
+    showSaveFailures(nullptr);
+    return watcher.boxes();
+}
+
+// The system's reason for error, as a box shows it (code page 932), without its line break.
+std::string reasonText(DWORD error) {
+    wchar_t wide[256] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, wide, 256, nullptr);
+    size_t length = wcslen(wide);
+    while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' || wide[length - 1] == L' '))
+        wide[--length] = 0;
+    char text[512];
+    WideCharToMultiByte(932, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+// A folder that refuses every write (here: every move refused, as while another program holds
+// the fresh files) fails each file for one reason: the player hears of it once, in a box that
+// says what is not kept from now on. A write that goes through again makes the next failure
+// worth a box.
+TEST_F(HeldFile, OneReasonInTheFolderIsToldOnceUntilAWriteGoesThrough) {
+    resetSaveFailures();
+    const Bytes bytes(20, 3);
+    const ByteSpan part{bytes.data(), bytes.size()};
+    struct Step {
+        const char *what;
+        const char *name;
+        bool refused;
+        const char *told; // the first line of the box it opens; null: none
+    };
+    const Step steps[] = {
+        {"the settings", "VESK.ID", true, "設定を保存できませんでした。"},
+        {"a slot, for the same reason", "VESK0003.SAV", true, nullptr},
+        {"its picture", "VESK0003.BMP", true, nullptr},
+        {"the system data", "VESKSYS.SAV", true, nullptr},
+        {"the settings again", "VESK.ID", true, nullptr},
+        {"a write that goes through", "VESK0004.SAV", false, nullptr},
+        {"a slot after it", "VESK0003.SAV", true, "スロット3のセーブデータを保存できませんでした。"},
+        {"the settings after it", "VESK.ID", true, nullptr},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        {
+            HeldMove hold("", s.refused ? 1000 : 0); // every move
+            EXPECT_EQ(writeSaveFile(s.name, &part, 1), !s.refused);
+        }
+        const std::vector<BoxSeen> boxes = boxesShown();
+        ASSERT_EQ(boxes.size(), s.told ? 1u : 0u);
+        if (!s.told) continue;
+        const std::string &text = boxes[0].text;
+        EXPECT_EQ(text.rfind(s.told, 0), 0u) << text;
+        EXPECT_NE(text.find(folder.path(s.name)), std::string::npos) << "names the file: " << text;
+        EXPECT_NE(text.find(reasonText(ERROR_SHARING_VIOLATION)), std::string::npos) << "the reason: " << text;
+        const std::string lasting =
+            "\n\nこの状態が続く間、設定とセーブデータは保存されません。このことは今後表示しません。";
+        ASSERT_GE(text.size(), lasting.size());
+        EXPECT_EQ(text.substr(text.size() - lasting.size()), lasting) << text;
+    }
+}
+
+// A folder in the way of a file (at its own name, or at every temporary name) is what the box
+// names, in the system's own words, instead of a reason that would name the save; it is told
+// once for that file, and again once the file could be written.
+TEST_F(HeldFile, AFolderInTheWayIsNamedAndToldOnceForItsFile) {
+    resetSaveFailures();
+    const Bytes bytes(20, 3);
+    const ByteSpan part{bytes.data(), bytes.size()};
+    const std::string own = folder.path("VESK0003.SAV");
+    ASSERT_TRUE(CreateDirectoryA(own.c_str(), nullptr));
+    writeFileBytes(own + "\\kept", Bytes(1, 1));
+    auto every = std::make_unique<TemporaryNamesBlocked>(folder.path("VESK0005.SAV"));
+    ASSERT_TRUE(every->ready());
+    struct Step {
+        const char *what;
+        const char *name;
+        bool cleared; // the folders at VESK0005's temporary names are away for this write
+        bool saved;
+        const char *told;    // the first line of the box it opens; null: none
+        std::string blocker; // what the box names
+    };
+    const Step steps[] = {
+        {"a folder at the file's name", "VESK0003.SAV", false, false, "スロット3のセーブデータを保存できませんでした。",
+         own},
+        {"at its temporary names", "VESK0005.SAV", false, false, "スロット5のセーブデータを保存できませんでした。",
+         every->usual()},
+        {"the first again", "VESK0003.SAV", false, false, nullptr, ""},
+        {"another file written", "VESK0004.SAV", false, true, nullptr, ""},
+        {"the first after it", "VESK0003.SAV", false, false, nullptr, ""},
+        {"the second, with the folders away", "VESK0005.SAV", true, true, nullptr, ""},
+        {"the second blocked again", "VESK0005.SAV", false, false, "スロット5のセーブデータを保存できませんでした。",
+         every->usual()},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.cleared) every.reset();
+        EXPECT_EQ(writeSaveFile(s.name, &part, 1), s.saved);
+        if (s.cleared) {
+            every = std::make_unique<TemporaryNamesBlocked>(folder.path("VESK0005.SAV"));
+            ASSERT_TRUE(every->ready());
+        }
+        const std::vector<BoxSeen> boxes = boxesShown();
+        ASSERT_EQ(boxes.size(), s.told ? 1u : 0u);
+        if (!s.told) continue;
+        const std::string &text = boxes[0].text;
+        const std::string expected = std::string(s.told) + "\n" + s.blocker +
+                                     "\n\n同じ名前のフォルダーがあるため、書き込めません。\n\n"
+                                     "このフォルダーがある間、このデータは保存されません。このことは今後表示しません。";
+        EXPECT_EQ(text, expected);
+    }
+    every.reset();
+    DeleteFileA((own + "\\kept").c_str());
+    RemoveDirectoryA(own.c_str());
+}
+
 // A save folder as long as the longest name allows: every file still replaces whole, through a
 // temporary name of its own length, and a leftover of the earlier "<name>.tmp" naming goes.
 TEST_F(LongFolder, SavesWhereTheFinalNameFits) {
@@ -312,27 +431,33 @@ std::set<std::string> namesIn(const std::string &folder) {
 
 // Whatever holds the temporary name when a write begins (a killed write's file, a folder, a link
 // made from the Linux side by the fixture leftover_links.sh) is never written through: it goes
-// where that touches nothing else, and otherwise the write fails and says why.
+// where that touches nothing else, and otherwise stays while the write takes the next name of
+// the same pattern. Only a folder at the file's own name, or at every temporary name, fails the
+// write, which then names the folder in its way.
 TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
     const std::string links = windowsPath(environmentText("VESK_LEFTOVER_LINKS"));
     ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
     SaveFolder made;
-    enum Kind { kFile, kEmptyFolder, kFullFolder, kLink };
+    enum Kind { kFile, kEmptyFolder, kFullFolder, kLink, kEveryName, kAtTheName };
     struct Case {
         const char *what;
         Kind kind;
         const char *folder; // under the test's folder, or the fixture's for links
         bool saved;
+        bool leftoverStays;       // what held the usual temporary name is still there
         const char *outside;      // what the leftover holds or points to, under the same root
         const char *outsideBytes; // what it holds afterwards; null: still missing
+        const char *blocker;      // a failed write: the folder it names as in its way
     };
     const Case cases[] = {
-        {"a killed write's file", kFile, "file", true, nullptr, nullptr},
-        {"an empty folder", kEmptyFolder, "empty", true, nullptr, nullptr},
-        {"a folder with a file in it", kFullFolder, "full", false, "full\\VESK0003.SA~\\kept", "kept"},
-        {"a link to a file", kLink, "link", true, "outside\\target", "target"},
-        {"a link to nothing", kLink, "nowhere", true, "outside\\missing", nullptr},
-        {"a link to a folder", kLink, "folder-link", false, "outside\\folder\\kept", "kept"},
+        {"a killed write's file", kFile, "file", true, false, nullptr, nullptr, nullptr},
+        {"an empty folder", kEmptyFolder, "empty", true, false, nullptr, nullptr, nullptr},
+        {"a folder with a file in it", kFullFolder, "full", true, true, "full\\VESK0003.SA~\\kept", "kept", nullptr},
+        {"a link to a file", kLink, "link", true, false, "outside\\target", "target", nullptr},
+        {"a link to nothing", kLink, "nowhere", true, false, "outside\\missing", nullptr, nullptr},
+        {"a link to a folder", kLink, "folder-link", true, true, "outside\\folder\\kept", "kept", nullptr},
+        {"a folder at every temporary name", kEveryName, "every", false, false, nullptr, nullptr, "VESK0003.SA~"},
+        {"a folder at the file's own name", kAtTheName, "own", false, false, nullptr, nullptr, "VESK0003.SAV"},
     };
     const Bytes old(100, 1), fresh(200, 2);
     const ByteSpan freshPart[] = {{fresh.data(), fresh.size()}};
@@ -344,25 +469,45 @@ TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
             ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         }
         const std::string path = folder + "VESK0003.SAV", temporary = folder + "VESK0003.SA~";
-        writeFileBytes(path, old);
+        if (c.kind == kAtTheName) {
+            ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+            writeFileBytes(path + "\\kept", {'k'});
+        } else {
+            writeFileBytes(path, old);
+        }
         if (c.kind == kFile) writeFileBytes(temporary, Bytes(7, 7));
         if (c.kind == kEmptyFolder || c.kind == kFullFolder) {
             ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
         }
         if (c.kind == kFullFolder) writeFileBytes(temporary + "\\kept", {'k', 'e', 'p', 't'});
+        std::unique_ptr<TemporaryNamesBlocked> every;
+        if (c.kind == kEveryName) {
+            every = std::make_unique<TemporaryNamesBlocked>(path);
+            ASSERT_TRUE(every->ready());
+        }
 
         SetLastError(ERROR_SUCCESS);
-        const bool saved = writeFileReplacing(path.c_str(), freshPart, 1);
+        WriteBlock block;
+        const bool saved = writeFileReplacing(path.c_str(), freshPart, 1, nullptr, &block);
         const DWORD error = GetLastError();
         EXPECT_EQ(saved, c.saved);
+        std::set<std::string> left{"VESK0003.SAV"};
+        if (c.leftoverStays) left.insert("VESK0003.SA~");
         if (c.saved) {
             EXPECT_EQ(readFileBytes(path), fresh);
-            EXPECT_TRUE(nameIsFree(temporary)) << "the leftover stayed";
-            EXPECT_EQ(namesIn(folder), std::set<std::string>{"VESK0003.SAV"}) << "nothing else was left";
+            EXPECT_EQ(nameIsFree(temporary), !c.leftoverStays) << "the leftover";
+            EXPECT_EQ(namesIn(folder), left) << "nothing else was left";
+            EXPECT_STREQ(block.folder, "");
         } else {
             EXPECT_NE(error, DWORD(ERROR_SUCCESS)) << "a failed write says why";
-            EXPECT_EQ(readFileBytes(path), old);
-            EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VESK0003.SAV", "VESK0003.SA~"}));
+            if (c.kind != kAtTheName) {
+                EXPECT_EQ(readFileBytes(path), old);
+            }
+            EXPECT_EQ(block.folder, folder + c.blocker) << "the folder in the way";
+            if (c.kind == kEveryName) {
+                every.reset();
+            }
+            EXPECT_EQ(namesIn(folder), left) << "nothing else was left";
         }
         if (c.outside) {
             const std::string outside = root + c.outside;

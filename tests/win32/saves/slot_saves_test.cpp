@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "host/engine/save_failures.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -82,18 +85,15 @@ class SlotSaves : public ::testing::Test {
         }
         return landed;
     }
-    // A folder holding a file where the slot file's temporary file would go: the slot file
-    // cannot be written until it is cleared.
-    void blockWrites(int32_t slot) const {
-        const std::string temporary = slotPath(slot).substr(0, slotPath(slot).size() - 1) + "~";
-        ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
-        writeFileBytes(temporary + "\\inside", Bytes(3, 1));
+    // Folders holding a file at every temporary name of the slot file: it cannot be written
+    // until they are cleared.
+    void blockWrites(int32_t slot) {
+        auto &blocked = blockedWrites[slot];
+        blocked = std::make_unique<TemporaryNamesBlocked>(slotPath(slot));
+        ASSERT_TRUE(blocked->ready());
     }
-    void clearWrites(int32_t slot) const {
-        const std::string temporary = slotPath(slot).substr(0, slotPath(slot).size() - 1) + "~";
-        DeleteFileA((temporary + "\\inside").c_str());
-        RemoveDirectoryA(temporary.c_str());
-    }
+    void clearWrites(int32_t slot) { blockedWrites.erase(slot); }
+    std::map<int32_t, std::unique_ptr<TemporaryNamesBlocked>> blockedWrites;
     uint64_t writeTimeOf(int32_t slot) const {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         EXPECT_TRUE(GetFileAttributesExA(slotPath(slot).c_str(), GetFileExInfoStandard, &data)) << slot;

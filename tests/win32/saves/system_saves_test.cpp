@@ -8,6 +8,7 @@
 #include "host/engine/save_failures.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
 
@@ -286,18 +287,14 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
 TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
     writeSystemSaves();
     const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
-    // A folder with a file in it where the temporary file would go: the new file cannot be
-    // created.
-    const std::string blocked = sys().substr(0, sys().size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", Bytes(3, 1));
+    // A folder with a file in it at every temporary name: the new file cannot be created.
+    const TemporaryNamesBlocked blocked(sys());
+    ASSERT_TRUE(blocked.ready());
     fake.give(0, mixedVariables(256, 1, 1, 31));
     fake.give(256, mixedVariables(4096, 1, 1, 32));
     writeSystemSaves();
     EXPECT_EQ(readFileBytes(sys()), oldSys);
     EXPECT_NE(readFileBytes(sub()), oldSub) << "the second file is still written";
-    DeleteFileA((blocked + "\\inside").c_str());
-    RemoveDirectoryA(blocked.c_str());
 }
 
 DWORD WINAPI writeInThread(LPVOID) {
@@ -426,7 +423,7 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
     EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BA9")), damaged) << "the first free name";
     EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BAD")), Bytes(9, 1));
     // Every name taken: the file cannot be moved, so this run leaves it alone, and the player
-    // hears at each write that the run's system data is not kept.
+    // hears once that the run's system data is not kept, not at every write it misses.
     writeFileBytes(sys(), damaged);
     resetSystemSaveState();
     resetSaveFailures();
@@ -437,6 +434,22 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
     const SaveFailures failures = waitingSaveFailures();
     ASSERT_EQ(failures.count, 1u);
     EXPECT_STREQ(failures.entries[failures.first].name, "VESKSYS.SAV");
+    std::vector<BoxSeen> boxes;
+    {
+        BoxWatcher watcher(answerOk);
+        showSaveFailures(nullptr);
+        boxes = watcher.boxes();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string lasting = "次に起動するまで、このデータは保存されません。このことは今後表示しません。";
+    EXPECT_EQ(boxes[0].text.rfind("システムデータを保存できませんでした。", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(lasting), std::string::npos) << boxes[0].text;
+    for (int write = 0; write < 2; ++write) {
+        fake.give(0, mixedVariables(256, 8, write, 70));
+        writeSystemSaves();
+        EXPECT_EQ(waitingSaveFailures().count, 0u) << "told again at write " << write;
+    }
+    EXPECT_EQ(readFileBytes(sys()), damaged);
     resetSaveFailures();
 }
 

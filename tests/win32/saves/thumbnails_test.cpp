@@ -4,6 +4,7 @@
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/saves.h"
 #include "tests/win32/saves/saves_fixture.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/trace.h"
 
@@ -59,9 +60,10 @@ TEST_F(Thumbnails, NoSnapshotOrAShortOneLeavesTheOldPicture) {
 
 TEST_F(Thumbnails, APictureThatCannotBeCreatedIsReported) {
     fake.snapshot = plainSnapshot(5, 6, 7);
-    // A folder with something in it where the temporary file would go (an empty one is removed).
-    ASSERT_TRUE(CreateDirectoryA(folder.path("VESK0004.BM~").c_str(), nullptr));
-    writeFileBytes(folder.path("VESK0004.BM~\\kept"), Bytes(1, 1));
+    // A folder with something in it at every temporary name (an empty one is removed, and one
+    // name taken leaves the others).
+    const TemporaryNamesBlocked blocked(folder.path("VESK0004.BMP"));
+    ASSERT_TRUE(blocked.ready());
     EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0004.BMP"), -1);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0004.BMP")));
 }

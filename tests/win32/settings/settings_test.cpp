@@ -14,8 +14,10 @@
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "tests/harness/blocked_names.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/scope_exit.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/win32/window/window_kit.h"
 
 namespace {
@@ -26,6 +28,8 @@ std::string statusLine(uint32_t status) {
     snprintf(line, sizeof line, "OXM_ChangeSoundStatus 0x%08X", unsigned(status));
     return line;
 }
+
+constexpr uint64_t kLongAgo = 126000000000000000ull; // a last-write time in 2000
 
 class Settings : public ::testing::Test {
   protected:
@@ -39,27 +43,35 @@ class Settings : public ::testing::Test {
     TestGame game;
 };
 
-TEST_F(Settings, LoadValidatesAndRewritesTheFile) {
+// The start writes the file only when it would hold something else: a file that holds valid
+// options as they are keeps its bytes and its time.
+TEST_F(Settings, LoadValidatesAndRewritesTheFileOnlyWhenItChanges) {
     struct Case {
         const char *what;
         bool present;
         std::string bytes;
         int32_t screen, bgm, voice, depth;
         uint32_t status;
+        bool rewritten;
     };
     const Case cases[] = {
-        {"no file", false, "", 40030, 40010, 40020, 16, 0x10000007},
-        {"8 bytes", true, le32(40031) + le32(40011), 40031, 40011, 40020, 16, 0x6},
-        {"10 bytes", true, le32(40030) + le32(40011) + std::string("\x25\x9C", 2), 40030, 40011, 40020, 16, 0x6},
-        {"screen 40032", true, values(40032, 40010, 40021, 32), 40030, 40010, 40021, 32, 0x10000003},
-        {"depth 24", true, values(40030, 40011, 40022, 24), 40030, 40011, 40022, 16, 0x2},
-        {"all valid", true, values(40031, 40010, 40022, 32), 40031, 40010, 40022, 32, 0x10000003},
-        {"empty file", true, "", 40030, 40010, 40020, 16, 0x10000007},
-        {"longer file", true, values(40031, 40011, 40020, 32) + "tail", 40031, 40011, 40020, 32, 0x6},
+        {"no file", false, "", 40030, 40010, 40020, 16, 0x10000007, true},
+        {"8 bytes", true, le32(40031) + le32(40011), 40031, 40011, 40020, 16, 0x6, true},
+        {"10 bytes", true, le32(40030) + le32(40011) + std::string("\x25\x9C", 2), 40030, 40011, 40020, 16, 0x6, true},
+        {"screen 40032", true, values(40032, 40010, 40021, 32), 40030, 40010, 40021, 32, 0x10000003, true},
+        {"depth 24", true, values(40030, 40011, 40022, 24), 40030, 40011, 40022, 16, 0x2, true},
+        {"all valid", true, values(40031, 40010, 40022, 32), 40031, 40010, 40022, 32, 0x10000003, false},
+        {"the defaults", true, values(40030, 40010, 40020, 16), 40030, 40010, 40020, 16, 0x10000007, false},
+        {"empty file", true, "", 40030, 40010, 40020, 16, 0x10000007, true},
+        {"longer file", true, values(40031, 40011, 40020, 32) + "tail", 40031, 40011, 40020, 32, 0x6, true},
     };
     for (const Case &c : cases) {
         DeleteFileA(file().c_str());
-        if (c.present) writeFileBytes(file(), c.bytes);
+        if (c.present) {
+            writeFileBytes(file(), c.bytes);
+            ASSERT_TRUE(setLastWrite(file(), kLongAgo)) << c.what;
+        }
+        resetSettingsState(); // a new start
         LoadSettings();
         EXPECT_EQ(settingsState.screenMode, c.screen) << c.what;
         EXPECT_EQ(settingsState.bgmMode, c.bgm) << c.what;
@@ -67,6 +79,7 @@ TEST_F(Settings, LoadValidatesAndRewritesTheFile) {
         EXPECT_EQ(settingsState.colorDepth, c.depth) << c.what;
         EXPECT_EQ(settingsState.SoundStatus, c.status) << c.what;
         EXPECT_EQ(stored(), values(c.screen, c.bgm, c.voice, c.depth)) << c.what;
+        EXPECT_EQ(lastWrite(file()) != kLongAgo, c.rewritten) << c.what;
         const std::string temporary = file().substr(0, file().size() - 1) + "~";
         EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
@@ -92,9 +105,12 @@ TEST_F(Settings, WriteStoresTheWholeTableOnlyWhenAsked) {
     EXPECT_EQ(GetFileAttributesA(file().c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(WriteSetting("BGM", 40011, SettingStore::tableAndFile));
     EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
-    // An unknown key changes nothing in the table, and the file is still rewritten.
-    writeFileBytes(file(), "junk");
+    // An unknown key changes nothing in the table, and a value set again changes nothing: the
+    // file that holds the table is not written again.
+    ASSERT_TRUE(setLastWrite(file(), kLongAgo));
     EXPECT_TRUE(WriteSetting("Nothing", 5, SettingStore::tableAndFile));
+    EXPECT_TRUE(WriteSetting("BGM", 40011, SettingStore::tableAndFile));
+    EXPECT_EQ(lastWrite(file()), kLongAgo) << "written again";
     EXPECT_EQ(stored(), values(40031, 40011, 0, 0));
     // A file that cannot be replaced (a folder in its place) is reported, and memory keeps the value.
     DeleteFileA(file().c_str());
@@ -123,10 +139,16 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
     struct Step {
         int32_t command;
         uint32_t status;
+        bool rewritten; // the choice again changes nothing in the file, which is left alone
     };
-    const Step steps[] = {{CMD_BGM_ON, 0x10000003}, {CMD_BGM_OFF, 0x10000002}, {CMD_BGM_ON, 0x10000003}};
+    const Step steps[] = {
+        {CMD_BGM_ON, 0x10000003, true}, {CMD_BGM_OFF, 0x10000002, true}, {CMD_BGM_OFF, 0x10000002, false},
+        {CMD_BGM_ON, 0x10000003, true}, {CMD_BGM_ON, 0x10000003, false},
+    };
     for (const Step &s : steps) {
+        ASSERT_TRUE(setLastWrite(file(), kLongAgo));
         DispatchCommand(game.window, WPARAM(s.command), 0);
+        EXPECT_EQ(lastWrite(file()) != kLongAgo, s.rewritten) << s.command;
         EXPECT_EQ(settingsState.bgmMode, s.command);
         EXPECT_EQ(isChecked(40010), s.command == CMD_BGM_ON);
         EXPECT_EQ(isChecked(40011), s.command == CMD_BGM_OFF);
@@ -135,16 +157,22 @@ TEST_F(Settings, MusicCommandsStoreCheckAndTellTheEngine) {
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(told.back(), statusLine(s.status));
     }
-    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_ChangeSoundStatus *"), 3u);
+    EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_ChangeSoundStatus *"), 5u);
 }
 
 TEST_F(Settings, VoiceCommandsStoreAndCheckButTellTheEngineNothing) {
     LoadSettings();
     SetMenuChecks(VOICE_GROUP, settingsState.voiceMode);
     clearRecordedEngineCalls();
-    const int32_t commands[] = {CMD_VOICE_2, CMD_VOICE_3, CMD_VOICE_1};
-    for (int32_t command : commands) {
+    struct Step {
+        int32_t command;
+        bool rewritten;
+    };
+    const Step steps[] = {{CMD_VOICE_2, true}, {CMD_VOICE_3, true}, {CMD_VOICE_3, false}, {CMD_VOICE_1, true}};
+    for (const auto [command, rewritten] : steps) {
+        ASSERT_TRUE(setLastWrite(file(), kLongAgo));
         DispatchCommand(game.window, WPARAM(command), 0);
+        EXPECT_EQ(lastWrite(file()) != kLongAgo, rewritten) << command;
         EXPECT_EQ(settingsState.voiceMode, command);
         for (int32_t member : {40020, 40021, 40022}) EXPECT_EQ(isChecked(UINT(member)), member == command) << member;
         EXPECT_EQ(stored(), values(40030, 40010, command, 16));
@@ -333,10 +361,9 @@ HWND makeMarkerWindow() {
 TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
     LoadSettings();
     resetSaveFailures();
-    // A folder holding a file where the replacement would be written.
-    const std::string blocked = file().substr(0, file().size() - 1) + "~";
-    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    writeFileBytes(blocked + "\\inside", "x");
+    // A folder holding a file at every name the replacement could be written to.
+    const TemporaryNamesBlocked blocked(file());
+    ASSERT_TRUE(blocked.ready());
     int boxesOpenMeanwhile = -1;
     HWND marker = makeMarkerWindow();
     ASSERT_NE(marker, nullptr);
@@ -364,10 +391,8 @@ TEST_F(Settings, AnOptionThatCannotBeStoredIsToldAfterTheOpenBox) {
     const std::vector<BoxSeen> boxes = watcher.boxes();
     EXPECT_EQ(boxes[1].caption, "エラー");
     EXPECT_EQ(boxes[1].text.rfind("設定を保存できませんでした。", 0), 0u) << boxes[1].text;
-    EXPECT_NE(boxes[1].text.find("VESK.ID"), std::string::npos) << boxes[1].text;
+    EXPECT_NE(boxes[1].text.find(blocked.usual()), std::string::npos) << "names the folder: " << boxes[1].text;
     EXPECT_EQ(waitingSaveFailures().count, 0u);
-    DeleteFileA((blocked + "\\inside").c_str());
-    RemoveDirectoryA(blocked.c_str());
 }
 
 } // namespace

@@ -134,12 +134,13 @@ void checkFindings(const FolderImage &folder, const std::string &out) {
             FUZZ_REQUIRE(out.find("problem: " + file.name + " blocks ") != std::string::npos ||
                          out.find("problem: " + file.name + " stands at ") != std::string::npos);
     }
+    // The options whose four bytes are there, of the first 16, which the game reads.
     const FolderFile *settings = findFile(folder, "VESK.ID");
-    if (!settings || !settings->problem.empty() || settings->bytes.size() != kSettingsFileSize) return;
+    if (!settings || !settings->problem.empty()) return;
     const Options used = decodeSettingsImage(settings->bytes.data(), settings->bytes.size());
     const int32_t values[] = {used.screenMode, used.bgmMode, used.voiceMode, used.colorDepth};
     bool known = true;
-    for (int32_t i = 0; i < int32_t(kSettingsCount); ++i)
+    for (int32_t i = 0; i < int32_t(kSettingsCount) && 4 * size_t(i) + 4 <= settings->bytes.size(); ++i)
         known = known && storedSetting(settings->bytes.data(), settings->bytes.size(), i) == values[i];
     FUZZ_REQUIRE(known == (out.find("problem: VESK.ID holds values the game does not know") == std::string::npos));
 }

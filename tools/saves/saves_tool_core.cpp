@@ -271,15 +271,16 @@ std::string earlierLines(const FolderImage &folder) {
     return lines;
 }
 
-// The stored options of a whole settings file that the game does not know (each is the number of
-// its menu command, the depth 16 or 32), which it replaces by their defaults at start, as a
-// problem's line; empty when it knows all four.
+// The stored options that the game does not know (each is the number of its menu command, the
+// depth 16 or 32), which it replaces by their defaults at start, as a problem's line; empty when
+// it knows all it finds. Of the first 16 bytes, which are all the game reads; an option cut short
+// is reported as the file's size.
 std::string unknownSettings(const std::vector<uint8_t> &image) {
     const Options used = decodeSettingsImage(image.data(), image.size());
     const int32_t usedValues[] = {used.screenMode, used.bgmMode, used.voiceMode, used.colorDepth};
     const char *const keys[] = {"screen", "music", "voice", "depth"};
     std::string stored, instead;
-    for (int32_t i = 0; i < int32_t(kSettingsCount); ++i) {
+    for (int32_t i = 0; i < int32_t(kSettingsCount) && 4 * size_t(i) + 4 <= image.size(); ++i) {
         const int32_t value = storedSetting(image.data(), image.size(), i);
         if (value == usedValues[i]) continue;
         stored += format("%s%s %d", stored.empty() ? "" : ", ", keys[i], int(value));
@@ -911,9 +912,11 @@ Report verifyReport(const FolderImage &folder, bool json) {
         else if (!settings->problem.empty())
             problem(format("%s cannot be read: %s", kSettingsFileName, settings->problem.c_str()));
         else if (settings->size != kSettingsFileSize)
-            problem(format("%s is %llu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
-                           (unsigned long long)settings->size, kSettingsFileSize));
-        else if (const std::string unknown = unknownSettings(settings->bytes); !unknown.empty()) problem(unknown);
+            problem(format("%s is %llu bytes, not %zu: the game reads %s", kSettingsFileName,
+                           (unsigned long long)settings->size, kSettingsFileSize,
+                           settings->size < kSettingsFileSize ? "what is missing as unset" : "its first 16 alone"));
+        if (settings->problem.empty())
+            if (const std::string unknown = unknownSettings(settings->bytes); !unknown.empty()) problem(unknown);
     }
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -484,13 +485,33 @@ TEST(Reports, VerifyNamesSettingsTheGameDoesNotKnow) {
         {{40010, 40030, 16, 40020},
          "problem: VESK.ID holds values the game does not know: screen 40010, music 40030, voice 16, depth 40020 (the "
          "game uses screen 40030, music 40010, voice 40020, depth 16 instead, and writes them at its next start)\n"},
+        // Of a file cut short, the values that are there; of a longer one, the first four, which are
+        // all the game reads.
+        {{0, 40011},
+         "problem: VESK.ID is 8 bytes, not 16: the game reads what is missing as unset\n"
+         "problem: VESK.ID holds values the game does not know: screen 0 (the game uses screen 40030 instead, and "
+         "writes them at its next start)\n"},
+        {{40031, 40011, 40021, 32, 7}, "problem: VESK.ID is 20 bytes, not 16: the game reads its first 16 alone\n"},
+        {{40031, 1, 40021, 32, 7},
+         "problem: VESK.ID is 20 bytes, not 16: the game reads its first 16 alone\n"
+         "problem: VESK.ID holds values the game does not know: music 1 (the game uses music 40010 instead, and "
+         "writes them at its next start)\n"},
     };
     for (const Case &c : cases) {
         FolderImage folder;
-        folder.files.push_back(file("VESK.ID", settingsImage(c.values), {}, 1));
+        FolderFile settings = file("VESK.ID", settingsImage(c.values), {}, 1);
+        // The platform layers read no more of a longer file than its first 16 bytes.
+        if (settings.bytes.size() > 16) {
+            settings.whole = false;
+            settings.bytes.resize(16);
+        }
+        folder.files.push_back(settings);
         const Report report = verifyReport(folder, false);
-        EXPECT_EQ(report.out,
-                  std::string(c.line ? c.line : "") + (c.line ? "1 problem found\n" : "no problems found\n"));
+        const size_t lines = c.line ? size_t(std::count(c.line, c.line + strlen(c.line), '\n')) : 0;
+        const std::string closing = lines == 0   ? "no problems found\n"
+                                    : lines == 1 ? "1 problem found\n"
+                                                 : std::to_string(lines) + " problems found\n";
+        EXPECT_EQ(report.out, std::string(c.line ? c.line : "") + closing);
         EXPECT_EQ(report.exitCode, c.line ? 1 : 0);
     }
 }

@@ -14,6 +14,7 @@
 #include "host/saves/scrambler.h"
 #include "host/saves/slot_save_core.h"
 #include "host/saves/system_save_core.h"
+#include "host/saves/thumbnail_core.h"
 #include "host/settings/settings_core.h"
 #include "tests/harness/slot_image.h"
 
@@ -88,6 +89,38 @@ Bytes catalogueInput(uint32_t seed, int filled) {
     return input;
 }
 
+// One entry of a folder as save_folder_fuzz reads it: a name of its own, flags, times, size and
+// bytes.
+void folderEntry(Bytes &input, const char *name, uint8_t flags, const Bytes &bytes) {
+    input.push_back(uint8_t(0x80 + strlen(name)));
+    input.insert(input.end(), name, name + strlen(name));
+    input.push_back(flags);
+    const uint64_t time = 0x01DB5A0000000000ull + uint64_t(input.size()) * 600000000ull;
+    for (int b = 0; b < 8; ++b) input.push_back(uint8_t(time >> (8 * b)));
+    input.push_back(36); // nine hours east of UTC
+    for (int b = 0; b < 3; ++b) input.push_back(uint8_t(bytes.size() >> (8 * b)));
+    input.insert(input.end(), bytes.begin(), bytes.end());
+}
+
+// The two system saves of one write: the second on the seed paired with the first's.
+Bytes pairedImage(Bytes block, uint32_t seed, bool withTrailer) {
+    scrambleOnSeed(block.data(), block.size(), seed);
+    Bytes file;
+    appendU32(file, seed);
+    file.insert(file.end(), block.begin(), block.end());
+    if (withTrailer) appendU32(file, systemTrailer(file.data() + 4, block.size(), {0, 0}));
+    return file;
+}
+
+Bytes thumbnailImage() {
+    Bytes picture(kThumbnailFileSize, 0x40);
+    picture[0] = 'B';
+    picture[1] = 'M';
+    storeU32(picture.data() + 18, uint32_t(kThumbnailWidth));
+    storeU32(picture.data() + 22, uint32_t(kThumbnailHeight));
+    return picture;
+}
+
 Bytes withCap(uint8_t cap, Bytes block) {
     block.insert(block.begin(), cap);
     return block;
@@ -110,13 +143,33 @@ int main(int argc, char **argv) {
     put("slot_file", "plain.sav", slotImageOf(variables(4, 101, false), 0));
     put("slot_file", "one_byte.sav", slotImageOf({kIntKind}, drawSeed(44)));
 
-    put("catalogue", "half.bin", catalogueInput(1, 5));
-    put("catalogue", "full.bin", catalogueInput(2, 10));
-
     Bytes settings(kSettingsFileSize);
     const SettingsEntry table[] = {
         {"ScreenMode", 40031}, {"BGM", 40011}, {"Voice", 40022}, {"BytesPerPixel", 32}, {nullptr, 0}};
     encodeSettings(table, settings.data());
+    // A folder as the game leaves it, with earlier copies, scratch files and a folder at a slot's
+    // name; and a small one of slots, settings and leftovers alone.
+    Bytes whole, small;
+    for (const char *name : {"VESKSYS.SAV", "VESKSYS.SA1"})
+        folderEntry(whole, name, 1, pairedImage(variables(kSystemCount, 3, false), 0x5151 + name[10], true));
+    for (const char *name : {"VESKSUB.SAV", "VESKSUB.SA1"})
+        folderEntry(whole, name, 1,
+                    pairedImage(variables(kSubCount, 9, false), pairedSubSeed(0x5151 + name[10]), false));
+    for (Bytes *input : {&whole, &small}) {
+        folderEntry(*input, "VESK0003.SAV", 1, slotImageOf(variables(12, 150, true), drawSeed(7)));
+        folderEntry(*input, "VESK0003.BMP", 1, thumbnailImage());
+        folderEntry(*input, "VESK1004.SAV", 1, slotImageOf(variables(3, 20, false), drawSeed(8)));
+        folderEntry(*input, "VESK.ID", 1, settings);
+        folderEntry(*input, "VESK0005.SA~", 1, Bytes(3, 0));
+        folderEntry(*input, "VES1A2B.TMP", 1, {});
+        folderEntry(*input, "VESK0006.SAV", 4, {});
+    }
+    put("save_folder", "whole.bin", whole);
+    put("save_folder", "small.bin", small);
+
+    put("catalogue", "half.bin", catalogueInput(1, 5));
+    put("catalogue", "full.bin", catalogueInput(2, 10));
+
     put("settings", "full.id", settings);
     put("settings", "short.id", Bytes(settings.begin(), settings.begin() + 8));
 

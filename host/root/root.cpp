@@ -17,6 +17,7 @@
 #include "host/functions/host_functions.h"
 #include "host/functions/movie.h"
 #include "host/saves/saves.h"
+#include "host/saves/stray_files.h"
 #include "host/settings/settings.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
@@ -248,6 +249,7 @@ int hostMain(HINSTANCE instance, int showCommand) {
     }
 
     fixSaveFolder();
+    removeStrayScratchFiles();
     startupState.wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
     registerMainClass(instance);
 

@@ -12,6 +12,7 @@
 #include "host/engine/save_failures_core.h"
 #include "host/engine/value_blocks_core.h"
 #include "host/saves/slot_save_core.h"
+#include "host/saves/stray_files_core.h"
 #include "host/saves/system_save_core.h"
 #include "host/saves/thumbnail_core.h"
 #include "host/settings/settings_core.h"
@@ -41,6 +42,13 @@ std::string format(const char *pattern, ...) {
     vsnprintf(line, sizeof line, pattern, arguments);
     va_end(arguments);
     return line;
+}
+
+// Equal but for the case of ASCII letters, as the file system compares names.
+bool sameLetters(const std::string &a, const std::string &b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::vector<int32_t> allSlots() {
@@ -262,6 +270,51 @@ std::string earlierLines(const FolderImage &folder) {
     }
     return lines;
 }
+
+// The stored options that the game does not know (each is the number of its menu command, the
+// depth 16 or 32), which it replaces by their defaults at start, as a problem's line; empty when
+// it knows all it finds. Of the first 16 bytes, which are all the game reads; an option cut short
+// is reported as the file's size.
+std::string unknownSettings(const std::vector<uint8_t> &image) {
+    const Options used = decodeSettingsImage(image.data(), image.size());
+    const int32_t usedValues[] = {used.screenMode, used.bgmMode, used.voiceMode, used.colorDepth};
+    const char *const keys[] = {"screen", "music", "voice", "depth"};
+    std::string stored, instead;
+    for (int32_t i = 0; i < int32_t(kSettingsCount) && 4 * size_t(i) + 4 <= image.size(); ++i) {
+        const int32_t value = storedSetting(image.data(), image.size(), i);
+        if (value == usedValues[i]) continue;
+        stored += format("%s%s %d", stored.empty() ? "" : ", ", keys[i], int(value));
+        instead += format("%s%s %d", instead.empty() ? "" : ", ", keys[i], int(usedValues[i]));
+    }
+    if (stored.empty()) return {};
+    return std::string(kSettingsFileName) + " holds values the game does not know: " + stored + " (the game uses " +
+           instead + " instead, and writes them at its next start)";
+}
+
+// What an entry that is no file keeps the game from at a name of the set or at a scratch name,
+// as a problem's line; empty for any other name.
+std::string blockingLine(const FolderFile &file) {
+    const std::string &name = file.name;
+    std::string what;
+    if (name == kSystemFileName || name == kSubFileName)
+        what = "the system data, which the game can neither load nor store";
+    for (const std::string &copy : earlierCopyNames())
+        if (name == copy) what = "an earlier copy of the system data, which the game cannot keep";
+    if (name == kSettingsFileName) what = "the settings, which the game can neither read nor store";
+    for (int32_t slot : allSlots()) {
+        if (name == slotName(slot)) what = format("slot %d, which the game can neither load nor save", int(slot));
+        if (name == pictureName(slot)) what = format("the picture of slot %d, which the game cannot store", int(slot));
+    }
+    if (!what.empty()) return name + " blocks " + what + ": " + file.problem + " (move it away)";
+    const ScratchName scratch = scratchNameOf(name.c_str());
+    if (scratch.kind == ScratchKind::temporary)
+        return name + " blocks the writes of " + scratch.of + ", which go through that name first: " + file.problem +
+               " (move it away)";
+    if (scratch.kind != ScratchKind::none)
+        return name + " stands at a name of the game's temporary files: " + file.problem +
+               ", which the game never removes (move it away)";
+    return {};
+}
 } // namespace
 
 std::vector<std::string> saveSetNames() {
@@ -313,10 +366,28 @@ std::vector<std::string> leftoverNames() {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
     for (const std::string &name : saveSetNames()) {
-        char temporary[kPathCapacity];
-        if (temporaryPath(name.c_str(), temporary, sizeof temporary)) add(temporary);
+        for (int attempt = 0; attempt <= kTemporaryAlternates; ++attempt) {
+            char temporary[kPathCapacity];
+            if (temporaryPath(name.c_str(), temporary, sizeof temporary, attempt)) add(temporary);
+        }
         add(name + ".tmp");
     }
+    return names;
+}
+
+std::vector<std::string> strayNamesIn(const std::vector<std::string> &listed) {
+    std::vector<std::string> present, names;
+    for (const std::string &name : listed)
+        if (scratchNameOf(name.c_str()).kind != ScratchKind::none) present.push_back(name);
+    // In the order of the known names, then the others sorted: the same report for the same folder.
+    auto taken = [&](const std::string &known) {
+        return std::erase_if(present, [&](const std::string &name) { return sameLetters(name, known); }) > 0;
+    };
+    for (const std::string &known : leftoverNames())
+        if (taken(known)) names.push_back(known);
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    names.insert(names.end(), present.begin(), present.end());
     return names;
 }
 
@@ -760,6 +831,10 @@ Report verifyReport(const FolderImage &folder, bool json) {
         const char *name = withTrailer ? kSystemFileName : kSubFileName;
         const FolderFile *file = findFile(folder, name);
         if (!file) continue;
+        if (file->notFile) {
+            problem(blockingLine(*file));
+            continue;
+        }
         if (!unusable(*file).empty()) {
             problem(format("%s is not loaded by the game: %s", name, unusable(*file).c_str()));
             continue;
@@ -795,9 +870,13 @@ Report verifyReport(const FolderImage &folder, bool json) {
         if (pair.state != EarlierState::usable)
             note("the earlier system saves " + pair.systemName + " and " + pair.subName +
                  " are no pair to fall back on: " + pair.reason);
+    for (const std::string &name : earlierCopyNames())
+        if (const FolderFile *file = findFile(folder, name); file && file->notFile) problem(blockingLine(*file));
     for (int32_t slot : allSlots()) {
         const std::string name = slotName(slot);
-        if (const FolderFile *file = findFile(folder, name); file && !unusable(*file).empty()) {
+        if (const FolderFile *file = findFile(folder, name); file && file->notFile) {
+            problem(blockingLine(*file));
+        } else if (file && !unusable(*file).empty()) {
             problem(format("%s holds no game the game can load: %s", name.c_str(), unusable(*file).c_str()));
         } else if (file) {
             std::vector<uint8_t> image = file->bytes;
@@ -816,7 +895,8 @@ Report verifyReport(const FolderImage &folder, bool json) {
         const std::string picture = pictureName(slot);
         if (const FolderFile *file = findFile(folder, picture)) {
             const uint8_t *bytes = file->bytes.data();
-            if (!file->problem.empty())
+            if (file->notFile) problem(blockingLine(*file));
+            else if (!file->problem.empty())
                 problem(format("%s cannot be read: %s", picture.c_str(), file->problem.c_str()));
             else if (file->size != kThumbnailFileSize)
                 problem(format("%s is %llu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
@@ -828,11 +908,15 @@ Report verifyReport(const FolderImage &folder, bool json) {
         }
     }
     if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
-        if (!settings->problem.empty())
+        if (settings->notFile) problem(blockingLine(*settings));
+        else if (!settings->problem.empty())
             problem(format("%s cannot be read: %s", kSettingsFileName, settings->problem.c_str()));
         else if (settings->size != kSettingsFileSize)
-            problem(format("%s is %llu bytes, not %zu: the game reads what is missing as unset", kSettingsFileName,
-                           (unsigned long long)settings->size, kSettingsFileSize));
+            problem(format("%s is %llu bytes, not %zu: the game reads %s", kSettingsFileName,
+                           (unsigned long long)settings->size, kSettingsFileSize,
+                           settings->size < kSettingsFileSize ? "what is missing as unset" : "its first 16 alone"));
+        if (settings->problem.empty())
+            if (const std::string unknown = unknownSettings(settings->bytes); !unknown.empty()) problem(unknown);
     }
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))
@@ -842,9 +926,13 @@ Report verifyReport(const FolderImage &folder, bool json) {
                            file->problem.empty() ? "" : ("; it cannot be read: " + file->problem).c_str()));
     for (const std::string &clash : folder.caseClashes)
         problem(clash + " differ only in case: the game reads only one of them");
-    for (const std::string &name : leftoverNames())
-        if (findFile(folder, name))
-            problem(format("%s is left over from a write that did not finish (the game never reads it)", name.c_str()));
+    for (const FolderFile &file : folder.files) {
+        if (scratchNameOf(file.name.c_str()).kind == ScratchKind::none) continue;
+        if (file.notFile) problem(blockingLine(file));
+        else
+            problem(file.name + " is left over from a write that did not finish (the game never reads it, and " +
+                    "removes it when it next starts)");
+    }
     const size_t count = problems.size();
     report.out += count ? format("%zu problem%s found\n", count, count == 1 ? "" : "s") : "no problems found\n";
     if (!folder.location.empty()) report.out = "Save folder " + folder.location + "\n" + report.out;

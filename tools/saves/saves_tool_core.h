@@ -16,6 +16,9 @@ struct FolderFile {
     uint64_t size = 0;          // on disk
     bool whole = true;          // false: longer than the game ever reads, so not read whole
     std::string problem;        // non-empty: the entry cannot be read, and why
+    // A folder or another entry that is no file (a FIFO, a device): nothing is read or written
+    // at its name, so it blocks what the game keeps there. problem says which it is.
+    bool notFile = false;
     bool timeRead = false;
     uint64_t writeTime = 0; // last write, UTC, in 100 ns steps from 1601 (as Windows stores it)
     uint64_t localTime = 0; // the same converted as the game converts it: today's offset from UTC
@@ -32,10 +35,14 @@ struct FolderImage {
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
 // their earlier copies, the twenty slot files and their thumbnails, the settings file, the
-// system saves kept aside), then the leftovers of interrupted writes (each name with its last
-// character '~', and the earlier "NAME.tmp"), each once.
+// system saves kept aside), then the leftovers of interrupted writes (every temporary name of
+// each, its alternates too, and the earlier "NAME.tmp"), each once.
 std::vector<std::string> saveSetNames();
 std::vector<std::string> leftoverNames();
+// The scratch files of the game's writes among the names a folder listing gave (those above, and
+// the "VES<hex>.TMP" that no list can hold), each once: those above as leftoverNames spells and
+// orders them, then the others as listed, sorted.
+std::vector<std::string> strayNamesIn(const std::vector<std::string> &listed);
 // The earlier copies of the system saves, part of the set above, newest generation first
 // ("VESKSYS.SA1", "VESKSUB.SA1", "VESKSYS.SA2", "VESKSUB.SA2"): the game falls back on the
 // newest usable pair when a current file is there but cannot be used.

@@ -165,10 +165,15 @@ Report run(const ToolCommand &command) {
                        (ownFolder ? ": no game has saved there yet (start the game once)" : ""));
 
     std::vector<std::string> names = saveSetNames();
-    if (command.kind == CommandKind::verify)
-        for (const std::string &name : leftoverNames()) names.push_back(name);
-    FolderImage image;
     std::string reason;
+    if (command.kind == CommandKind::verify) {
+        // The scratch files present: "VES<hex>.TMP" can only be found by the folder's listing.
+        std::vector<std::string> listed;
+        if (!listFolder(folder, FolderKind::saves, &listed, &reason))
+            return failure("cannot read the folder " + folder + ": " + reason);
+        for (const std::string &name : strayNamesIn(listed)) names.push_back(name);
+    }
+    FolderImage image;
     if (!readFiles(folder, FolderKind::saves, names, &image, &reason))
         return failure("cannot read the folder " + folder + ": " + reason);
     image.location = folder;

@@ -24,6 +24,9 @@ bool folderEmpty(const std::string &folder);
 // with the reason, only when the folder itself cannot be read.
 bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std::string> &names, FolderImage *image,
                std::string *reason);
+// The names of the folder's entries as it spells them, "." and ".." left out; false with the
+// reason when it cannot be listed.
+bool listFolder(const std::string &folder, FolderKind kind, std::vector<std::string> *names, std::string *reason);
 // The game's replacing write: a temporary file created new beside it (never written through
 // whatever held that name), flushed, given the last-write time writeTime, then moved over the
 // old one. False with the failed step's reason.

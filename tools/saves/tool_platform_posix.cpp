@@ -72,12 +72,17 @@ void readEntry(const std::string &path, int64_t offset, FolderFile *entry) {
         entry->problem = strerror(errno);
         // Another program's lock or a missing permission: the game still sees its time.
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) takeTime(info, offset, entry);
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            entry->problem = "it is a folder";
+            entry->notFile = true;
+        }
         return;
     }
     if (fstat(file, &info) != 0) {
         entry->problem = strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
         entry->problem = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+        entry->notFile = true;
     } else {
         takeTime(info, offset, entry);
         entry->size = uint64_t(info.st_size);
@@ -125,16 +130,22 @@ bool folderEmpty(const std::string &folder) {
     return empty;
 }
 
-bool readFiles(const std::string &folder, FolderKind, const std::vector<std::string> &names, FolderImage *image,
-               std::string *reason) {
+bool listFolder(const std::string &folder, FolderKind, std::vector<std::string> *names, std::string *reason) {
     DIR *dir = opendir(folder.c_str());
     if (!dir) {
         *reason = strerror(errno);
         return false;
     }
-    std::vector<std::string> present;
-    while (const dirent *entry = readdir(dir)) present.push_back(entry->d_name);
+    while (const dirent *entry = readdir(dir))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names->push_back(entry->d_name);
     closedir(dir);
+    return true;
+}
+
+bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std::string> &names, FolderImage *image,
+               std::string *reason) {
+    std::vector<std::string> present;
+    if (!listFolder(folder, kind, &present, reason)) return false;
     const int64_t offset = localOffsetTicks();
     for (const std::string &name : names) {
         // As Wine finds a file: the exact name first, else one that differs only in case.

@@ -189,6 +189,26 @@ bool folderEmpty(const std::string &folder) {
     return empty;
 }
 
+bool listFolder(const std::string &folder, FolderKind kind, std::vector<std::string> *names, std::string *reason) {
+    std::wstring base;
+    if (!wideFolder(folder, kind, &base)) {
+        *reason = "it cannot be named in this system's code page";
+        return false;
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(joinWide(base, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        *reason = systemMessage(GetLastError());
+        return false;
+    }
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            names->push_back(bytesOf(found.cFileName, CP_UTF8, nullptr));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
 bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std::string> &names, FolderImage *image,
                std::string *reason) {
     std::wstring base;
@@ -213,6 +233,7 @@ bool readFiles(const std::string &folder, FolderKind kind, const std::vector<std
             const bool attributes = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
             const bool isFolder = attributes && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
             entry.problem = isFolder ? "it is a folder" : systemMessage(error);
+            entry.notFile = isFolder;
             if (attributes && !isFolder) takeTime(data.ftLastWriteTime, &entry);
             image->files.push_back(std::move(entry));
             continue;

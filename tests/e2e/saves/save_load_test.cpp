@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/engine/command_numbers.h"
 #include "tests/harness/blocked_names.h"
+#include "tests/harness/file_holder.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/trace.h"
 
@@ -438,6 +440,32 @@ TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
         }
     }
     EXPECT_EQ(failures[1].owner, nullptr) << "at the exit, after the window";
+}
+
+// What an earlier run's writes left behind is gone by the time the window shows: every scratch
+// name of the game's own, but not one that another program (this test) holds open, not a folder
+// at such a name, and none of the files that only look like one.
+TEST_F(Saves, StrayScratchFilesGoAtStart) {
+    const char *strays[] = {"VESK0003.SA~", "VESK1002.S3~", "VESK0004.BM~",     "VESKSYS.SA~",
+                            "VESKSUB.S1~",  "VESK.9~",      "VESK0003.SAV.tmp", "VES1A2B.TMP"};
+    const std::pair<const char *, const char *> staying[] = {
+        {"VESK0005.SA~", "held"}, {"VESK0006.SA~\\inside", "kept"}, {"VESX.TMP", "other"}, {"notes~", "mine"}};
+    for (const char *name : strays) writeGameFile(folder, name, "stray");
+    for (const auto &[name, bytes] : staying) writeGameFile(folder, name, bytes);
+    writeGameFile(folder, "SYSTEM.OXM", "wait 60000\nend\n");
+    {
+        const FileHolder holder(folder.path + "\\VESK0005.SA~", 0);
+        ASSERT_TRUE(holder.holding());
+        GameOptions options;
+        options.whileRunning = [&](HWND main, DWORD) {
+            for (const char *name : strays) EXPECT_FALSE(gameFileExists(folder, name)) << name;
+            PostMessageA(main, WM_CLOSE, 0, 0);
+        };
+        const GameRun run = runGame(folder, options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+    }
+    for (const auto &[name, bytes] : staying) EXPECT_EQ(readGameFile(folder, name), bytes) << name;
 }
 
 } // namespace

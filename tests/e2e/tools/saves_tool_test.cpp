@@ -302,12 +302,18 @@ TEST_F(SavesTool, TheBackupFolderMayHaveAnyName) {
     EXPECT_TRUE(RemoveDirectoryW(backup.c_str()));
 }
 
-// What the game shows as an empty slot (a folder of a slot file's name) and a file longer than
-// the game ever reads (a 700 MB thumbnail, which once ended the tool with bad_alloc) are problems
-// that verify names and the other commands pass by; the game's automatic numbers name slots too.
+// What the game shows as an empty slot (a folder of a slot file's name, which blocks the slot), a
+// file longer than the game ever reads (a 700 MB thumbnail, which once ended the tool with
+// bad_alloc), scratch files of the game's writes (a folder among them) and settings the game
+// does not know are problems that verify names and the other commands pass by; the game's
+// automatic numbers name slots too.
 TEST_F(SavesTool, OddEntriesAreReportedAndPassedBy) {
     writeSaves();
     ASSERT_TRUE(CreateDirectoryA((folder.path + "\\VESK0004.SAV").c_str(), nullptr));
+    for (const char *stray : {"VESK0003.S2~", "VESKSYS.SA~", "VES1A2B.TMP"}) writeGameFile(folder, stray, "stray");
+    writeGameFile(folder, "VESK1000.BM~\\kept", "kept");
+    const int32_t settings[] = {40031, 40012, 40020, 24};
+    writeGameFile(folder, "VESK.ID", std::string(reinterpret_cast<const char *>(settings), sizeof settings));
     {
         const HANDLE big =
             CreateFileA((folder.path + "\\VESK0003.BMP").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -324,16 +330,33 @@ TEST_F(SavesTool, OddEntriesAreReportedAndPassedBy) {
     EXPECT_NE(list.out.find("  auto:0  1000  "), std::string::npos) << list.out; // the only one, so the oldest
     const ToolRun verify = tool(folderArgument() + " verify");
     EXPECT_EQ(verify.exitCode, 1u) << verify.err;
-    for (const char *line : {"problem: VESK0004.SAV holds no game the game can load: cannot be read: it is a folder\n",
-                             "problem: VESK0003.BMP is 734003200 bytes, not the 22554 of a 100 x 75 picture\n"})
-        EXPECT_NE(verify.out.find(line), std::string::npos) << line << verify.out;
+    const std::string strayLine = " is left over from a write that did not finish (the game never reads it, and "
+                                  "removes it when it next starts)\n";
+    const std::string lines[] = {
+        "problem: VESK0004.SAV blocks slot 4, which the game can neither load nor save: it is a folder (move it "
+        "away)\n",
+        "problem: VESK0003.BMP is 734003200 bytes, not the 22554 of a 100 x 75 picture\n",
+        "problem: VESK.ID holds values the game does not know: music 40012, depth 24 (the game uses music 40010, "
+        "depth 16 instead, and writes them at its next start)\n",
+        "problem: VESK0003.S2~" + strayLine,
+        "problem: VESKSYS.SA~" + strayLine,
+        "problem: VES1A2B.TMP" + strayLine,
+        "problem: VESK1000.BM~ blocks the writes of VESK1000.BMP, which go through that name first: it is a folder "
+        "(move it away)\n",
+        "7 problems found\n",
+    };
+    for (const std::string &line : lines) EXPECT_NE(verify.out.find(line), std::string::npos) << line << verify.out;
     const ToolRun show = tool(folderArgument() + " show auto:0");
     EXPECT_EQ(show.exitCode, 0u) << show.err;
     EXPECT_NE(show.out.find("VESK1000.SAV: "), std::string::npos) << show.out;
     const ToolRun saved = tool(folderArgument() + " backup \"" + scratch.path() + "\\odd\"");
     EXPECT_EQ(saved.exitCode, 1u) << saved.err;
     EXPECT_NE(saved.err.find("VESK0003.BMP (longer than the game ever reads)"), std::string::npos) << saved.err;
+    EXPECT_NE(saved.err.find("VESK0004.SAV (it is a folder)"), std::string::npos) << saved.err;
     EXPECT_EQ(readWhole(scratch.path() + "\\odd\\VESK0003.SAV"), readGameFile(folder, "VESK0003.SAV"));
+    // Neither the folder that blocks a slot nor a scratch file is part of the set.
+    for (const char *name : {"VESK0004.SAV", "VESK0003.S2~", "VES1A2B.TMP", "VESK1000.BM~"})
+        EXPECT_EQ(GetFileAttributesA((scratch.path() + "\\odd\\" + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
     EXPECT_TRUE(RemoveDirectoryA((folder.path + "\\VESK0004.SAV").c_str()));
     EXPECT_TRUE(DeleteFileA((folder.path + "\\VESK0003.BMP").c_str()));
 }

@@ -154,12 +154,19 @@ with tempfile.TemporaryDirectory() as top:
                                   timeout=20).returncode
             check(code == 2, "%s > /dev/full ends with %d" % (arguments, code))
 
-    # Entries the game shows as empty slots (a folder, a FIFO, a link to itself) and files longer
-    # than the game ever reads: reported by verify, skipped by the others, never blocking.
+    # Entries the game shows as empty slots (a folder, a FIFO, a link to itself), files longer
+    # than the game ever reads, scratch files of the game's writes (a folder among them) and
+    # settings the game does not know: reported by verify, skipped by the others.
     odd = os.path.join(top, "odd")
     shutil.copytree(saves, odd)
     os.mkdir(os.path.join(odd, "VESK0004.SAV"))
     os.mkfifo(os.path.join(odd, "VESK0005.SAV"))
+    for name in ["VESK0003.S5~", "VES00A1.TMP"]:
+        open(os.path.join(odd, name), "wb").close()
+    os.mkdir(os.path.join(odd, "VESK0004.SA~"))
+    open(os.path.join(odd, "VESK0004.SA~", "kept"), "wb").close()
+    with open(os.path.join(odd, "VESK.ID"), "wb") as f:
+        f.write(bytes(16))
     os.symlink("VESK0002.BMP", os.path.join(odd, "VESK0002.BMP"))
     with open(os.path.join(odd, "VESK0000.BMP"), "r+b") as f:
         f.truncate(700 << 20)
@@ -173,8 +180,18 @@ with tempfile.TemporaryDirectory() as top:
                  "  0     * 2026/12/24 17:05          150          -9         66 bytes  thumbnail\n"]:
         check(line in out, "list says %r:\n%s" % (line, out))
     code, out, err = run("--folder", odd, "verify")
-    for line in ["problem: VESK0004.SAV holds no game the game can load: cannot be read: it is a folder\n",
-                 "problem: VESK0005.SAV holds no game the game can load: cannot be read: it is not a regular file\n",
+    for line in ["problem: VESK0004.SAV blocks slot 4, which the game can neither load nor save: it is a folder "
+                 "(move it away)\n",
+                 "problem: VESK0005.SAV blocks slot 5, which the game can neither load nor save: it is not a regular "
+                 "file (move it away)\n",
+                 "problem: VESK0004.SA~ blocks the writes of VESK0004.SAV, which go through that name first: it is a "
+                 "folder (move it away)\n",
+                 "problem: VESK0003.S5~ is left over from a write that did not finish (the game never reads it, and "
+                 "removes it when it next starts)\n",
+                 "problem: VES00A1.TMP is left over from a write that did not finish (the game never reads it, and "
+                 "removes it when it next starts)\n",
+                 "problem: VESK.ID holds values the game does not know: screen 0, music 0, voice 0, depth 0 (the game "
+                 "uses screen 40030, music 40010, voice 40020, depth 16 instead, and writes them at its next start)\n",
                  "problem: VESK0002.BMP cannot be read: Too many levels of symbolic links\n",
                  "problem: VESK0000.BMP is 734003200 bytes, not the 22554 of a 100 x 75 picture\n",
                  "problem: VESK0006.SAV holds no game the game can load: 419430400 bytes, longer than the game ever "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -193,6 +194,22 @@ FolderFile file(const char *name, Bytes bytes, CivilTime civil, uint64_t time) {
     return f;
 }
 
+// An entry of that name that is a folder, as the platform layers find one.
+FolderFile folderEntry(const char *name) {
+    FolderFile f;
+    f.name = name;
+    f.problem = "it is a folder";
+    f.notFile = true;
+    return f;
+}
+
+// A settings file of four stored values.
+Bytes settingsImage(const std::vector<int32_t> &values) {
+    Bytes image(4 * values.size());
+    for (size_t i = 0; i < values.size(); ++i) storeU32(image.data() + 4 * i, uint32_t(values[i]));
+    return image;
+}
+
 TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
     FolderImage folder;
     folder.files.push_back(file("VESK0000.SAV", fixture("slot.sav"), {2026, 12, 24, 17, 5}, 5000));
@@ -311,8 +328,7 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     Bytes carried = fixture("system.sav");
     storeU32(carried.data() + carried.size() - 4, loadU32(carried.data() + carried.size() - 4) + 5);
     clean.files.push_back(file("VESKSYS.SAV", carried, {}, 1));
-    Bytes settings(16, 0);
-    clean.files.push_back(file("VESK.ID", settings, {}, 1));
+    clean.files.push_back(file("VESK.ID", settingsImage({40031, 40011, 40022, 32}), {}, 1));
     const Report fine = verifyReport(clean, false);
     EXPECT_EQ(fine.exitCode, 0) << fine.out;
     EXPECT_EQ(fine.out, "note: VESKSYS.SAV: its trailer differs from its checksum by 5, which every write carries on\n"
@@ -329,7 +345,13 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
     damaged.files.push_back(file("VESKSUB.SAV", Bytes(100, 0), {}, 1));
     damaged.files.push_back(file("VESK0005.SA~", Bytes(3, 0), {}, 1));
     damaged.files.push_back(file("VESK.ID.tmp", Bytes(3, 0), {}, 1));
+    damaged.files.push_back(file("VESK1004.S3~", Bytes(3, 0), {}, 1));
+    damaged.files.push_back(file("VES1A2B.TMP", Bytes(0, 0), {}, 1));
     damaged.files.push_back(file("VESKSYS.BA1", Bytes(7, 0), {}, 1));
+    // Folders where the game keeps its files, or writes them through.
+    for (const char *name : {"VESK0006.SAV", "VESK1001.BMP", "VESKSYS.SA2", "VESK0007.SA~", "VESK0008.B2~",
+                             "VESK0008.SAV.tmp", "VESFF.TMP"})
+        damaged.files.push_back(folderEntry(name));
     damaged.files[3].bytes.resize(8); // VESK.ID
     damaged.files[3].size = 8;
     const Report found = verifyReport(damaged, false);
@@ -341,11 +363,31 @@ TEST(Reports, VerifyFindsEveryDamageAndNotesTheCarriedDifference) {
         "problem: VESK0002.BMP is 100 bytes, not the 22554 of a 100 x 75 picture\n",
         "problem: VESK0003.BMP is 99 x 75, not 100 x 75\n",
         "problem: VESK.ID is 8 bytes, not 16: the game reads what is missing as unset\n",
-        "problem: VESK0005.SA~ is left over from a write that did not finish (the game never reads it)\n",
-        "problem: VESK.ID.tmp is left over from a write that did not finish (the game never reads it)\n",
+        "problem: VESK0005.SA~ is left over from a write that did not finish (the game never reads it, and removes "
+        "it when it next starts)\n",
+        "problem: VESK.ID.tmp is left over from a write that did not finish (the game never reads it, and removes it "
+        "when it next starts)\n",
+        "problem: VESK1004.S3~ is left over from a write that did not finish (the game never reads it, and removes "
+        "it when it next starts)\n",
+        "problem: VES1A2B.TMP is left over from a write that did not finish (the game never reads it, and removes it "
+        "when it next starts)\n",
         "problem: VESKSYS.BA1 (7 bytes) is a system save the game could not read or load, kept aside so that nothing "
         "was written over it (the game never reads it)\n",
-        "9 problems found\n",
+        "problem: VESK0006.SAV blocks slot 6, which the game can neither load nor save: it is a folder (move it "
+        "away)\n",
+        "problem: VESK1001.BMP blocks the picture of slot 1001, which the game cannot store: it is a folder (move it "
+        "away)\n",
+        "problem: VESKSYS.SA2 blocks an earlier copy of the system data, which the game cannot keep: it is a folder "
+        "(move it away)\n",
+        "problem: VESK0007.SA~ blocks the writes of VESK0007.SAV, which go through that name first: it is a folder "
+        "(move it away)\n",
+        "problem: VESK0008.B2~ blocks the writes of VESK0008.BMP, which go through that name first: it is a folder "
+        "(move it away)\n",
+        "problem: VESK0008.SAV.tmp stands at a name of the game's temporary files: it is a folder, which the game "
+        "never removes (move it away)\n",
+        "problem: VESFF.TMP stands at a name of the game's temporary files: it is a folder, which the game never "
+        "removes (move it away)\n",
+        "18 problems found\n",
     };
     for (const char *line : problems)
         EXPECT_NE(found.out.find(line), std::string::npos) << line << "\nin\n" << found.out;
@@ -402,7 +444,76 @@ TEST(Reports, TheEarlierCopiesAreOfTheSetAndReadWhole) {
     folder.files.push_back(file("VESKSYS.SA~", Bytes(3, 0), {}, 1));
     const Report found = verifyReport(folder, false);
     EXPECT_EQ(found.out, "problem: VESKSYS.SA~ is left over from a write that did not finish (the game never reads "
-                         "it)\n1 problem found\n");
+                         "it, and removes it when it next starts)\n1 problem found\n");
+}
+
+// What verify reads beside the set: the scratch files that a listing of the folder shows, spelled
+// and ordered as the game's names where they are, "VES<hex>.TMP" as listed; never a save or a
+// look-alike.
+TEST(Reports, TheScratchFilesOfAListing) {
+    const std::vector<std::string> listed = {"VESK0003.SAV", "vesk0003.s2~", "VESK0003.SA~",     "notes~",
+                                             "VESX.TMP",     "ves1a2b.tmp",  "VESK0003.SAV.TMP", "VESK.ID",
+                                             "VESK0010.SA~", "VESK0003.S2~"};
+    EXPECT_EQ(strayNamesIn(listed),
+              (std::vector<std::string>{"VESK0003.SA~", "VESK0003.S2~", "VESK0003.SAV.tmp", "ves1a2b.tmp"}));
+    // Every alternate of every temporary name is looked for, each once.
+    const std::vector<std::string> leftovers = leftoverNames();
+    for (const char *name : {"VESK0003.S9~", "VESK.1~", "VESKSUB.B4~", "VESK1009.BM~"})
+        EXPECT_EQ(std::count(leftovers.begin(), leftovers.end(), name), 1) << name;
+}
+
+// A settings file holds the number of each option's menu command (and a depth of 16 or 32): any
+// other value is one the game does not know, and replaces by its default at start.
+TEST(Reports, VerifyNamesSettingsTheGameDoesNotKnow) {
+    struct Case {
+        std::vector<int32_t> values;
+        const char *line; // null: no problem
+    };
+    const Case cases[] = {
+        {{40030, 40010, 40020, 16}, nullptr},
+        {{40031, 40011, 40021, 32}, nullptr},
+        {{40030, 40010, 40022, 16}, nullptr},
+        {{0, 0, 0, 0},
+         "problem: VESK.ID holds values the game does not know: screen 0, music 0, voice 0, depth 0 (the game uses "
+         "screen 40030, music 40010, voice 40020, depth 16 instead, and writes them at its next start)\n"},
+        {{40031, 40012, 40023, 24},
+         "problem: VESK.ID holds values the game does not know: music 40012, voice 40023, depth 24 (the game uses "
+         "music 40010, voice 40020, depth 16 instead, and writes them at its next start)\n"},
+        {{40032, 40011, 40020, -1},
+         "problem: VESK.ID holds values the game does not know: screen 40032, depth -1 (the game uses screen 40030, "
+         "depth 16 instead, and writes them at its next start)\n"},
+        {{40010, 40030, 16, 40020},
+         "problem: VESK.ID holds values the game does not know: screen 40010, music 40030, voice 16, depth 40020 (the "
+         "game uses screen 40030, music 40010, voice 40020, depth 16 instead, and writes them at its next start)\n"},
+        // Of a file cut short, the values that are there; of a longer one, the first four, which are
+        // all the game reads.
+        {{0, 40011},
+         "problem: VESK.ID is 8 bytes, not 16: the game reads what is missing as unset\n"
+         "problem: VESK.ID holds values the game does not know: screen 0 (the game uses screen 40030 instead, and "
+         "writes them at its next start)\n"},
+        {{40031, 40011, 40021, 32, 7}, "problem: VESK.ID is 20 bytes, not 16: the game reads its first 16 alone\n"},
+        {{40031, 1, 40021, 32, 7},
+         "problem: VESK.ID is 20 bytes, not 16: the game reads its first 16 alone\n"
+         "problem: VESK.ID holds values the game does not know: music 1 (the game uses music 40010 instead, and "
+         "writes them at its next start)\n"},
+    };
+    for (const Case &c : cases) {
+        FolderImage folder;
+        FolderFile settings = file("VESK.ID", settingsImage(c.values), {}, 1);
+        // The platform layers read no more of a longer file than its first 16 bytes.
+        if (settings.bytes.size() > 16) {
+            settings.whole = false;
+            settings.bytes.resize(16);
+        }
+        folder.files.push_back(settings);
+        const Report report = verifyReport(folder, false);
+        const size_t lines = c.line ? size_t(std::count(c.line, c.line + strlen(c.line), '\n')) : 0;
+        const std::string closing = lines == 0   ? "no problems found\n"
+                                    : lines == 1 ? "1 problem found\n"
+                                                 : std::to_string(lines) + " problems found\n";
+        EXPECT_EQ(report.out, std::string(c.line ? c.line : "") + closing);
+        EXPECT_EQ(report.exitCode, c.line ? 1 : 0);
+    }
 }
 
 // What list and verify make of the earlier pairs beside the current ones.

@@ -408,34 +408,13 @@ TEST_F(LongFolder, SavesWhereTheFinalNameFits) {
     DeleteFileA(path.c_str());
 }
 
-// Whether nothing holds the name, not even a link to nothing (which no attribute query sees).
-bool nameIsFree(const std::string &path) {
-    const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
-}
-
-std::set<std::string> namesIn(const std::string &folder) {
-    std::set<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) names.insert(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
 // Whatever holds the temporary name when a write begins (a killed write's file, a folder, a link
 // made from the Linux side by the fixture leftover_links.sh) is never written through: it goes
 // where that touches nothing else, and otherwise stays while the write takes the next name of
 // the same pattern. Only a folder at the file's own name, or at every temporary name, fails the
 // write, which then names the folder in its way.
 TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
-    const std::string links = windowsPath(environmentText("VESK_LEFTOVER_LINKS"));
+    const std::string links = leftoverLinksFolder();
     ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
     SaveFolder made;
     enum Kind { kFile, kEmptyFolder, kFullFolder, kLink, kEveryName, kAtTheName };

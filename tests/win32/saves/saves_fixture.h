@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,13 @@ std::string windowsPath(std::string path);
 
 Bytes readFileBytes(const std::string &path); // empty when missing
 bool fileExistsAt(const std::string &path);
+// Whether nothing holds the name, not even a link to nothing (which no attribute query sees).
+bool nameIsFree(const std::string &path);
+// The names in a folder (ending in a backslash), "." and ".." left out.
+std::set<std::string> namesIn(const std::string &folder);
+// The folder of links that the fixture leftover_links.sh made from the Linux side (no backslash
+// at its end); empty when not run through CTest.
+std::string leftoverLinksFolder();
 void writeFileBytes(const std::string &path, const Bytes &bytes);
 // Sets the file's last-write time (UTC, 100 ns units).
 void setWriteTime(const std::string &path, uint64_t time);

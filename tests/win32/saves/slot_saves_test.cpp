@@ -315,7 +315,7 @@ TEST_F(SlotSaves, SavesOfThisRunAreNewerThanFilesDatedAhead) {
 // passes over it, and the saves go to the other nine and succeed. With all ten names taken,
 // host function 10 refuses.
 TEST_F(SlotSaves, AutomaticSavesPassOverNamesTakenByNoFile) {
-    const std::string links = windowsPath(environmentText("VESK_LEFTOVER_LINKS"));
+    const std::string links = leftoverLinksFolder();
     ASSERT_FALSE(links.empty()) << "run through CTest, whose fixture makes the links";
     enum Kind { kEmptyFolder, kFullFolder, kLink };
     struct Case {

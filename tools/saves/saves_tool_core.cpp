@@ -69,10 +69,12 @@ const char *verdictText(ImageVerdict verdict) {
 }
 
 // The catalogue's findings for one slot file, as the game's scan makes them: a file that cannot
-// be opened but has a time is held (a save all the same), a folder has no time and is empty.
+// be opened but has a time is held (a save all the same), an entry that is no file blocks its
+// slot, which the rotation passes over.
 SlotProbe probeOf(const FolderFile *file) {
     SlotProbe probe{};
-    if (!file || !file->timeRead) return probe;
+    if (file && file->notFile) probe.blocked = true;
+    if (!file || file->notFile || !file->timeRead) return probe;
     probe.timeRead = true;
     probe.held = !file->problem.empty();
     probe.writeTime = file->writeTime;

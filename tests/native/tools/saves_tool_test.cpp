@@ -247,6 +247,20 @@ TEST(Reports, ListGivesTheGamesLabelsAndAgeOrder) {
     EXPECT_NE(json.out.find("\"thumbnail\": false,\n      \"auto\": 1000\n"), std::string::npos) << json.out;
 }
 
+// A folder at an automatic slot's name stands where the game's rotation puts it, before the
+// files, and is never the next automatic slot.
+TEST(Reports, ListNumbersTheAutomaticSlotsAroundABlockedName) {
+    FolderImage folder;
+    folder.files.push_back(folderEntry("VESK1000.SAV"));
+    folder.files.push_back(file("VESK1003.SAV", slotImageOf({1, 5, 0, 0, 0}, 77), {2026, 1, 2, 3, 4}, 100));
+    EXPECT_EQ(autoSlotAt(folder, 0), 1000);
+    EXPECT_EQ(autoSlotAt(folder, 1), 1003);
+    EXPECT_EQ(autoSlotAt(folder, 2), 1009);
+    EXPECT_EQ(autoSlotAt(folder, 9), 1001);
+    const Report report = listReport(folder, false);
+    EXPECT_NE(report.out.find("  the next automatic save goes to slot 1001\n"), std::string::npos) << report.out;
+}
+
 TEST(Reports, ShowListsEveryVariableAsTextOrJson) {
     FolderImage folder;
     const Bytes block{1, 150, 0, 0, 0, 2, 4, 0, 0x8e, 0x52, 0x93, 0x63, 1, 0xF9, 0xFF, 0xFF, 0xFF};

@@ -386,6 +386,37 @@ TEST_F(SavesTool, WithoutAFolderItUsesTheGamesOwnAndMakesNone) {
     EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
 }
 
+// Without a folder named, the tool beside VESK.exe chooses as the game does: of Documents and
+// the program folder, the one holding the newest saves, whatever the Windows version says.
+TEST_F(SavesTool, WithoutAFolderItChoosesTheOneWithTheNewestSaves) {
+    const DocumentsAt documents(profileFolderW() + L"\\Docs-choose");
+    ASSERT_TRUE(documents.ready());
+    char documentsFolder[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, documentsFolder, CSIDL_PERSONAL, FALSE));
+    const std::string maker = std::string(documentsFolder) + "\\メーカー名", saves = maker + "\\タイトル名";
+    ASSERT_TRUE(CreateDirectoryA(maker.c_str(), nullptr) && CreateDirectoryA(saves.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(toolPath().c_str(), (folder.path + "\\vesk-saves.exe").c_str(), FALSE));
+    const std::string inDocuments = saves + "\\VESK0002.SAV", inProgram = folder.path + "\\VESK0005.SAV";
+    writeGameFile(folder, "VESK0005.SAV", "save");
+    const HANDLE made = CreateFileA(inDocuments.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    const uint64_t now = lastWrite(inProgram);
+    const struct {
+        uint64_t documentsTime, programTime;
+        const char *newest;
+    } cases[] = {
+        {now, now - 600 * 10000000ull, "newest: slot 2"},
+        {now - 600 * 10000000ull, now, "newest: slot 5"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(setLastWrite(inDocuments, c.documentsTime) && setLastWrite(inProgram, c.programTime));
+        const ToolRun list = runTool(folder.path + "\\vesk-saves.exe", "list", scratch.path());
+        EXPECT_EQ(list.exitCode, 0u) << list.err;
+        EXPECT_NE(list.out.find(c.newest), std::string::npos) << list.out;
+    }
+}
+
 // As Windows 7 the game keeps its saves under Documents: the tool looks there, and never makes
 // the folder when it is missing.
 TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {

@@ -20,18 +20,6 @@
 namespace {
 constexpr size_t kProbeBytes = 54;
 
-struct Input {
-    const uint8_t *data;
-    size_t size, at;
-
-    uint8_t byte() { return at < size ? data[at++] : (at++, 0); }
-    uint64_t wide(int bytes) {
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= uint64_t(byte()) << (8 * i);
-        return v;
-    }
-};
-
 SlotProbe probeFrom(Input &in) {
     SlotProbe probe{};
     probe.timeRead = in.byte() & 1;

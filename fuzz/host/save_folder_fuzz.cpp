@@ -27,25 +27,6 @@
 #include "tools/saves/saves_tool_core.h"
 
 namespace {
-struct Input {
-    const uint8_t *data;
-    size_t size, at;
-
-    uint8_t byte() { return at < size ? data[at++] : (at++, 0); }
-    uint64_t wide(int bytes) {
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= uint64_t(byte()) << (8 * i);
-        return v;
-    }
-    std::vector<uint8_t> take(size_t count) {
-        const size_t left = at < size ? size - at : 0;
-        const size_t got = count < left ? count : left;
-        std::vector<uint8_t> bytes(data + (at < size ? at : size), data + (at < size ? at : size) + got);
-        at += got;
-        return bytes;
-    }
-};
-
 // The set, and scratch names of each kind.
 std::vector<std::string> knownNames() {
     std::vector<std::string> names = saveSetNames();

@@ -185,20 +185,25 @@ bool folderInCodePage(const wchar_t *documents, unsigned codePage, wchar_t (&out
     return true;
 }
 
+// An existing folder's name in the ANSI code page: its own where that holds it exactly, else its
+// short form. The A functions would name another folder by a best fit; the short name, where the
+// volume keeps one, is as fixed as the folder. False without either.
+bool ansiName(const wchar_t *folder, char (&out)[kAnsiCapacity]) {
+    if (exactAnsi(folder, out)) return true;
+    wchar_t shortForm[MAX_PATH];
+    const DWORD units = GetShortPathNameW(folder, shortForm, MAX_PATH);
+    return units > 0 && units < MAX_PATH && exactAnsi(shortForm, out);
+}
+
 // The save folder by the rule of the Windows version's Documents folder: Documents (by its short
 // form when the code page cannot name it whole) and the two names in the ANSI code page, ending
-// in a backslash; false where the code page names neither form of Documents or the folder leaves
-// no room for the longest save name (the saves would be lost there). maker, title: where the
+// in a backslash; false where the code page names neither form of Documents (the saves then
+// stay in the program folder) or the folder leaves no room for the longest save name (they
+// would be lost there). maker, title: where the
 // two levels end, to make them.
 bool documentsRuleFolder(const wchar_t *documents, char (&out)[kPathCapacity], size_t *maker, size_t *title) {
     char folder[kAnsiCapacity];
-    if (!exactAnsi(documents, folder)) {
-        // The A functions would name another folder. Its short name, where the volume keeps one,
-        // is as fixed as the folder; without one the saves stay in the program folder.
-        wchar_t shortForm[MAX_PATH];
-        const DWORD units = GetShortPathNameW(documents, shortForm, MAX_PATH);
-        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, folder)) return false;
-    }
+    if (!ansiName(documents, folder)) return false;
     char path[kPathCapacity];
     if (!joinPath(folder, "", path, sizeof path) || !append(path, "\\") || !append(path, kMakerName)) return false;
     *maker = strlen(path);
@@ -213,11 +218,7 @@ bool documentsRuleFolder(const wchar_t *documents, char (&out)[kPathCapacity], s
 // its short form; false when neither does or the longest save name would not fit.
 bool reachableFolder(const wchar_t *folder, char (&out)[kPathCapacity]) {
     char ansi[kAnsiCapacity];
-    if (!exactAnsi(folder, ansi)) {
-        wchar_t shortForm[MAX_PATH];
-        const DWORD units = GetShortPathNameW(folder, shortForm, MAX_PATH);
-        if (units == 0 || units >= MAX_PATH || !exactAnsi(shortForm, ansi)) return false;
-    }
+    if (!ansiName(folder, ansi)) return false;
     char path[kPathCapacity];
     if (!joinPath(ansi, "\\", path, sizeof path) || !saveFolderFits(strlen(path))) return false;
     memcpy(out, path, sizeof path);

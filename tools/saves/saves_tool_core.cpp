@@ -723,8 +723,12 @@ Report listReport(const FolderImage &folder, bool json) {
     for (int32_t k = 0; k < kAutoSlots; ++k)
         report.out +=
             format("  auto:%d", int(k)) + slotLine(catalogue.autoSlots[k].slotNumber, catalogue.autoSlots[k], folder);
-    const int32_t next = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
-    report.out += format("  the next automatic save goes to slot %d\n", int(next));
+    if (catalogue.nextAuto < 0) {
+        report.out += "  no automatic save can be made: something that is no file has every automatic slot's name\n";
+    } else {
+        const int32_t next = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
+        report.out += format("  the next automatic save goes to slot %d\n", int(next));
+    }
     report.out += "System saves\n";
     report.out += systemLine(folder, kSystemFileName, true);
     report.out += systemLine(folder, kSubFileName, false);

@@ -259,6 +259,13 @@ TEST(Reports, ListNumbersTheAutomaticSlotsAroundABlockedName) {
     EXPECT_EQ(autoSlotAt(folder, 9), 1001);
     const Report report = listReport(folder, false);
     EXPECT_NE(report.out.find("  the next automatic save goes to slot 1001\n"), std::string::npos) << report.out;
+    // With every name taken, no slot is next.
+    FolderImage blocked;
+    for (const char *name : {"VESK1000.SAV", "VESK1001.SAV", "VESK1002.SAV", "VESK1003.SAV", "VESK1004.SAV",
+                             "VESK1005.SAV", "VESK1006.SAV", "VESK1007.SAV", "VESK1008.SAV", "VESK1009.SAV"})
+        blocked.files.push_back(folderEntry(name));
+    const Report none = listReport(blocked, false);
+    EXPECT_NE(none.out.find("no automatic save can be made"), std::string::npos) << none.out;
 }
 
 TEST(Reports, ShowListsEveryVariableAsTextOrJson) {

@@ -1,11 +1,11 @@
 // Fuzz target: arbitrary findings of a scan (file times, their civil parts, header bytes read
 // and the headers themselves) for the ten manual and the ten automatic slot files, then every
 // catalogue answer the host functions give. The tables must stay consistent: the age order a
-// permutation sorted by time, labels ended within their buffer, a save only behind a whole
-// header, and every answer naming a slot that exists.
+// permutation sorted by time (names taken by no file first, free slots last), labels ended within their buffer, a save
+// only behind a whole header, and every answer naming a slot that exists.
 //
 // Input: 20 probes of 54 bytes each (missing bytes read as 0):
-//   0     bit 0: the time could be read
+//   0     bit 0: the time could be read; bit 1: the name is taken by something that is no file
 //   1     header bytes read (taken modulo 17)
 //   2     writeTime (8), localTime (8), year, month, day, hour, minute (4 each, signed)
 //   38    the 16 header bytes
@@ -22,7 +22,9 @@ constexpr size_t kProbeBytes = 54;
 
 SlotProbe probeFrom(Input &in) {
     SlotProbe probe{};
-    probe.timeRead = in.byte() & 1;
+    const uint8_t flags = in.byte();
+    probe.timeRead = flags & 1;
+    probe.blocked = flags & 2;
     probe.headerBytes = in.byte() % 17;
     probe.writeTime = in.wide(8);
     probe.localTime = in.wide(8);
@@ -34,11 +36,17 @@ SlotProbe probeFrom(Input &in) {
 
 void checkEntry(const SlotEntry &entry, const SlotProbe &probe) {
     FUZZ_REQUIRE(memchr(entry.label, 0, kLabelCapacity) != nullptr);
-    const bool holds = probe.timeRead && probe.headerBytes == kSlotHeaderSize;
+    const bool holds = !probe.blocked && probe.timeRead && probe.headerBytes == kSlotHeaderSize;
     FUZZ_REQUIRE(entry.inUse == (holds ? 1 : 0));
     FUZZ_REQUIRE((entry.label[0] != 0) == holds);
-    FUZZ_REQUIRE(entry.fileTime == (probe.timeRead ? probe.localTime : kNoFileTime));
+    FUZZ_REQUIRE(entry.blocked == probe.blocked);
+    FUZZ_REQUIRE(entry.fileTime == (!probe.blocked && probe.timeRead ? probe.localTime : kNoFileTime));
     if (holds) FUZZ_REQUIRE(entry.label[0] == slotMark(slotHeaderValue(probe.header)) && entry.label[1] == ' ');
+}
+
+// Where an entry stands in the rotation without writes of this run: blocked, a file, free.
+int rankOf(const SlotEntry &entry) {
+    return entry.blocked ? 0 : entry.fileTime == kNoFileTime ? 2 : 1;
 }
 
 bool isSlot(int32_t slot) {
@@ -61,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int32_t newest = -1;
     for (int32_t i = 0; i < kManualSlots; ++i) {
         checkEntry(catalogue.manualSlots[i], manual[i]);
-        if (manual[i].timeRead &&
+        if (!manual[i].blocked && manual[i].timeRead &&
             (newest < 0 ? manual[i].writeTime > 0 : manual[i].writeTime > manual[newest].writeTime))
             newest = i;
     }
@@ -77,11 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         checkEntry(entry, automatic[index]);
         if (k > 0) {
             const SlotEntry &before = catalogue.autoSlots[k - 1];
-            FUZZ_REQUIRE(before.fileTime < entry.fileTime ||
-                         (before.fileTime == entry.fileTime && before.slotNumber > entry.slotNumber));
+            FUZZ_REQUIRE(rankOf(before) < rankOf(entry) ||
+                         (rankOf(before) == rankOf(entry) &&
+                          (before.fileTime < entry.fileTime ||
+                           (before.fileTime == entry.fileTime && before.slotNumber > entry.slotNumber))));
         }
     }
-    FUZZ_REQUIRE(catalogue.nextAuto == 0 || catalogue.nextAuto == kAutoSlots - 1);
+    // A free slot while there is one, else the oldest file; never a blocked name.
+    int32_t firstUnblocked = 0;
+    while (firstUnblocked < kAutoSlots && catalogue.autoSlots[firstUnblocked].blocked) ++firstUnblocked;
+    const bool lastFree = rankOf(catalogue.autoSlots[kAutoSlots - 1]) == 2;
+    FUZZ_REQUIRE(catalogue.nextAuto == (lastFree ? kAutoSlots - 1 : firstUnblocked < kAutoSlots ? firstUnblocked : -1));
 
     // The host functions' answers for the arguments that follow.
     while (in.at < size) {

@@ -669,7 +669,9 @@ Report listJson(const FolderImage &folder, const SlotCatalogue &catalogue) {
     document["manual"] = std::move(manual);
     document["newest"] = catalogue.newestManual;
     document["automatic"] = std::move(automatic);
-    document["nextAutomatic"] = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
+    // null when every automatic name is taken by something that is no file.
+    if (catalogue.nextAuto < 0) document["nextAutomatic"] = nullptr;
+    else document["nextAutomatic"] = catalogue.autoSlots[catalogue.nextAuto].slotNumber;
     nlohmann::ordered_json systems = nlohmann::ordered_json::array();
     for (const std::string &name : saveSetNames())
         if (name.rfind("VESKSYS", 0) == 0 || name.rfind("VESKSUB", 0) == 0)

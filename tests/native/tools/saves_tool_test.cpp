@@ -266,6 +266,7 @@ TEST(Reports, ListNumbersTheAutomaticSlotsAroundABlockedName) {
         blocked.files.push_back(folderEntry(name));
     const Report none = listReport(blocked, false);
     EXPECT_NE(none.out.find("no automatic save can be made"), std::string::npos) << none.out;
+    EXPECT_NE(listReport(blocked, true).out.find("\"nextAutomatic\": null"), std::string::npos);
 }
 
 TEST(Reports, ShowListsEveryVariableAsTextOrJson) {

@@ -27,8 +27,7 @@ static_assert(sizeof description <= pluginDescriptionSize);
 struct DefaultFpEnvironment {
     SavedFpEnvironment saved;
     explicit DefaultFpEnvironment(bool switchNow = true) {
-        static const bool withSse = processorHasSse();
-        if (switchNow) enterDefaultFpEnvironment(saved, withSse);
+        if (switchNow) enterDefaultFpEnvironment(saved, pluginState.withSse);
         else saved.x87Changed = saved.sseChanged = false;
     }
     ~DefaultFpEnvironment() { leaveDefaultFpEnvironment(saved); }
@@ -74,6 +73,7 @@ int32_t OXMPLUGIN_CALL OXMPLUGIN_wave_Initialize(int32_t count, int32_t size) {
     pluginState.bufferSize = size;
     pluginState.fileFunctions = builtinFileFunctions;
     pluginState.blockConversion = chooseBlockConversion(processorHasSse2(), scalarConversionForced());
+    pluginState.withSse = processorHasSse();
     pluginState.initialised = true;
     return 0;
 }

@@ -17,6 +17,10 @@ struct PluginState {
     StreamTable streams = nullptr;
     FileFunctions fileFunctions = builtinFileFunctions;
     BlockConversion blockConversion = convertBlockScalar; // chosen at Initialize
+    // The SSE control register may be used; asked at Initialize, which every Open and Read
+    // follows. A function-local static here would bring in the runtime's thread-safe guard,
+    // and with it the unwinder and its process-wide exception handler.
+    bool withSse = false;
 };
 
 extern PluginState pluginState;

@@ -1,9 +1,10 @@
 #!/bin/sh
 # oxvorbis.dll as a player gets it: PE32 for i386, exactly the ten plain export names, and
-# imports of system DLLs only.
+# imports of system DLLs only, each function one of those on imports.txt beside this script.
 set -u
 dll=$1
 objdump=${2:-i686-w64-mingw32-objdump}  # the toolchain's, as CMake found it
+known=${3:-$(dirname "$0")/imports.txt}
 dump=$("$objdump" -p "$dll") || exit 1
 fail=0
 echo "$dump" | grep -q '^Magic[[:space:]]*010b' || { echo "not PE32"; fail=1; }
@@ -21,5 +22,15 @@ for dll_name in $(echo "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
     *) echo "imports $dll_name"; fail=1 ;;
   esac
 done
-[ $fail = 0 ] && echo "oxvorbis.dll: PE32 i386, ten exports, system imports only"
+# Each imported function as "dll function", the DLL's name in lower case.
+imports=$(echo "$dump" | sed -n '/^The Import Tables/,/^The Export Tables/p' | awk '
+  /^[[:space:]]*DLL Name: / { dll = tolower($3); next }
+  dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ { print dll, $3 }' | sort)
+[ -n "$imports" ] || { echo "no imported function found"; fail=1; }
+allowed=$(grep -v '^#' "$known" | awk 'NF == 2 { print tolower($1), $2 }' | sort)
+unknown=$(printf '%s\n' "$imports" | while read -r line; do
+  printf '%s\n' "$allowed" | grep -qxF "$line" || echo "$line"
+done)
+[ -z "$unknown" ] || { echo "imports beyond $known:"; echo "$unknown" | sed 's/^/  /'; fail=1; }
+[ $fail = 0 ] && echo "oxvorbis.dll: PE32 i386, ten exports, $(echo "$imports" | wc -l) known system imports"
 exit $fail

@@ -45,6 +45,28 @@ GameFolder copyOfTheDemo() {
     return folder;
 }
 
+// With VESK_KEEP_SAVES naming a folder, the files that the run wrote into the game folder (its
+// saves, thumbnails and settings) are copied there before the folder goes, so that the release
+// can check them with the save manager it ships.
+void keepTheSaves(const GameFolder &folder) {
+    const std::string keep = env("VESK_KEEP_SAVES");
+    if (keep.empty()) return;
+    const std::string source = env("VESK_GAME_DIR");
+    CreateDirectoryA(keep.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder.path + "\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << folder.path;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string name = found.cFileName;
+        if (name == "trace.txt" || GetFileAttributesA((source + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        EXPECT_TRUE(CopyFileA((folder.path + "\\" + name).c_str(), (keep + "\\" + name).c_str(), FALSE))
+            << name << " not kept in " << keep;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 // Writes what the screen shows inside rect as a 24-bit BMP named NAME.bmp.
 void screenshot(const char *name, RECT rect) {
     const std::string folder = env("VESK_SCREENSHOTS");
@@ -239,6 +261,7 @@ TEST(Demo, PlaysThroughEveryStep) {
     EXPECT_TRUE(title) << "no question before the title";
     EXPECT_TRUE(exit) << "no question before the exit";
     say(run.exitCode == 0 ? "the game ended after its question" : "the game did not end well");
+    keepTheSaves(folder);
     removeGameFolder(folder);
 }
 

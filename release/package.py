@@ -13,11 +13,14 @@ import fnmatch
 import glob
 import hashlib
 import os
+import platform
 import re
+import stat
 import struct
 import subprocess
 import sys
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARIES = ["VESK.exe", "oxvorbis.dll", "vesk-saves.exe"]
@@ -201,7 +204,23 @@ def package_version(component, packages, deps_src):
 # commit with these versions.
 TOOLS = ["binutils-mingw-w64-i686", "gcc-mingw-w64-i686-posix", "g++-mingw-w64-i686-posix",
          "mingw-w64-i686-dev", "mingw-w64-common", "nlohmann-json3-dev", "cmake", "ninja-build",
-         "python3", "zlib1g:ARCH"]  # zlib: the archives' compression; ARCH: the machine's
+         "zlib1g:ARCH"]  # zlib: the archives' compression; ARCH: the machine's
+
+
+def python_line():
+    """The interpreter that runs this packer, which writes the archives: the python3 first in
+    PATH need not be Debian's (a pyenv, a virtual environment)."""
+    executable = os.path.realpath(sys.executable)
+    owner = subprocess.run(["dpkg", "-S", executable], capture_output=True, text=True)
+    package = owner.stdout.split(":", 1)[0].split(",")[0] if owner.returncode == 0 else ""
+    if package:
+        version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], check=True,
+                                 capture_output=True, text=True).stdout
+        origin = f"Debian's {package} {version}"
+    else:
+        origin = "from no Debian package"
+    return (f"Python {platform.python_version()} {executable} ({origin}; "
+            f"zlib {zlib.ZLIB_RUNTIME_VERSION})")
 
 
 def build_info(args, epoch, deps_src):
@@ -213,6 +232,7 @@ def build_info(args, epoch, deps_src):
         v = subprocess.run(["dpkg-query", "-W", "-f=${Version}", p], check=True, capture_output=True,
                            text=True).stdout
         lines.append(f"  {p} {v}")
+    lines.append(python_line())
     lines.append("Debian source packages built into the prefix:")
     lines += [f"  {os.path.basename(d)}" for d in sorted(glob.glob(os.path.join(deps_src, "*.dsc")))]
     return lines
@@ -238,8 +258,10 @@ def write_zip(path, folder, files, epoch):
         for name, data in files:
             info = zipfile.ZipInfo(f"{folder}/{name}", date_time=stamp)
             info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 0  # MS-DOS: no Unix modes or owners
-            info.external_attr = 0
+            # Unix, so that unzip gives each file rw-r--r--: with no mode at all, zipfile
+            # writes rw------- and a folder unpacked for others cannot be read by them.
+            info.create_system = 3
+            info.external_attr = (stat.S_IFREG | 0o644) << 16
             z.writestr(info, data, compresslevel=9)
 
 

@@ -24,6 +24,9 @@ const EnglishText kEnglishTexts[] = {
     {"上書きしてよろしいですか？", L"Overwrite this save?"},
     {"OXM.DLLの初期化に失敗しました", L"OXM.DLL could not be initialized."},
     {"OXM.DLLに関数 %s が見つかりません", L"OXM.DLL has no function %s."},
+    {"%s を読み込めませんでした。\n%s", L"%s could not be loaded.\n%s"},
+    {"%s に関数 %s が見つかりません。\n%s", L"%s has no function %s.\n%s"},
+    {"%s に移動できませんでした。\n%s", L"The game could not work in %s.\n%s"},
     {"システムデータを保存できませんでした。", L"The system data could not be saved."},
     {"スロット%sのセーブデータを保存できませんでした。", L"The game in slot %s could not be saved."},
     {"オートセーブ（%s）を保存できませんでした。", L"Autosave %s could not be saved."},
@@ -137,6 +140,32 @@ void boxText(const char *text, wchar_t *out, size_t cap) {
 int showTextBox(HWND owner, const char *text, const char *caption, UINT style) {
     wchar_t wideText[kWideTextCapacity], wideCaption[kWideTextCapacity];
     boxText(text, wideText, kWideTextCapacity);
+    boxText(caption, wideCaption, kWideTextCapacity);
+    return MessageBoxW(owner, wideText, wideCaption, style);
+}
+
+void boxTextWith(const char *text, const wchar_t *const *inserts, size_t count, wchar_t *out, size_t cap) {
+    if (cap == 0) return;
+    // The text's holes survive boxText: its English form keeps what stands at the first.
+    wchar_t pattern[kWideTextCapacity];
+    boxText(text, pattern, kWideTextCapacity);
+    size_t used = 0, taken = 0;
+    out[0] = 0;
+    for (const wchar_t *at = pattern; *at;) {
+        const wchar_t *hole = wcsstr(at, L"%s");
+        const wchar_t *end = hole ? hole : at + wcslen(at);
+        append(out, cap, used, at, size_t(end - at));
+        if (!hole) break;
+        if (taken < count) append(out, cap, used, inserts[taken], wcslen(inserts[taken]));
+        ++taken;
+        at = hole + 2;
+    }
+}
+
+int showTextBoxWith(HWND owner, const char *text, const wchar_t *const *inserts, size_t count, const char *caption,
+                    UINT style) {
+    wchar_t wideText[kWideTextCapacity], wideCaption[kWideTextCapacity];
+    boxTextWith(text, inserts, count, wideText, kWideTextCapacity);
     boxText(caption, wideCaption, kWideTextCapacity);
     return MessageBoxW(owner, wideText, wideCaption, style);
 }

@@ -34,3 +34,12 @@ void boxText(const char *text, wchar_t *out, size_t cap);
 
 // MessageBoxW with the text and caption through boxText.
 int showTextBox(HWND owner, const char *text, const char *caption, UINT style);
+
+// What a box shows for text (boxText's) with each "%s" in turn standing for one of the inserts,
+// which are UTF-16 as they are: a path, say, that no code page holds whole. A "%s" beyond the
+// inserts stands for nothing.
+void boxTextWith(const char *text, const wchar_t *const *inserts, size_t count, wchar_t *out, size_t cap);
+
+// MessageBoxW with the text through boxTextWith and the caption through boxText.
+int showTextBoxWith(HWND owner, const char *text, const wchar_t *const *inserts, size_t count, const char *caption,
+                    UINT style);

@@ -45,9 +45,6 @@ struct EngineBinding {
 // Filled by bindEngine; tests may fill it with their own functions.
 extern EngineBinding engine;
 
-// Also bound at load time: the movie module registers through this import.
-extern "C" void WINAPI OXM_RegisterFunction(HostFunction function, int32_t id);
-
 // Looks up the 16 operations in the loaded library. Returns null when all were found,
 // otherwise the name of the first one that is missing (the binding is then incomplete).
 const char *bindEngine(HMODULE library);

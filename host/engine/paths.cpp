@@ -2,29 +2,13 @@
 
 #include <cstring>
 
-namespace {
-constexpr size_t kCommandLineBuffer = 1024;
-}
-
-bool programFolder(const char *commandLine, char *out, size_t cap) {
-    if (cap == 0) return false;
-    out[0] = 0;
-    // The scan looks at a 1024-byte copy: the first 1023 characters and a NUL.
-    size_t end = 0;
-    while (end < kCommandLineBuffer - 1 && commandLine[end] != 0) ++end;
-
-    size_t cut = end;
-    while (cut > 0 && commandLine[cut - 1] != '\\') --cut;
-    if (cut == 0) return true; // no backslash: empty folder
-    size_t slash = cut - 1;
-    size_t stop = (slash > 0 && commandLine[slash - 1] == ':') ? slash + 1 : slash;
-    size_t start = commandLine[0] == '"' ? 1 : 0;
-    if (start > stop) start = stop;
-    const size_t length = stop - start;
-    if (length + 1 > cap) return false;
-    memcpy(out, commandLine + start, length);
-    out[length] = 0;
-    return true;
+size_t moduleFolderLength(const wchar_t *modulePath) {
+    size_t cut = 0;
+    for (size_t i = 0; modulePath[i]; ++i)
+        if (modulePath[i] == L'\\') cut = i + 1;
+    if (cut == 0) return 0;
+    const size_t slash = cut - 1;
+    return slash > 0 && modulePath[slash - 1] == L':' ? slash + 1 : slash;
 }
 
 bool joinPath(const char *folder, const char *name, char *out, size_t cap) {

@@ -1,15 +1,12 @@
-// Pure text work on paths: the program folder from the command line, joined save names.
+// Pure text work on paths: the program folder from the module's path, joined save names.
 #pragma once
 #include <cstddef>
 
 inline constexpr size_t kPathCapacity = 260; // at most 259 characters and the NUL
 
-// The folder of the program path at the start of a command line, as the start-up uses it:
-// cut at the last backslash of the whole text (a drive root keeps its backslash), a leading
-// double quote dropped, empty when there is no backslash. Reads at most the first 1023
-// characters of commandLine (longer lines are scanned as if they ended there). Returns false
-// when the folder does not fit cap - 1 characters (out is then empty).
-bool programFolder(const char *commandLine, char *out, size_t cap);
+// How much of a module's full path names its folder: everything before the last backslash, which
+// a drive root keeps (C:\VESK.EXE gives C:\); 0 without a backslash.
+size_t moduleFolderLength(const wchar_t *modulePath);
 
 // folder followed by name into out; false (and out empty) when the result would not fit
 // cap - 1 characters, so that no cut name ever reaches a file operation.

@@ -305,6 +305,18 @@ void chooseSaveFolder(char (&out)[kPathCapacity], wchar_t (&wide)[MAX_PATH], boo
 }
 } // namespace
 
+bool ansiNamedFolder(const wchar_t *folder, wchar_t (&out)[MAX_PATH]) {
+    char ansi[kAnsiCapacity];
+    const size_t length = wcslen(folder);
+    if (length >= MAX_PATH) return false;
+    if (exactAnsi(folder, ansi)) {
+        wmemcpy(out, folder, length + 1);
+        return true;
+    }
+    const DWORD units = GetShortPathNameW(folder, out, MAX_PATH);
+    return units > 0 && units < MAX_PATH && exactAnsi(out, ansi);
+}
+
 void findSaveFolder(char (&out)[kPathCapacity], bool create, const char *programFolder) {
     wchar_t wide[MAX_PATH];
     chooseSaveFolder(out, wide, create, programFolder);

@@ -29,6 +29,9 @@ void findSaveFolder(char (&out)[kPathCapacity], bool create, const char *program
 // no usable path for a missing one. Set only while no save folder is being found.
 using DocumentsFunction = bool (*)(wchar_t (&out)[MAX_PATH]);
 extern DocumentsFunction readDocumentsFolder;
+// An existing folder as the A functions can name it: folder itself where the ANSI code page holds
+// its name exactly, else its short (8.3) form; false without either (out is then undefined).
+bool ansiNamedFolder(const wchar_t *folder, wchar_t (&out)[MAX_PATH]);
 // Decides saveFolder (and creates its folders).
 void fixSaveFolder();
 // Any thread: makes the save folder's two levels again after someone removed them while the game

@@ -45,9 +45,9 @@ int32_t startMovieModule(HWND mainWindow, HINSTANCE instance, HWND engineWindow,
     movieState.moduleInstance = instance;
     movieState.moduleEngineWindow = engineWindow;
     // Play and stop send to the window's thread: during a stop of the script they answer at once.
-    OXM_RegisterFunction(gatedHostCall<moviePlayRequest, kNoAnswer>, playId);
-    OXM_RegisterFunction(gatedHostCall<movieStopRequest, kNoAnswer>, stopId);
-    OXM_RegisterFunction(moviePollRequest, pollId);
+    engine.registerFunction(gatedHostCall<moviePlayRequest, kNoAnswer>, playId);
+    engine.registerFunction(gatedHostCall<movieStopRequest, kNoAnswer>, stopId);
+    engine.registerFunction(moviePollRequest, pollId);
     registerMovieClass();
     movieState.movieWindow =
         CreateWindowExA(0, kClassName, kWindowTitle, kMovieWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,

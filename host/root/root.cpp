@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 
 #include "host/engine/game_facts.h"
 #include "host/engine/host_text.h"
@@ -45,18 +47,90 @@ bool otherCopyRunning() {
     return true;
 }
 
-// Makes the program folder current and binds the engine. False when an entry point is missing,
-// after telling the player which one.
-bool bindProgramFolderAndEngine() {
-    char folder[kPathCapacity];
-    if (programFolder(GetCommandLineA(), folder, sizeof folder) && folder[0]) SetCurrentDirectoryA(folder);
-    HMODULE library = LoadLibraryA("OXM.DLL");
-    const char *missing = bindEngine(library);
-    if (!missing) return true;
-    char text[160];
-    snprintf(text, sizeof text, "OXM.DLLに関数 %s が見つかりません", missing);
-    showTextBox(nullptr, text, "エラー", MB_OK | MB_ICONERROR);
+// Without the current folder in the DLL search, a DLL planted where a shortcut or a dropped file
+// starts the game is never loaded in its stead. SetDllDirectoryW is there from XP SP1 on only.
+void leaveCurrentFolderOutOfDllSearch() {
+    using SetDllDirectoryFunction = BOOL(WINAPI *)(const wchar_t *);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel) return;
+    if (auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+            reinterpret_cast<void *>(GetProcAddress(kernel, "SetDllDirectoryW"))))
+        setDllDirectory(L"");
+}
+
+// The parts one after the other into out, as much as fits.
+void joinWide(wchar_t *out, size_t cap, std::initializer_list<const wchar_t *> parts) {
+    size_t used = 0;
+    for (const wchar_t *part : parts) {
+        size_t length = wcslen(part);
+        if (length > cap - 1 - used) length = cap - 1 - used;
+        memcpy(out + used, part, length * sizeof(wchar_t));
+        used += length;
+    }
+    out[used] = 0;
+}
+
+// The system's own words for an error, without the line break it ends them with.
+void systemReason(DWORD error, wchar_t (&out)[512]) {
+    out[0] = 0;
+    DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, out,
+                                 sizeof out / sizeof out[0], nullptr);
+    while (units > 0 && (out[units - 1] == L'\r' || out[units - 1] == L'\n' || out[units - 1] == L' '))
+        out[--units] = 0;
+    if (units > 0) return;
+    // No words for it: its number.
+    wchar_t digits[16];
+    size_t count = 0;
+    do digits[count++] = wchar_t(L'0' + error % 10);
+    while ((error /= 10) != 0);
+    for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+    out[count] = 0;
+}
+
+bool refuseStart(const char *text, const wchar_t *name, const wchar_t *function, DWORD error) {
+    wchar_t reason[512];
+    systemReason(error, reason);
+    const wchar_t *withFunction[] = {name, function, reason};
+    const wchar_t *withoutFunction[] = {name, reason};
+    if (function) showTextBoxWith(nullptr, text, withFunction, 3, "エラー", MB_OK | MB_ICONERROR);
+    else showTextBoxWith(nullptr, text, withoutFunction, 2, "エラー", MB_OK | MB_ICONERROR);
     return false;
+}
+
+// Makes the program folder current and binds the engine from it, both found from the module's own
+// path: the command line's text is the ANSI code page's (a folder it cannot name comes out as
+// "?") and holds a dropped file's path too. The engine names its files relative to the current
+// folder in the ANSI code page, so a folder that code page cannot name is entered by its short
+// form. False after telling the player what failed.
+bool bindProgramFolderAndEngine() {
+    wchar_t module[MAX_PATH];
+    const DWORD units = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    if (units == 0 || units >= MAX_PATH || moduleFolderLength(module) == 0)
+        return refuseStart("%s を読み込めませんでした。\n%s", L"VESK.exe", nullptr, GetLastError());
+    wchar_t folder[MAX_PATH];
+    const size_t length = moduleFolderLength(module);
+    wmemcpy(folder, module, length);
+    folder[length] = 0;
+    wchar_t current[MAX_PATH];
+    if (!ansiNamedFolder(folder, current)) wmemcpy(current, folder, length + 1);
+    if (!SetCurrentDirectoryW(current))
+        return refuseStart("%s に移動できませんでした。\n%s", folder, nullptr, GetLastError());
+
+    wchar_t shown[MAX_PATH + 8], library[MAX_PATH + 8];
+    const size_t currentLength = wcslen(current);
+    joinWide(shown, MAX_PATH + 8, {folder, folder[length - 1] == L'\\' ? L"" : L"\\", L"OXM.DLL"});
+    joinWide(library, MAX_PATH + 8, {current, current[currentLength - 1] == L'\\' ? L"" : L"\\", L"OXM.DLL"});
+    // Its own dependencies are searched for in its folder, as a load-time import's would be.
+    HMODULE engineLibrary = LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!engineLibrary) return refuseStart("%s を読み込めませんでした。\n%s", shown, nullptr, GetLastError());
+    if (const char *missing = bindEngine(engineLibrary)) {
+        wchar_t function[64];
+        size_t n = 0;
+        for (; missing[n] && n + 1 < 64; ++n) function[n] = wchar_t(missing[n]);
+        function[n] = 0;
+        return refuseStart("%s に関数 %s が見つかりません。\n%s", shown, function, ERROR_PROC_NOT_FOUND);
+    }
+    return true;
 }
 
 int screenDepth() {
@@ -235,6 +309,7 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 int hostMain(HINSTANCE instance, int showCommand) {
+    leaveCurrentFolderOutOfDllSearch();
     if (otherCopyRunning()) return 0;
     if (!bindProgramFolderAndEngine()) return -1;
 

@@ -266,6 +266,21 @@ GameFolder makeGameFolderAt(const std::string &path) {
     return folder;
 }
 
+GameFolder makeGameFolderNamed(const std::wstring &path) {
+    CreateDirectoryW(path.c_str(), nullptr);
+    wchar_t shortForm[MAX_PATH];
+    const DWORD units = GetShortPathNameW(path.c_str(), shortForm, MAX_PATH);
+    char ansi[MAX_PATH] = "";
+    if (units > 0 && units < MAX_PATH) WideCharToMultiByte(CP_ACP, 0, shortForm, -1, ansi, MAX_PATH, nullptr, nullptr);
+    GameFolder folder{ansi, "", path};
+    if (folder.path.empty()) return folder; // no name to reach it by: the test's checks fail
+    // Afresh, as makeGameFolderAt makes its folder.
+    removeTree(folder.path);
+    CreateDirectoryW(path.c_str(), nullptr);
+    copyProgram(folder);
+    return folder;
+}
+
 void writeGameFile(const GameFolder &folder, const char *name, const std::string &bytes) {
     const std::string path = folder.path + "\\" + name;
     // Make the folders of a name such as WAVE\WAVE2.OXK.
@@ -290,20 +305,36 @@ void removeGameFolder(const GameFolder &folder) {
     removeTree(folder.path);
 }
 
-GameProcess startGame(const GameFolder &folder, const char *program) {
+namespace {
+std::wstring ansiWide(const std::string &text) {
+    wchar_t wide[1024];
+    const int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, 1024);
+    return units > 0 ? std::wstring(wide) : std::wstring();
+}
+
+GameProcess startIn(const GameFolder &folder, const char *program, const std::string &workingFolder,
+                    const std::wstring &arguments) {
     SetEnvironmentVariableA("OXM_TRACE", traceFileOf(folder).c_str());
-    std::string commandLine = "\"" + folder.path + "\\" + program + "\"";
-    STARTUPINFOA startup{};
+    const std::wstring programFolder = folder.longPath.empty() ? ansiWide(folder.path) : folder.longPath;
+    std::wstring commandLine = L"\"" + programFolder + L"\\" + ansiWide(program) + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    const std::wstring current = ansiWide(workingFolder.empty() ? folder.path : workingFolder);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     GameProcess game;
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.path.c_str(), &startup,
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, current.c_str(), &startup,
                        &info)) {
         CloseHandle(info.hThread);
         game.process = info.hProcess;
         game.processId = info.dwProcessId;
     }
     return game;
+}
+} // namespace
+
+GameProcess startGame(const GameFolder &folder, const char *program) {
+    return startIn(folder, program, "", L"");
 }
 
 HWND findMainWindow(DWORD processId, DWORD timeoutMs) {
@@ -354,7 +385,7 @@ GameRun runGame(const GameFolder &folder, const GameOptions &options) {
     GameRun run;
     DeleteFileA(traceFileOf(folder).c_str());
     for (const auto &entry : options.environment) SetEnvironmentVariableA(entry.first.c_str(), entry.second.c_str());
-    GameProcess game = startGame(folder, options.program.c_str());
+    GameProcess game = startIn(folder, options.program.c_str(), options.workingFolder, options.arguments);
     for (const auto &entry : options.environment) SetEnvironmentVariableA(entry.first.c_str(), nullptr);
     if (!game.process) {
         run.exitCode = DWORD(-2);

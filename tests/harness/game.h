@@ -58,6 +58,9 @@ class BoxWatcher {
 struct GameFolder {
     std::string path;  // ends without a backslash
     std::string trace; // the engine's trace file; empty: "trace.txt" in the folder
+    // The folder's own name, when path is its short form because the ANSI code page cannot name
+    // it; the program is started by this name, as a shortcut would. Empty: path.
+    std::wstring longPath;
 };
 // Where the engine of a run in the folder writes its trace.
 std::string traceFileOf(const GameFolder &folder);
@@ -66,6 +69,9 @@ std::string traceFileOf(const GameFolder &folder);
 GameFolder makeGameFolder(const char *tag);
 // The same at path (made afresh; its parent must be there).
 GameFolder makeGameFolderAt(const std::string &path);
+// The same at a path that the ANSI code page may not hold (its parent must be there); path is then
+// its short form, and longPath the name given.
+GameFolder makeGameFolderNamed(const std::wstring &path);
 void writeGameFile(const GameFolder &folder, const char *name, const std::string &bytes);
 std::string readGameFile(const GameFolder &folder, const char *name); // empty when missing
 bool gameFileExists(const GameFolder &folder, const char *name);
@@ -80,6 +86,12 @@ struct GameOptions {
     std::string program = "VESK.exe";
     // Set in the environment that the program inherits, for this run only (OXM_STRICT, say).
     std::vector<std::pair<std::string, std::string>> environment;
+    // The current folder the program starts in, as a shortcut's "start in" sets it; empty: the
+    // game folder.
+    std::string workingFolder;
+    // Put after the program's quoted path on the command line (a dropped file, say), with the
+    // space before it.
+    std::wstring arguments;
 };
 
 struct GameRun {
@@ -92,8 +104,9 @@ struct GameRun {
     std::vector<std::string> windowsLeft;
 };
 
-// Starts the program in the folder (current directory and program folder alike), with
-// OXM_TRACE naming its trace file (traceFileOf), and waits for it to end.
+// Starts the program in the folder (current directory and program folder alike, unless the
+// options name another working folder), with OXM_TRACE naming its trace file (traceFileOf), and
+// waits for it to end.
 GameRun runGame(const GameFolder &folder, const GameOptions &options = {});
 
 // Starts the program and returns at once; for tests that need two copies at a time.

@@ -7,7 +7,9 @@
 #include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/host_trace.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
+#include "tests/harness/wide_text.h"
 
 namespace {
 
@@ -46,6 +48,24 @@ std::vector<std::string> between(const std::vector<std::string> &lines, const ch
 }
 
 class Game : public GameTest {};
+
+// The system's words for an error as a box of the host shows them, code page 932 bytes.
+std::string systemReason(DWORD error) {
+    wchar_t words[512] = L"";
+    DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, words,
+                                 512, nullptr);
+    while (units > 0 && (words[units - 1] == L'\r' || words[units - 1] == L'\n' || words[units - 1] == L' '))
+        words[--units] = 0;
+    return cp932Of(words);
+}
+
+// The engine of the game folder by its full name as the player reads it, code page 932 bytes.
+std::string engineName(const GameFolder &folder) {
+    if (!folder.longPath.empty()) return cp932Of(folder.longPath) + "\\OXM.DLL";
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, folder.path.c_str(), -1, wide, MAX_PATH);
+    return cp932Of(wide) + "\\OXM.DLL";
+}
 
 TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     writeGameFile(folder, "SYSTEM.OXM", kQuitAtOnce);
@@ -121,8 +141,92 @@ TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
     GameRun run = runGame(folder);
     ASSERT_FALSE(run.timedOut);
     // The first one missing in the order of the look-up.
-    EXPECT_TRUE(refusedWithError(run, "OXM.DLLに関数 OXM_GetScreenSnapshot が見つかりません", MB_ICONERROR));
+    const std::string text =
+        engineName(folder) + " に関数 OXM_GetScreenSnapshot が見つかりません。\n" + systemReason(ERROR_PROC_NOT_FOUND);
+    EXPECT_TRUE(refusedWithError(run, text.c_str(), MB_ICONERROR));
     EXPECT_TRUE(run.trace.empty()) << "the partial engine writes no trace";
+}
+
+// A shortcut (or a dropped file) may start the game in a folder holding an OXM.DLL of someone
+// else's: only the game folder's own engine is ever loaded, and without one the start is refused.
+TEST_F(Game, AnEngineInTheWorkingFolderIsNeverLoaded) {
+    const char *marker = getenv("VESK_MARKER_OXM");
+    if (!marker) GTEST_SKIP() << "run by CTest, which names the marker engine";
+    struct Case {
+        const char *what;
+        bool gameHasEngine;
+    };
+    const Case cases[] = {{"the game folder without an engine", false}, {"the game folder with its engine", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string working = makeTempFolder("planted");
+        ASSERT_TRUE(CopyFileA(marker, (working + "\\OXM.DLL").c_str(), FALSE));
+        GameFolder game = makeGameFolder("plantedgame");
+        if (!c.gameHasEngine) ASSERT_TRUE(DeleteFileA((game.path + "\\OXM.DLL").c_str()));
+        writeGameFile(game, "SYSTEM.OXM", kQuitAtOnce);
+        GameOptions options;
+        options.workingFolder = working;
+        GameRun run = runGame(game, options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(GetFileAttributesA((working + "\\OXM.DLL.loaded").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the working folder's OXM.DLL was loaded";
+        if (c.gameHasEngine) {
+            EXPECT_EQ(run.exitCode, 0u);
+            EXPECT_EQ(traceCount(run.trace, "OXM_StartScript \"SYSTEM.OXM\""), 1u) << "the game's own engine ran";
+        } else {
+            const std::string text =
+                engineName(game) + " を読み込めませんでした。\n" + systemReason(ERROR_MOD_NOT_FOUND);
+            EXPECT_TRUE(refusedWithError(run, text.c_str(), MB_ICONERROR));
+        }
+        removeGameFolder(game);
+        removeTree(working);
+    }
+}
+
+// A game folder whose name the ANSI code page cannot hold (Japanese under code page 1252),
+// started from another working folder, alone or with a file dropped on it: the engine reads the
+// game's script and the settings go to the save folder, nothing to the working folder.
+TEST_F(Game, AGameInAFolderTheCodePageCannotNameStartsWhereverItIsStartedFrom) {
+    struct Case {
+        const char *what;
+        const wchar_t *arguments;
+    };
+    const Case cases[] = {{"started alone", L""}, {"with a dropped file", L"\"C:\\somewhere\\file.txt\""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string parent = makeTempFolder("namedgame");
+        wchar_t wideParent[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, parent.c_str(), -1, wideParent, MAX_PATH);
+        GameFolder game = makeGameFolderNamed(std::wstring(wideParent) + L"\\\u30b2\u30fc\u30e0");
+        ASSERT_FALSE(game.path.empty()) << "no short name for the folder";
+        writeGameFile(game, "SYSTEM.OXM", "trace started\ncall 0\ncall 2\nwait 5000\n");
+        const std::string working = makeTempFolder("namedwork");
+        GameOptions options;
+        options.workingFolder = working;
+        options.arguments = c.arguments;
+        GameRun run = runGame(game, options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(run.boxes.empty());
+        EXPECT_EQ(traceCount(run.trace, "trace started"), 1u) << "the engine read the game's SYSTEM.OXM";
+        EXPECT_EQ(GetFileAttributesA((working + "\\VESK.ID").c_str()), INVALID_FILE_ATTRIBUTES);
+        OSVERSIONINFOA version{sizeof version};
+        GetVersionExA(&version);
+        // Before Vista the save folder is the program folder.
+        if (version.dwMajorVersion < 6) EXPECT_TRUE(gameFileExists(game, "VESK.ID"));
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((working + "\\*").c_str(), &found);
+        size_t entries = 0;
+        if (search != INVALID_HANDLE_VALUE) {
+            do entries += strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0;
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        EXPECT_EQ(entries, 0u) << "the working folder is left as it was";
+        removeGameFolder(game);
+        removeTree(parent);
+        removeTree(working);
+    }
 }
 
 TEST_F(Game, ACdromWithTheMarkerGivesTheEngineItsDrive) {

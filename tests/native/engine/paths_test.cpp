@@ -9,42 +9,21 @@
 namespace {
 
 struct FolderCase {
-    const char *commandLine;
-    bool ok;
-    const char *folder;
+    const wchar_t *modulePath;
+    size_t length;
 };
 
-TEST(ProgramFolder, CutsAtTheLastBackslashOfTheWholeLine) {
+TEST(ModuleFolder, EndsBeforeTheLastBackslashAndADriveRootKeepsIt) {
     const FolderCase cases[] = {
-        {"\"C:\\Games\\VESK\\VESK.EXE\"", true, "C:\\Games\\VESK"},
-        {"C:\\Games\\VESK\\VESK.EXE", true, "C:\\Games\\VESK"},
-        {"C:\\VESK.EXE", true, "C:\\"},
-        {"\"C:\\VESK.EXE\"", true, "C:\\"},
-        {"VESK.EXE", true, ""},
-        {"\"VESK.EXE\"", true, ""},
-        {"", true, ""},
-        {"\\VESK.EXE", true, ""},
-        // A backslash in an argument moves the cut there.
-        {"\"C:\\Games\\VESK.EXE\" D:\\saves\\x", true, "C:\\Games\\VESK.EXE\" D:\\saves"},
+        {L"C:\\Games\\VESK\\VESK.EXE", 13}, // C:\Games\VESK
+        {L"C:\\VESK.EXE", 3},               // C:\ keeps its backslash
+        {L"C:\\\u30b2\u30fc\u30e0\\VESK.EXE", 6},
+        {L"\\\\server\\share\\VESK.EXE", 14},
+        {L"VESK.EXE", 0},
+        {L"", 0},
+        {L"\\VESK.EXE", 0},
     };
-    for (const FolderCase &c : cases) {
-        char out[260] = "junk";
-        EXPECT_EQ(programFolder(c.commandLine, out, sizeof out), c.ok) << c.commandLine;
-        EXPECT_STREQ(out, c.folder) << c.commandLine;
-    }
-}
-
-TEST(ProgramFolder, LongCommandLinesAreScannedOnlyInTheirFirst1023Characters) {
-    // A backslash beyond character 1023 is never seen.
-    std::string line = "C:\\G\\VESK.EXE " + std::string(1100, 'a') + "\\tail";
-    char out[260];
-    ASSERT_TRUE(programFolder(line.c_str(), out, sizeof out));
-    EXPECT_STREQ(out, "C:\\G");
-
-    // A folder that does not fit the buffer is refused rather than cut.
-    std::string deep = "C:\\" + std::string(400, 'd') + "\\VESK.EXE";
-    EXPECT_FALSE(programFolder(deep.c_str(), out, sizeof out));
-    EXPECT_STREQ(out, "");
+    for (const FolderCase &c : cases) EXPECT_EQ(moduleFolderLength(c.modulePath), c.length) << c.length;
 }
 
 TEST(JoinPath, JoinsOrRefusesWhatDoesNotFit) {

@@ -19,6 +19,15 @@ std::wstring box(const char *text) {
     return out;
 }
 
+// The engine's folder in Japanese, which no single-byte code page holds, and a system's reason.
+const wchar_t *const kRefusal[] = {L"C:\\\u30b2\u30fc\u30e0\\OXM.DLL", L"OXM_Finalize", L"Reason."};
+
+std::wstring boxWith(const char *text, size_t count) {
+    wchar_t out[kWideTextCapacity];
+    boxTextWith(text, kRefusal, count, out, kWideTextCapacity);
+    return out;
+}
+
 class HostText : public ::testing::Test {
   protected:
     void SetUp() override { resetHostProcess(); }
@@ -29,6 +38,29 @@ TEST_F(HostText, WithCodePage932BoxesShowTheJapaneseTexts) {
     ASSERT_TRUE(textCodePageInstalled()) << "Wine has code page 932";
     EXPECT_EQ(box("終了しますか？"), L"終了しますか？");
     EXPECT_EQ(box("OXM.DLLに関数 OXM_StartScript が見つかりません"), L"OXM.DLLに関数 OXM_StartScript が見つかりません");
+}
+
+TEST_F(HostText, TheStartsRefusalsNameTheFileWhateverTheCodePage) {
+    struct Case {
+        const char *text;
+        size_t count;
+        const wchar_t *japanese, *english;
+    };
+    const Case cases[] = {
+        {"%s を読み込めませんでした。\n%s", 3, L"C:\\ゲーム\\OXM.DLL を読み込めませんでした。\nOXM_Finalize",
+         L"C:\\ゲーム\\OXM.DLL could not be loaded.\nOXM_Finalize"},
+        {"%s に関数 %s が見つかりません。\n%s", 3,
+         L"C:\\ゲーム\\OXM.DLL に関数 OXM_Finalize が見つかりません。\nReason.",
+         L"C:\\ゲーム\\OXM.DLL has no function OXM_Finalize.\nReason."},
+        {"%s に移動できませんでした。\n%s", 3, L"C:\\ゲーム\\OXM.DLL に移動できませんでした。\nOXM_Finalize",
+         L"The game could not work in C:\\ゲーム\\OXM.DLL.\nOXM_Finalize"},
+        // A hole beyond the inserts stands for nothing.
+        {"%s に関数 %s が見つかりません。\n%s", 1, L"C:\\ゲーム\\OXM.DLL に関数  が見つかりません。\n",
+         L"C:\\ゲーム\\OXM.DLL has no function .\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(boxWith(c.text, c.count), c.japanese) << c.text;
+    setCodePageProbe(noCodePage932);
+    for (const Case &c : cases) EXPECT_EQ(boxWith(c.text, c.count), c.english) << c.text;
 }
 
 TEST_F(HostText, WithoutCodePage932TheHostsTextsAreEnglish) {

@@ -92,8 +92,8 @@ class Lifecycle : public ::testing::Test {
     char previous[MAX_PATH];
 };
 
-// The start: the engine initialised, the archives and the host functions registered, the sound
-// status told, the system script started.
+// The start: the engine initialised, the archives and the host functions (the movie module's too)
+// registered, the sound status told, the system script started.
 const TraceEntry kStart[] = {
     {"OXM_Initialize 48 20480"},
     {"OXM_RegisterArchive \"DATA9.OXK\""},
@@ -115,6 +115,9 @@ const TraceEntry kStart[] = {
     {"OXM_RegisterFunction 13"},
     {"OXM_RegisterFunction 14"},
     {"OXM_RegisterFunction 15"},
+    {"OXM_RegisterFunction 128"},
+    {"OXM_RegisterFunction 129"},
+    {"OXM_RegisterFunction 130"},
     {"OXM_ChangeSoundStatus 0x10000007"},
     {"OXM_StartScript \"SYSTEM.OXM\""},
 };

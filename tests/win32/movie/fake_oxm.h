@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
+
 #include "host/engine/oxm_api.h"
 
 struct FakeEngineLibrary {
@@ -10,18 +12,26 @@ struct FakeEngineLibrary {
     HostFunction (*registrationFunction)(int32_t n);
     HostFunction (*registeredFunction)(int32_t id);
     void (*forgetRegistrations)();
+    OxmRegisterFunction registerFunction; // what the host's engine record is to hold
 };
 
-// Looks the fake's entries up in the OXM.DLL that the test program imports; all null when
-// the loaded library is not the fake.
+// Looks the fake's entries up in the OXM.DLL beside the test program, loaded by its full path as
+// the host loads the engine; all null when that library is not the fake.
 template <typename T> T fakeEntry(HMODULE library, const char *name) {
     return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
 inline FakeEngineLibrary fakeEngineLibrary() {
     FakeEngineLibrary fake{};
-    HMODULE library = GetModuleHandleA("OXM.DLL");
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return fake;
+    char *slash = strrchr(path, '\\');
+    if (!slash || size_t(slash - path) + sizeof "\\OXM.DLL" > MAX_PATH) return fake;
+    strcpy(slash, "\\OXM.DLL");
+    HMODULE library = LoadLibraryA(path);
     if (!library) return fake;
+    fake.registerFunction = fakeEntry<OxmRegisterFunction>(library, "OXM_RegisterFunction");
     fake.registrationCount = fakeEntry<int32_t (*)()>(library, "fakeRegistrationCount");
     fake.registrationId = fakeEntry<int32_t (*)(int32_t)>(library, "fakeRegistrationId");
     fake.registrationFunction = fakeEntry<HostFunction (*)(int32_t)>(library, "fakeRegistrationFunction");

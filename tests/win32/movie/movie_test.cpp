@@ -163,6 +163,7 @@ class MovieModule : public ::testing::Test {
         fake = fakeEngineLibrary();
         ASSERT_NE(fake.registrationCount, nullptr) << "the test must load the fake OXM.DLL beside it";
         fake.forgetRegistrations();
+        engine.registerFunction = fake.registerFunction;
         RECT outer = {0, 0, 800, 600};
         const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         AdjustWindowRect(&outer, style, FALSE);

@@ -5,6 +5,7 @@
 # name is loaded in its place. So the binaries import only these, and anything else is loaded
 # by full path from the system folder when it is needed:
 #   kernel32 user32 gdi32 shell32 ole32 msvcrt imm32   what the host and the tool import
+#   advapi32   the stack protector's random guard (CryptGenRandom), in every binary
 # and a binary named after --engine may import OXM.DLL too: the game's own engine, which is meant
 # to be found beside it.
 #
@@ -32,7 +33,7 @@ for binary in "$@"; do
   echo "$(basename "$binary") imports: $(echo $names)"
   for dll in $names; do
     case $dll in
-      kernel32.dll|user32.dll|gdi32.dll|shell32.dll|ole32.dll|msvcrt.dll|imm32.dll) ;;
+      kernel32.dll|user32.dll|gdi32.dll|shell32.dll|ole32.dll|msvcrt.dll|imm32.dll|advapi32.dll) ;;
       oxm.dll) [ $engine = 1 ] || rejected="$rejected $dll" ;;
       *) rejected="$rejected $dll" ;;
     esac

@@ -1,6 +1,8 @@
 // A winmm.dll that tells when it is loaded: it appends the loading program's path to
 // winmm-loaded.txt beside itself. Put beside a program, it shows whether the system searched
 // the program's folder for winmm.dll.
+// Lean: without mmsystem.h, whose timeGetTime is an import.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 DWORD WINAPI timeGetTime(void) {

@@ -2,7 +2,8 @@
 # set for the whole tree, so the benchmarks and the fuzz targets choose their own).
 #   vesk_warnings    -Wall -Wextra
 #   vesk_sanitizers  AddressSanitizer and UndefinedBehaviorSanitizer in the native tree
-#   vesk_defaults    both: what every product and test target links
+#   vesk_hardening   in the win32 tree: stack protector, fortified C calls, ASLR and DEP
+#   vesk_defaults    all three: what every product and test target links
 add_library(vesk_warnings INTERFACE)
 target_compile_options(vesk_warnings INTERFACE -Wall -Wextra)
 
@@ -16,5 +17,17 @@ if(NOT WIN32)
   endif()
 endif()
 
+# Stated here rather than left to the toolchain's defaults, and read back from the shipped files
+# by the test shipped_hardening. The stack protector and the checked string and memory calls of
+# _FORTIFY_SOURCE come from libssp, which -fstack-protector-strong on the link line adds and
+# -static takes as a static library. --dynamicbase keeps the relocations (.reloc) that let the
+# system move a binary; --nxcompat opts into DEP.
+add_library(vesk_hardening INTERFACE)
+if(WIN32)
+  target_compile_options(vesk_hardening INTERFACE -fstack-protector-strong)
+  target_compile_definitions(vesk_hardening INTERFACE _FORTIFY_SOURCE=2)
+  target_link_options(vesk_hardening INTERFACE -fstack-protector-strong -Wl,--dynamicbase,--nxcompat)
+endif()
+
 add_library(vesk_defaults INTERFACE)
-target_link_libraries(vesk_defaults INTERFACE vesk_warnings vesk_sanitizers)
+target_link_libraries(vesk_defaults INTERFACE vesk_warnings vesk_sanitizers vesk_hardening)

@@ -7,9 +7,6 @@ if(VESK_RELEASE)
   add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/vesk
                       -ffile-prefix-map=${CMAKE_BINARY_DIR}=/vesk/build
                       -ffile-prefix-map=${VESK_DEPS_PREFIX}=/deps)
-  if(WIN32)
-    set(CMAKE_DLLTOOL ${CMAKE_CURRENT_LIST_DIR}/dlltool-in-place.sh ${CMAKE_DLLTOOL})
-  endif()
   # What each program and DLL really links, which release/package.py reads for the notices.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
   add_link_options("-Wl,-Map,${CMAKE_BINARY_DIR}/maps/$<TARGET_PROPERTY:NAME>.map")

@@ -89,8 +89,9 @@ enum class Restart {
 // Window's thread.
 Restart restartScript(int32_t slot);
 
-// The clock that seeds every save's scrambling, timeGetTime. A seam for the tests of the file
-// images, which fix it; set only while no save runs.
+// The clock that seeds every save's scrambling: GetTickCount, milliseconds since the start that
+// wrap as timeGetTime's do, taken from kernel32 so that no DLL outside the known ones is loaded.
+// A seam for the tests of the file images, which fix it; set only while no save runs.
 using SaveClock = DWORD(WINAPI *)();
 extern SaveClock saveClock;
 

@@ -11,8 +11,6 @@
 #include "host/saves/save_files.h"
 #include "host/saves/saves.h"
 
-#include <mmsystem.h>
-
 #include <cstring>
 
 SlotSaveState slotSaveState;

@@ -13,13 +13,11 @@
 #include "host/saves/save_files.h"
 #include "host/saves/saves.h"
 
-#include <mmsystem.h>
-
 #include <cstdlib>
 #include <cstring>
 
 SystemSaveState systemSaveState;
-SaveClock saveClock = timeGetTime;
+SaveClock saveClock = GetTickCount;
 
 namespace {
 void forget(HeldVariables &held) {

@@ -1,7 +1,6 @@
 #include "tests/harness/host_process.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
@@ -24,7 +23,7 @@ void resetHostProcess() {
     engine = EngineBinding{};
     clearRecordedEngineCalls();
     resetSaveSeams();
-    saveClock = timeGetTime;
+    saveClock = GetTickCount;
     setCodePageProbe(nullptr);
 
     resetStartupState();

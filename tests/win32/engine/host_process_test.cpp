@@ -3,7 +3,6 @@
 #include "tests/harness/host_process.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstring>
 
@@ -50,7 +49,7 @@ const Piece kPieces[] = {
     {"recorder", [] { recordEngineCall("OXM_StopScript"); }, [] { return recordedEngineCalls().empty(); }},
     {"documents seam", [] { readDocumentsFolder = noDocuments; }, [] { return readDocumentsFolder != noDocuments; }},
     {"move seam", [] { moveFileReplacing = refusedMove; }, [] { return moveFileReplacing == MoveFileExA; }},
-    {"save clock", [] { saveClock = stoppedClock; }, [] { return saveClock == timeGetTime; }},
+    {"save clock", [] { saveClock = stoppedClock; }, [] { return saveClock == GetTickCount; }},
     {"code page probe", [] { setCodePageProbe(noCodePage); }, [] { return textCodePageInstalled(); }},
     {"startup", [] { startupState.appInstance = HINSTANCE(1); }, [] { return startupState.appInstance == nullptr; }},
     {"save folder", [] { strcpy(saveFolder, "C:\\saves\\"); }, [] { return saveFolder[0] == 0; }},

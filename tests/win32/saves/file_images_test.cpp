@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@ DWORD WINAPI fixedClock() {
 
 struct FixedClock {
     FixedClock() { saveClock = fixedClock; }
-    ~FixedClock() { saveClock = timeGetTime; }
+    ~FixedClock() { saveClock = GetTickCount; }
 };
 
 Bytes image(const char *name) {

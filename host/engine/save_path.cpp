@@ -189,10 +189,8 @@ bool folderInCodePage(const wchar_t *documents, unsigned codePage, wchar_t (&out
 // short form. The A functions would name another folder by a best fit; the short name, where the
 // volume keeps one, is as fixed as the folder. False without either.
 bool ansiName(const wchar_t *folder, char (&out)[kAnsiCapacity]) {
-    if (exactAnsi(folder, out)) return true;
-    wchar_t shortForm[MAX_PATH];
-    const DWORD units = GetShortPathNameW(folder, shortForm, MAX_PATH);
-    return units > 0 && units < MAX_PATH && exactAnsi(shortForm, out);
+    wchar_t named[MAX_PATH];
+    return ansiNamedFolder(folder, named) && exactAnsi(named, out);
 }
 
 // The save folder by the rule of the Windows version's Documents folder: Documents (by its short

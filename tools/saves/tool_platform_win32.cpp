@@ -294,14 +294,17 @@ bool gameRunning(const std::string &) {
 }
 
 bool gameSaveFolder(std::string *folder) {
-    // The program folder: the tool's own, which sits beside VESK.exe.
-    char program[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-    std::string programFolder(program, length);
-    const size_t slash = programFolder.find_last_of('\\');
-    if (slash == std::string::npos) return false;
-    programFolder.resize(slash + 1);
+    // The program folder: the tool's own, which sits beside VESK.exe, by a name the A functions
+    // reach (its short form where the code page cannot hold it), as the game enters it.
+    wchar_t module[MAX_PATH] = {}, named[MAX_PATH];
+    const DWORD units = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const size_t length = units > 0 && units < MAX_PATH ? moduleFolderLength(module) : 0;
+    if (length == 0) return false;
+    module[length] = 0;
+    if (!ansiNamedFolder(module, named)) return false;
+    std::string programFolder = bytesOf(named, CP_ACP, nullptr);
+    if (programFolder.empty()) return false;
+    if (programFolder.back() != '\\') programFolder += '\\';
     char found[kPathCapacity];
     findSaveFolder(found, false, programFolder.c_str());
     const std::string ansi = found[0] ? std::string(found) : programFolder;

@@ -46,9 +46,9 @@ std::wstring wideOfAnsi(const std::string &text) {
     return wide;
 }
 
-// Runs program (a path) with the arguments (Unicode, as a player may type them), its output
-// redirected into files.
-ToolRun runToolWide(const std::string &program, const std::wstring &arguments, const std::string &scratch) {
+// Runs program (a path, named as a shortcut names it) with the arguments (Unicode, as a player may
+// type them), its output redirected into files.
+ToolRun runToolNamed(const std::wstring &program, const std::wstring &arguments, const std::string &scratch) {
     ToolRun run;
     const std::string outPath = scratch + "\\out.txt", errPath = scratch + "\\err.txt";
     HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
@@ -59,9 +59,9 @@ ToolRun runToolWide(const std::string &program, const std::wstring &arguments, c
     start.hStdError = err;
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    std::wstring line = L"\"" + wideOfAnsi(program) + L"\" " + arguments;
+    std::wstring line = L"\"" + program + L"\" " + arguments;
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
-        ADD_FAILURE() << "cannot start " << program;
+        ADD_FAILURE() << "cannot start the tool";
         run.exitCode = 255;
     } else {
         if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
@@ -77,6 +77,10 @@ ToolRun runToolWide(const std::string &program, const std::wstring &arguments, c
     run.out = readWhole(outPath);
     run.err = readWhole(errPath);
     return run;
+}
+
+ToolRun runToolWide(const std::string &program, const std::wstring &arguments, const std::string &scratch) {
+    return runToolNamed(wideOfAnsi(program), arguments, scratch);
 }
 
 ToolRun runTool(const std::string &program, const std::string &arguments, const std::string &scratch) {
@@ -384,6 +388,23 @@ TEST_F(SavesTool, WithoutAFolderItUsesTheGamesOwnAndMakesNone) {
     const ToolRun list = runTool(folder.path + "\\vesk-saves.exe", "list", scratch.path());
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
+}
+
+// Beside VESK.exe in a folder whose name the code page may not hold (under code page 1252 a
+// Japanese one), started by that name from another working folder, as a shortcut starts it: the
+// tool finds the saves in its own folder.
+TEST_F(SavesTool, WithoutAFolderItFindsTheSavesBesideItInAFolderOfAnyName) {
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const GameFolder named = makeGameFolderNamed(std::wstring(temp) + L"ゲーム-tool");
+    const std::wstring longFolder = named.longPath.empty() ? wideOfAnsi(named.path) : named.longPath;
+    const std::wstring tool = longFolder + L"\\vesk-saves.exe";
+    ASSERT_TRUE(CopyFileW(wideOfAnsi(toolPath()).c_str(), tool.c_str(), FALSE));
+    writeGameFile(named, "VESK0003.SAV", "save");
+    const ToolRun list = runToolNamed(tool, L"list", scratch.path());
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out << list.err;
+    removeGameFolder(named);
 }
 
 // Without a folder named, the tool beside VESK.exe chooses as the game does: of Documents and

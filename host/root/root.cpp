@@ -41,8 +41,10 @@ bool otherCopyRunning() {
     CreateMutexA(nullptr, TRUE, kClassName);
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     if (HWND other = FindWindowA(kClassName, kGameTitle)) {
-        ShowWindow(other, SW_RESTORE);
-        SetForegroundWindow(other);
+        if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+        // A box or dialog open over the disabled main window is what takes the player's keys;
+        // bringing the main window alone would cover it.
+        SetForegroundWindow(GetLastActivePopup(other));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // virtual desktop) full screen, its menu-bar rule and the return to the desktop's mode.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -60,6 +61,51 @@ class Window : public GameTest {
 void screenshot(const RECT &area, const char *name) {
     const char *where = getenv("VESK_SCREENSHOTS");
     if (where && *where) saveScreenshot(std::string(where) + "\\" + name, area);
+}
+
+// A key pressed and let go as the keyboard does it: to whatever window has the focus.
+bool pressKey(WORD key) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, input, sizeof(INPUT)) == 2;
+}
+
+// A window of the test's own made the foreground one, as when the player has gone to another
+// application; destroyed with the object.
+class OtherApplication {
+  public:
+    OtherApplication() {
+        window_ = CreateWindowExA(0, "STATIC", "another application", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
+                                  200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    ~OtherApplication() {
+        if (window_) DestroyWindow(window_);
+    }
+    OtherApplication(const OtherApplication &) = delete;
+    OtherApplication &operator=(const OtherApplication &) = delete;
+    bool inFront() {
+        if (!window_) return false;
+        SetForegroundWindow(window_);
+        return waitUntil([&] {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+            return GetForegroundWindow() == window_;
+        });
+    }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+// Another copy of the game started while the first runs; true when it ended by itself at once.
+bool secondCopyEnds(const GameFolder &folder) {
+    GameProcess second = startGame(folder);
+    if (!second.process) return false;
+    bool timedOut = false;
+    const DWORD code = waitGame(second, 30000, &timedOut);
+    return !timedOut && code == 0;
 }
 
 TEST_F(Window, ExitAsksAndCancelKeepsTheGame) {
@@ -338,6 +384,57 @@ TEST_F(Window, NameEntryCommandOpensTheDialog) {
         });
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "「Zovanna!」名前入力");
+}
+
+// The exit question open, the player in another application starts the game again: the
+// question comes forward, not the main window it disables, and takes the Enter key.
+TEST_F(Window, DesktopSecondStartBringsTheOpenQuestionForward) {
+    std::atomic<HWND> question{nullptr};
+    GameOptions options;
+    options.answer = [&](const BoxSeen &box) {
+        if (box.caption == "終了確認") question = box.window;
+        return 0; // answered by the keyboard below
+    };
+    options.whileRunning = [&](HWND window, DWORD) {
+        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
+        PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
+        ASSERT_TRUE(waitUntil([&] { return question.load() != nullptr; }));
+        OtherApplication other;
+        ASSERT_TRUE(other.inFront());
+        ASSERT_TRUE(secondCopyEnds(folder));
+        EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == question.load(); }))
+            << "in front: " << GetForegroundWindow() << ", the question: " << question.load();
+        ASSERT_TRUE(pressKey(VK_RETURN));
+        EXPECT_TRUE(waitUntil([&] { return !IsWindow(window); })) << "Enter did not answer the question";
+        if (IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    const GameRun run = runGame(folder, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(traceCount(run.trace, "OXM_Initialize *"), 1u) << "only the first copy starts an engine";
+}
+
+// The same with the name entry open: the dialog comes forward and Enter presses its OK.
+TEST_F(Window, DesktopSecondStartBringsTheNameEntryForward) {
+    std::atomic<HWND> dialog{nullptr};
+    play(
+        [&](HWND window) {
+            PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 300);
+            ASSERT_TRUE(waitUntil([&] { return dialog.load() != nullptr; }));
+            OtherApplication other;
+            ASSERT_TRUE(other.inFront());
+            ASSERT_TRUE(secondCopyEnds(folder));
+            EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == dialog.load(); }))
+                << "in front: " << GetForegroundWindow() << ", the dialog: " << dialog.load();
+            ASSERT_TRUE(pressKey(VK_RETURN));
+            const bool closed = waitUntil([&] { return !IsWindow(dialog.load()); });
+            EXPECT_TRUE(closed) << "Enter did not answer the name entry";
+            if (!closed) SendMessageA(GetDlgItem(dialog.load(), 50201), BM_CLICK, 0, 0);
+        },
+        [&](const BoxSeen &box) {
+            if (box.caption == "「Zovanna!」名前入力") dialog = box.window;
+            return 0;
+        });
 }
 
 TEST_F(Window, WheelFocusAndMenuLoopsReachTheEngine) {

@@ -102,8 +102,17 @@ BOOL onInitDialog(HWND dialog, DialogTexts *own) {
     GetWindowRect(startupState.mainWindow, &main);
     GetWindowRect(dialog, &place);
     const LONG width = place.right - place.left, height = place.bottom - place.top;
-    MoveWindow(dialog, main.left + (kScreenWidth - width) / 2, main.top + (kScreenHeight - height) / 2, width, height,
-               TRUE);
+    const LONG left = main.left + (kScreenWidth - width) / 2, top = main.top + (kScreenHeight - height) / 2;
+    // A main window dragged partly off its monitor would put the dialog where the player
+    // cannot reach its fields or buttons: it is kept inside that monitor's work area.
+    ScreenBox box{left, top, left + width, top + height};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(startupState.mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT &work = monitor.rcWork;
+        box = keepInsideArea(box, ScreenBox{work.left, work.top, work.right, work.bottom});
+    }
+    MoveWindow(dialog, box.left, box.top, width, height, TRUE);
     // The texts are code page 932 whatever the system's code page: shown as Unicode.
     for (size_t n = 0; own && n < kFieldCount; ++n) {
         widenText(own->texts[n], own->shown[n], kTextCapacity);

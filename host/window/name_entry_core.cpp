@@ -27,3 +27,19 @@ void keepNameText(const char *text, char *out, size_t cap) {
 bool nameEntryIndexAccepted(int32_t index) {
     return index <= std::numeric_limits<int32_t>::max() - 2;
 }
+
+namespace {
+// The start of a span of length size moved into [low, high), or to low when it cannot fit.
+int32_t keepSpanInside(int32_t start, int32_t size, int32_t low, int32_t high) {
+    if (int64_t(start) + size > high) start = int32_t(int64_t(high) - size);
+    if (start < low) start = low;
+    return start;
+}
+} // namespace
+
+ScreenBox keepInsideArea(ScreenBox box, ScreenBox area) {
+    const int32_t width = box.right - box.left, height = box.bottom - box.top;
+    const int32_t left = keepSpanInside(box.left, width, area.left, area.right);
+    const int32_t top = keepSpanInside(box.top, height, area.top, area.bottom);
+    return ScreenBox{left, top, left + width, top + height};
+}

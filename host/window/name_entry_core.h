@@ -17,3 +17,12 @@ void keepNameText(const char *text, char *out, size_t cap);
 // Whether the three variables index, index + 1 and index + 2 can be named at all (the last
 // must not pass the largest 32-bit index).
 bool nameEntryIndexAccepted(int32_t index);
+
+// A rectangle in screen coordinates, right and bottom exclusive.
+struct ScreenBox {
+    int32_t left, top, right, bottom;
+};
+
+// box moved, keeping its size, the least distance that puts it wholly inside area; a box wider
+// or taller than area is put at area's left or top edge, where its caption and first fields are.
+ScreenBox keepInsideArea(ScreenBox box, ScreenBox area);

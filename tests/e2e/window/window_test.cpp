@@ -437,6 +437,39 @@ TEST_F(Window, DesktopSecondStartBringsTheNameEntryForward) {
         });
 }
 
+// A main window dragged partly off the screen: the name entry opens inside the work area.
+TEST_F(Window, NameEntryStaysInsideTheWorkArea) {
+    std::atomic<HWND> dialog{nullptr};
+    RECT place{}, work{};
+    play(
+        [&](HWND window) {
+            RECT main;
+            GetWindowRect(window, &main);
+            SetWindowPos(window, nullptr, -666, main.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ASSERT_TRUE(waitUntil([&] {
+                GetWindowRect(window, &main);
+                return main.left == -666;
+            }));
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+            work = monitor.rcWork;
+            PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 300);
+            ASSERT_TRUE(waitUntil([&] { return dialog.load() != nullptr; }));
+            GetWindowRect(dialog.load(), &place);
+            SendMessageA(GetDlgItem(dialog.load(), 50201), BM_CLICK, 0, 0);
+        },
+        [&](const BoxSeen &box) {
+            if (box.caption == "「Zovanna!」名前入力") dialog = box.window;
+            return 0;
+        });
+    EXPECT_GE(place.left, work.left) << place.left << ".." << place.right;
+    EXPECT_GE(place.top, work.top);
+    EXPECT_LE(place.right, work.right) << place.left << ".." << place.right;
+    EXPECT_LE(place.bottom, work.bottom);
+    EXPECT_GT(place.right - place.left, 0);
+}
+
 TEST_F(Window, WheelFocusAndMenuLoopsReachTheEngine) {
     play([&](HWND window) {
         const UINT wheel = RegisterWindowMessageA("MSWHEEL_ROLLMSG");

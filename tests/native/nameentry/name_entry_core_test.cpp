@@ -120,4 +120,39 @@ TEST(NameEntryIndex, TheLastOfTheThreeVariablesMustExist) {
     EXPECT_FALSE(nameEntryIndexAccepted(INT32_MAX));
 }
 
+// The dialog centred on a main window dragged partly off the work area comes back inside it.
+TEST(KeepInsideArea, MovesTheLeastDistanceAndKeepsTheSize) {
+    const ScreenBox area{0, 0, 1024, 738}; // a desktop above a task bar
+    struct {
+        ScreenBox box, kept;
+    } cases[] = {
+        {{100, 100, 432, 300}, {100, 100, 432, 300}},  // inside: left as it is
+        {{-432, 80, -100, 280}, {0, 80, 332, 280}},    // off the left edge
+        {{900, 80, 1232, 280}, {692, 80, 1024, 280}},  // off the right edge
+        {{100, -50, 432, 150}, {100, 0, 432, 200}},    // above the top
+        {{100, 700, 432, 900}, {100, 538, 432, 738}},  // over the task bar
+        {{-500, 900, -168, 1100}, {0, 538, 332, 738}}, // off a corner
+        {{0, 0, 1024, 738}, {0, 0, 1024, 738}},        // exactly the area
+        {{-40, -40, 1200, 900}, {0, 0, 1240, 940}},    // larger: at the top-left edge
+        {{500, 500, 1700, 600}, {0, 500, 1200, 600}},  // wider only
+    };
+    for (const auto &c : cases) {
+        const ScreenBox kept = keepInsideArea(c.box, area);
+        EXPECT_EQ(kept.left, c.kept.left) << c.box.left << "," << c.box.top;
+        EXPECT_EQ(kept.top, c.kept.top) << c.box.left << "," << c.box.top;
+        EXPECT_EQ(kept.right, c.kept.right) << c.box.left << "," << c.box.top;
+        EXPECT_EQ(kept.bottom, c.kept.bottom) << c.box.left << "," << c.box.top;
+    }
+}
+
+TEST(KeepInsideArea, AnAreaOfASecondMonitorLeftOfTheFirst) {
+    const ScreenBox area{-1280, 0, 0, 984};
+    const ScreenBox kept = keepInsideArea(ScreenBox{-1500, 10, -1168, 210}, area);
+    EXPECT_EQ(kept.left, -1280);
+    EXPECT_EQ(kept.right, -948);
+    const ScreenBox right = keepInsideArea(ScreenBox{-100, 10, 232, 210}, area);
+    EXPECT_EQ(right.left, -332);
+    EXPECT_EQ(right.right, 0);
+}
+
 } // namespace

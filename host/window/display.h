@@ -20,6 +20,12 @@ struct DisplayState {
     bool displayChangedForFullScreen;
     // The menu's tracking loop is open and counted as one of the host's modal loops.
     bool menuLoopCounted;
+    // The menu's tracking loop is open, counted or not: it keeps the bar in full screen.
+    bool menuLoopOpen;
+    // Alt went down over a shown bar and no other key since: its release hides the bar.
+    bool hideBarOnAltUp;
+    // Alt's toggle state when the menu loop opened: a press since then ended it.
+    SHORT altToggleAtMenuLoop;
     // Full screen was left for another application: the desktop has its own mode, the window
     // is out of the way, the stored setting is still full screen.
     bool awayForOtherApplication;

@@ -70,21 +70,51 @@ LRESULT onDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_DISPLAYCHANGE, wParam, lParam);
 }
 
+void applyBarChange(BarChange change, HWND window) {
+    if (change != BarChange::None) ShowMenuBar(change == BarChange::Show, window);
+}
+
+// Bit 30 of a key message: the key was down already (a repeat).
+bool repeated(LPARAM lParam) {
+    return (lParam & (LPARAM(1) << 30)) != 0;
+}
+
 LRESULT onSysKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
-    if (wParam == VK_MENU && settingsState.screenMode == CMD_SCREEN_FULL) {
-        if (displayState.menuBarShown) {
-            ShowMenuBar(false, window);
-        } else {
-            ShowMenuBar(true, window);
-            lastCursorY = cursorRow();
-        }
+    if (settingsState.screenMode == CMD_SCREEN_FULL && !(wParam == VK_MENU && repeated(lParam))) {
+        const AltKey key = wParam == VK_MENU ? AltKey::Down : AltKey::OtherKey;
+        const AltStep step = menuBarOnAlt(key, displayState.menuBarShown, displayState.hideBarOnAltUp);
+        displayState.hideBarOnAltUp = step.hideOnRelease;
+        applyBarChange(step.change, window);
+        if (step.change == BarChange::Show) lastCursorY = cursorRow();
     }
     return byDefault(window, WM_SYSKEYDOWN, wParam, lParam);
 }
 
+// Alt released alone over a shown bar hides it, and then opens no keyboard menu on a bar that
+// is gone.
+LRESULT onSysKeyUp(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam == VK_MENU && settingsState.screenMode == CMD_SCREEN_FULL) {
+        const AltStep step = menuBarOnAlt(AltKey::Up, displayState.menuBarShown, displayState.hideBarOnAltUp);
+        displayState.hideBarOnAltUp = step.hideOnRelease;
+        if (step.change == BarChange::Hide) {
+            applyBarChange(step.change, window);
+            return 0;
+        }
+    }
+    return byDefault(window, WM_SYSKEYUP, wParam, lParam);
+}
+
+// The first screen row below the bar: the client area starts there.
+int32_t barBottom(HWND window) {
+    POINT clientTop{0, 0};
+    ClientToScreen(window, &clientTop);
+    return clientTop.y;
+}
+
 void applyMenuBarRule(HWND window) {
-    const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, displayState.menuBarShown);
-    if (step.change != BarChange::None) ShowMenuBar(step.change == BarChange::Show, window);
+    const MenuBarStep step = menuBarOnMove(cursorRow(), lastCursorY, displayState.menuBarShown, barBottom(window),
+                                           displayState.menuLoopOpen);
+    applyBarChange(step.change, window);
     lastCursorY = step.lastCursorY;
 }
 
@@ -95,11 +125,11 @@ LRESULT onMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
 
 // The engine's display covers the client area and hears the pointer's moves itself, so in full
 // screen the rule also looks at the pointer on a timer. Not while the window cannot hear the
-// mouse anyway: a box or dialog open (the window disabled), the menu tracked, the game away.
+// mouse anyway: a box or dialog open (the window disabled), the game away. A menu tracked keeps
+// the bar.
 LRESULT onTimer(HWND window, WPARAM wParam, LPARAM lParam) {
     if (wParam != kMenuBarTimer) return byDefault(window, WM_TIMER, wParam, lParam);
-    if (settingsState.screenMode == CMD_SCREEN_FULL && IsWindowEnabled(window) && !displayState.menuLoopCounted &&
-        !displayState.awayForOtherApplication)
+    if (settingsState.screenMode == CMD_SCREEN_FULL && IsWindowEnabled(window) && !displayState.awayForOtherApplication)
         applyMenuBarRule(window);
     return 0;
 }
@@ -113,12 +143,22 @@ LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
 // post, as a box's does: it counts as one of the host's modal loops, so that what is held for
 // those waits for the menu too.
 LRESULT onEnterMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
+    displayState.menuLoopOpen = true;
+    displayState.altToggleAtMenuLoop = GetKeyState(VK_MENU) & 1;
     if (!displayState.menuLoopCounted) displayState.menuLoopCounted = enterModalLoop();
     forward(WM_KILLFOCUS, 0, 0);
     return byDefault(window, WM_ENTERMENULOOP, wParam, lParam);
 }
 
+// Alt released over a shown bar opens its keyboard menu loop, and the next Alt press ends that
+// loop, which takes the press: its release is then Alt alone over a shown bar. (An Alt held
+// since before the loop, as for Alt and a letter, has not toggled since.)
 LRESULT onExitMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
+    displayState.menuLoopOpen = false;
+    if (settingsState.screenMode == CMD_SCREEN_FULL && GetKeyState(VK_MENU) < 0 &&
+        (GetKeyState(VK_MENU) & 1) != displayState.altToggleAtMenuLoop)
+        displayState.hideBarOnAltUp =
+            menuBarOnAlt(AltKey::DownEndingMenu, displayState.menuBarShown, displayState.hideBarOnAltUp).hideOnRelease;
     forward(WM_SETFOCUS, 0, 0);
     if (displayState.menuLoopCounted) {
         displayState.menuLoopCounted = false;
@@ -169,6 +209,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ERASEBKGND: return 1; // never paint over the engine's picture
     case WM_DISPLAYCHANGE: return onDisplayChange(window, wParam, lParam);
     case WM_SYSKEYDOWN: return onSysKeyDown(window, wParam, lParam);
+    case WM_SYSKEYUP: return onSysKeyUp(window, wParam, lParam);
     case WM_COMMAND: return DispatchCommand(window, wParam, lParam);
     case WM_MOUSEMOVE: return onMouseMove(window, wParam, lParam);
     case WM_TIMER: return onTimer(window, wParam, lParam);

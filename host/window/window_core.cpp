@@ -39,10 +39,22 @@ CommandAction classifyCommand(uint32_t wParam) {
     return {CommandKind::Other, n};
 }
 
-MenuBarStep menuBarOnMove(int32_t y, int32_t lastCursorY, bool barShown) {
+MenuBarStep menuBarOnMove(int32_t y, int32_t lastCursorY, bool barShown, int32_t barBottom, bool menuOpen) {
+    if (barShown && menuOpen) return {BarChange::None, lastCursorY};
     if (y == lastCursorY) return {BarChange::None, lastCursorY};
-    if (y == 0) return {barShown ? BarChange::Hide : BarChange::Show, y};
-    return {barShown ? BarChange::Hide : BarChange::None, y};
+    if (!barShown) return {y == 0 ? BarChange::Show : BarChange::None, y};
+    const bool overBar = y >= 0 && y < barBottom;
+    return {overBar ? BarChange::None : BarChange::Hide, y};
+}
+
+AltStep menuBarOnAlt(AltKey key, bool barShown, bool hideOnRelease) {
+    switch (key) {
+    case AltKey::Down: return barShown ? AltStep{BarChange::None, true} : AltStep{BarChange::Show, false};
+    case AltKey::DownEndingMenu: return {BarChange::None, barShown};
+    case AltKey::OtherKey: return {BarChange::None, false};
+    case AltKey::Up: return {hideOnRelease && barShown ? BarChange::Hide : BarChange::None, false};
+    }
+    return {BarChange::None, false};
 }
 
 uint32_t wheelParameter(uint32_t distance) {

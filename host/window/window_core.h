@@ -39,9 +39,24 @@ struct MenuBarStep {
     int32_t lastCursorY; // the row to keep for the next check
 };
 
-// The full-screen rule for a mouse move with the cursor on screen row y: shown when the
-// cursor arrives on row 0, hidden when it leaves it or arrives there again with the bar shown.
-MenuBarStep menuBarOnMove(int32_t y, int32_t lastCursorY, bool barShown);
+// The full-screen rule for the cursor on screen row y. A hidden bar comes when the cursor
+// arrives on row 0. A shown bar lies on rows 0 to barBottom - 1 (the window moves down for it,
+// so its items are below row 0) and stays while the cursor is there or a menu is open; it goes
+// once the cursor has left the row it was on for a row outside the bar. An open menu keeps the
+// last row, so that closing it with the cursor outside the bar hides the bar.
+MenuBarStep menuBarOnMove(int32_t y, int32_t lastCursorY, bool barShown, int32_t barBottom, bool menuOpen);
+
+// Down: the first, not a repeat. DownEndingMenu: the press that ended a menu loop, which took it.
+enum class AltKey { Down, DownEndingMenu, OtherKey, Up };
+struct AltStep {
+    BarChange change;
+    bool hideOnRelease; // to keep for the next key
+};
+// The Alt key in full screen. Pressed with the bar hidden it shows it at once, so that a
+// letter finds the menu; pressed with the bar shown it hides it only on release with no other
+// key between (Alt and a letter open that menu instead); so does the release of a press that
+// ended a menu loop.
+AltStep menuBarOnAlt(AltKey key, bool barShown, bool hideOnRelease);
 
 // The driver's wheel distance (its whole wParam) as WM_MOUSEWHEEL's wParam: in the high word.
 uint32_t wheelParameter(uint32_t distance);

@@ -35,5 +35,18 @@ DisplayMode displayNow();
 std::string le32(int32_t value);
 std::string settingsBytes(int32_t screen, int32_t bgm, int32_t voice, int32_t depth);
 
+// Real input, as the player's: the system delivers it to the foreground window.
+// Presses the keys in turn and lets them go in the reverse order (VK_MENU, 'W': Alt+W).
+void pressKeys(const std::vector<WORD> &keys);
+// The pointer moved to (x, y) as a mouse moves it (SetCursorPos moves nothing while the game
+// tracks a menu); true once the system reports it there.
+bool movePointer(int x, int y);
+// The pointer put at (x, y) and the left button pressed and released there.
+bool clickAt(int x, int y);
+// The window's thread tracks a menu (its bar's or a dropped one's).
+bool inMenuMode(HWND window);
+// A visible dropped menu (window class #32768), or null.
+HWND openMenu();
+
 // Asks the game to end as a script would (the exit command with lParam 1).
 void endGame(HWND window);

@@ -667,8 +667,10 @@ TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
 }
 
 // The real pointer moves over the engine's display, which covers the client area and hears the
-// moves itself: the bar still follows the top row, and a bar shown with Alt hides once the
-// pointer leaves the row it was on.
+// moves itself: the bar comes on the top row and stays while the pointer is over any of it (its
+// items are lower, the window having moved down for it) or in one of its menus, and goes once
+// the pointer has left both. A player with only a mouse leaves full screen through it; Alt and
+// a letter open that menu whether the bar was shown or not.
 TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
     play([&](HWND window) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
@@ -683,25 +685,119 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
             int32_t y;
             bool shown;
         };
-        const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}};
+        // Row 1 is on the bar; row 300 is the game.
+        const Step steps[] = {{5, false}, {0, true}, {1, true}, {300, false}, {0, true}};
         for (const Step &s : steps) {
             const size_t paints = countNow(folder, "window WM_PAINT *");
             ASSERT_TRUE(placeCursor(400, s.y)) << s.y;
+            if (s.y == 1) Sleep(300); // the timer's rule has looked at the row many times
             EXPECT_TRUE(waitUntil([&] { return frameOf(window).menu == s.shown; })) << "row " << s.y;
             const Frame frame = frameOf(window);
             EXPECT_EQ(frame.rect.top, s.shown ? shownTop : 0) << "row " << s.y;
             EXPECT_EQ(frame.rect.bottom - frame.rect.top, 600);
             EXPECT_TRUE(frame.exStyle & WS_EX_TOPMOST);
-            if (s.y != 5) {
+            if (s.y == 0 || s.y == 300) {
                 EXPECT_GT(countNow(folder, "window WM_PAINT *"), paints) << "row " << s.y;
             }
         }
         screenshot(RECT{0, 0, 800, 600}, "fullscreen-menu.bmp");
-        // Alt hides the bar that the top row showed, and shows it again on the pointer's row.
-        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
-        EXPECT_FALSE(frameOf(window).menu);
+        SetForegroundWindow(window);
+        // The bar's rows: from the window's top to its client area's. Its menu handle is the
+        // game's own, so the items are found with the pointer: the file item is the first, at
+        // the left; the screen item is where, with the file menu open, the pointer going right
+        // closes that menu (the screen item has none).
+        POINT clientTop{0, 0};
+        ASSERT_TRUE(ClientToScreen(window, &clientTop));
+        EXPECT_GT(clientTop.y, shownTop + 1);
+        const int32_t itemRow = (shownTop + clientTop.y) / 2;
+        EXPECT_GT(itemRow, 0) << "the items are on the top row: nothing to test";
+        const int32_t fileX = 12;
+        // The pointer from the top row onto the file item: the bar stays, a click opens its menu.
+        ASSERT_TRUE(placeCursor(fileX, itemRow));
+        Sleep(300);
+        EXPECT_TRUE(frameOf(window).menu) << "the bar went under the pointer";
+        ASSERT_TRUE(clickAt(fileX, itemRow));
+        EXPECT_TRUE(waitUntil([] { return openMenu() != nullptr; }, 3000)) << "a click on the bar opened no menu";
+        RECT dropped{};
+        if (HWND menu = openMenu()) GetWindowRect(menu, &dropped);
+        fprintf(stderr, "dropped %ld %ld %ld %ld row %d client %ld\n", dropped.left, dropped.top, dropped.right,
+                dropped.bottom, itemRow, clientTop.y);
+        // In the dropped menu, below the bar: the bar and the menu stay.
+        const bool moved = movePointer((dropped.left + dropped.right) / 2, dropped.bottom - 4);
+        if (!moved) pressKeys({VK_ESCAPE, VK_ESCAPE});
+        ASSERT_TRUE(moved);
+        Sleep(300);
+        EXPECT_TRUE(openMenu() != nullptr) << "the menu closed under the pointer";
+        EXPECT_TRUE(frameOf(window).menu) << "the bar went under an open menu";
+        // Along the bar to the screen item, which closes the file menu.
+        int32_t screenX = fileX;
+        while (openMenu() && screenX < 400) {
+            screenX += 4;
+            ASSERT_TRUE(movePointer(screenX, itemRow));
+            Sleep(60);
+        }
+        ASSERT_LT(screenX, 400) << "no item without a menu beside the file item";
+        screenX += 8;
+        // Esc leaves the bar's menu loop, the bar staying under the pointer; off it, the bar goes.
+        EXPECT_TRUE(inMenuMode(window));
+        pressKeys({VK_ESCAPE});
+        EXPECT_TRUE(waitUntil([&] { return !inMenuMode(window); }));
+        ASSERT_TRUE(placeCursor(screenX, itemRow));
+        Sleep(300);
+        EXPECT_TRUE(frameOf(window).menu) << "the bar went under the pointer after its menu loop";
         ASSERT_TRUE(placeCursor(400, 300));
-        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+        EXPECT_TRUE(waitUntil([&] { return !frameOf(window).menu; })) << "the bar stayed with the pointer off it";
+        // Through the bar onto the screen item and a click: windowed, with the mouse alone.
+        ASSERT_TRUE(placeCursor(400, 300));
+        ASSERT_TRUE(placeCursor(400, 0));
+        ASSERT_TRUE(waitUntil([&] { return frameOf(window).menu; }));
+        ASSERT_TRUE(placeCursor(screenX, itemRow));
+        Sleep(300);
+        EXPECT_TRUE(frameOf(window).menu) << "the bar went under the pointer";
+        ASSERT_TRUE(clickAt(screenX, itemRow));
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1, 5000))
+            << "the click left no full screen";
+        EXPECT_TRUE(waitUntil([&] { return isWindowedFrame(frameOf(window)); }));
+
+        // Alt and a letter with the bar that the pointer showed: the file menu opens, and then
+        // Alt+W leaves full screen.
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 2));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        ASSERT_TRUE(placeCursor(400, 300));
+        ASSERT_TRUE(placeCursor(400, 0));
+        ASSERT_TRUE(waitUntil([&] { return frameOf(window).menu; }));
+        SetForegroundWindow(window);
+        pressKeys({VK_MENU, 'F'});
+        EXPECT_TRUE(waitUntil([] { return openMenu() != nullptr; }, 3000)) << "Alt+F opened no menu";
+        pressKeys({VK_ESCAPE});
+        pressKeys({VK_ESCAPE});
+        EXPECT_TRUE(waitUntil([] { return openMenu() == nullptr; }, 3000));
+        EXPECT_TRUE(frameOf(window).menu) << "the bar went with the pointer on it";
+        pressKeys({VK_MENU, 'W'});
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 2, 5000)) << "Alt+W, bar by the pointer";
+        EXPECT_TRUE(waitUntil([&] { return isWindowedFrame(frameOf(window)); }));
+
+        // Alt alone toggles: shown on the game's rows, then hidden (the second press ends the
+        // keyboard menu loop that the first one's release opened).
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 3));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        ASSERT_TRUE(placeCursor(400, 300));
+        SetForegroundWindow(window);
+        pressKeys({VK_MENU});
+        EXPECT_TRUE(waitUntil([&] { return frameOf(window).menu; })) << "Alt showed no bar";
+        pressKeys({VK_MENU});
+        EXPECT_TRUE(waitUntil([&] { return !frameOf(window).menu; })) << "Alt again kept the bar";
+        EXPECT_EQ(frameOf(window).rect.top, 0);
+        pressKeys({VK_MENU});
+        EXPECT_TRUE(waitUntil([&] { return frameOf(window).menu; })) << "Alt showed no bar";
+        // Its release opened the bar's keyboard menu loop; Esc leaves it, and the bar goes once
+        // the pointer leaves its row.
+        EXPECT_TRUE(waitUntil([&] { return inMenuMode(window); }));
+        pressKeys({VK_ESCAPE});
+        EXPECT_TRUE(waitUntil([&] { return !inMenuMode(window); }));
+        Sleep(300);
         EXPECT_TRUE(frameOf(window).menu);
         ASSERT_TRUE(placeCursor(400, 200));
         EXPECT_TRUE(waitUntil([&] { return !frameOf(window).menu; })) << "the bar shown with Alt stayed";

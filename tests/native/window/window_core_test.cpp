@@ -87,7 +87,8 @@ TEST(Commands, EveryNumberOfTheTable) {
 }
 
 TEST(MenuBar, FullScreenRuleForMouseMoves) {
-    // Rows 5, 0, 1, 0 and the same row twice, from the start (last row 0, bar hidden).
+    // The shown bar lies on rows 0 to 19. From the start (last row 0, bar hidden, no menu).
+    constexpr int32_t kBottom = 20;
     struct Step {
         int32_t y;
         BarChange change;
@@ -95,14 +96,16 @@ TEST(MenuBar, FullScreenRuleForMouseMoves) {
     };
     const Step steps[] = {
         {0, BarChange::None, false}, // the first move on row 0 does nothing: it was already there
-        {5, BarChange::None, false}, {0, BarChange::Show, true},  {0, BarChange::None, true},
-        {1, BarChange::Hide, false}, {0, BarChange::Show, true},  {2, BarChange::Hide, false},
-        {3, BarChange::None, false}, {3, BarChange::None, false}, {0, BarChange::Show, true},
+        {5, BarChange::None, false},   {0, BarChange::Show, true},   {0, BarChange::None, true},
+        {1, BarChange::None, true},    {10, BarChange::None, true},  {19, BarChange::None, true}, // over the items
+        {0, BarChange::None, true},    {20, BarChange::Hide, false}, {0, BarChange::Show, true},
+        {300, BarChange::Hide, false}, {3, BarChange::None, false},  {3, BarChange::None, false},
+        {0, BarChange::Show, true},
     };
     int32_t last = 0;
     bool shown = false;
     for (const Step &s : steps) {
-        const MenuBarStep got = menuBarOnMove(s.y, last, shown);
+        const MenuBarStep got = menuBarOnMove(s.y, last, shown, kBottom, false);
         EXPECT_EQ(int(got.change), int(s.change)) << "row " << s.y;
         if (got.change == BarChange::Show) shown = true;
         if (got.change == BarChange::Hide) shown = false;
@@ -110,13 +113,55 @@ TEST(MenuBar, FullScreenRuleForMouseMoves) {
         EXPECT_EQ(got.lastCursorY, s.y);
         last = got.lastCursorY;
     }
-    // Arriving on row 0 while the bar is shown (by Alt) hides it.
-    EXPECT_EQ(int(menuBarOnMove(0, 7, true).change), int(BarChange::Hide));
-    // A bar shown by Alt on row 7 stays while the cursor stays on that row.
-    EXPECT_EQ(int(menuBarOnMove(7, 7, true).change), int(BarChange::None));
-    EXPECT_EQ(menuBarOnMove(7, 7, true).lastCursorY, 7);
-    // Rows above the screen (negative) count as leaving row 0.
-    EXPECT_EQ(int(menuBarOnMove(-3, 0, true).change), int(BarChange::Hide));
+    // A bar shown by Alt on row 300 stays while the cursor stays on that row, and goes once it
+    // moves outside the bar; arriving on the bar keeps it.
+    EXPECT_EQ(int(menuBarOnMove(300, 300, true, kBottom, false).change), int(BarChange::None));
+    EXPECT_EQ(menuBarOnMove(300, 300, true, kBottom, false).lastCursorY, 300);
+    EXPECT_EQ(int(menuBarOnMove(301, 300, true, kBottom, false).change), int(BarChange::Hide));
+    EXPECT_EQ(int(menuBarOnMove(0, 300, true, kBottom, false).change), int(BarChange::None));
+    EXPECT_EQ(int(menuBarOnMove(12, 300, true, kBottom, false).change), int(BarChange::None));
+    // Rows above the screen (negative) are outside the bar.
+    EXPECT_EQ(int(menuBarOnMove(-3, 0, true, kBottom, false).change), int(BarChange::Hide));
+}
+
+TEST(MenuBar, AnOpenMenuKeepsTheBar) {
+    constexpr int32_t kBottom = 20;
+    // The cursor in a dropped menu, below the bar: nothing changes and the row before is kept.
+    const MenuBarStep inMenu = menuBarOnMove(80, 10, true, kBottom, true);
+    EXPECT_EQ(int(inMenu.change), int(BarChange::None));
+    EXPECT_EQ(inMenu.lastCursorY, 10);
+    // Closed there: the bar goes. Closed over the bar: it stays.
+    EXPECT_EQ(int(menuBarOnMove(80, inMenu.lastCursorY, true, kBottom, false).change), int(BarChange::Hide));
+    EXPECT_EQ(int(menuBarOnMove(5, inMenu.lastCursorY, true, kBottom, false).change), int(BarChange::None));
+    // A hidden bar still comes on row 0 (a menu loop without the bar is the window's own).
+    EXPECT_EQ(int(menuBarOnMove(0, 10, false, kBottom, true).change), int(BarChange::Show));
+}
+
+TEST(MenuBar, AltAndALetterKeepTheBarAltAloneToggles) {
+    // Alt alone with the bar hidden shows it on the press, and the release leaves it.
+    AltStep down = menuBarOnAlt(AltKey::Down, false, false);
+    EXPECT_EQ(int(down.change), int(BarChange::Show));
+    EXPECT_EQ(int(menuBarOnAlt(AltKey::Up, true, down.hideOnRelease).change), int(BarChange::None));
+    // Alt alone with the bar shown hides it on the release, not on the press.
+    down = menuBarOnAlt(AltKey::Down, true, false);
+    EXPECT_EQ(int(down.change), int(BarChange::None));
+    const AltStep up = menuBarOnAlt(AltKey::Up, true, down.hideOnRelease);
+    EXPECT_EQ(int(up.change), int(BarChange::Hide));
+    EXPECT_FALSE(up.hideOnRelease);
+    // Alt and a letter with the bar shown: the bar stays for the letter's menu, and after it.
+    down = menuBarOnAlt(AltKey::Down, true, false);
+    const AltStep letter = menuBarOnAlt(AltKey::OtherKey, true, down.hideOnRelease);
+    EXPECT_EQ(int(letter.change), int(BarChange::None));
+    EXPECT_FALSE(letter.hideOnRelease);
+    EXPECT_EQ(int(menuBarOnAlt(AltKey::Up, true, letter.hideOnRelease).change), int(BarChange::None));
+    // The press that ended the keyboard menu loop (which Alt's release opened) hides the bar on
+    // its release; with no bar it does nothing.
+    const AltStep ending = menuBarOnAlt(AltKey::DownEndingMenu, true, false);
+    EXPECT_EQ(int(ending.change), int(BarChange::None));
+    EXPECT_EQ(int(menuBarOnAlt(AltKey::Up, true, ending.hideOnRelease).change), int(BarChange::Hide));
+    EXPECT_FALSE(menuBarOnAlt(AltKey::DownEndingMenu, false, false).hideOnRelease);
+    // A bar already gone (the pointer left it meanwhile) is not hidden again.
+    EXPECT_EQ(int(menuBarOnAlt(AltKey::Up, false, true).change), int(BarChange::None));
 }
 
 TEST(Wheel, DistanceGoesToTheHighWord) {

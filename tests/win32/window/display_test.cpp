@@ -169,7 +169,8 @@ TEST_F(FullScreen, BarOnTheTopRowAndWithAlt) {
         int32_t y;
         bool shown;
     };
-    const Step steps[] = {{5, false}, {0, true}, {1, false}, {0, true}, {3, false}};
+    // Rows 1 and 3 are on the bar; row 300 is not.
+    const Step steps[] = {{5, false}, {0, true}, {1, true}, {300, false}, {0, true}, {300, false}};
     for (const Step &s : steps) {
         ASSERT_TRUE(moveCursorTo(game.window, s.y)) << s.y;
         EXPECT_EQ(GetMenu(game.window) == displayState.mainMenu, s.shown) << s.y;
@@ -181,8 +182,11 @@ TEST_F(FullScreen, BarOnTheTopRowAndWithAlt) {
     }
     SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
     EXPECT_EQ(GetMenu(game.window), displayState.mainMenu);
-    EXPECT_EQ(lastCursorY, 3);
+    EXPECT_EQ(lastCursorY, 300);
+    // Over the shown bar Alt alone hides it on the release.
     SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    EXPECT_EQ(GetMenu(game.window), displayState.mainMenu);
+    SendMessageA(game.window, WM_SYSKEYUP, VK_MENU, LPARAM(0xC0380001));
     EXPECT_EQ(GetMenu(game.window), nullptr);
     // The display mode stays 800 x 600 throughout.
     EXPECT_EQ(screenNow().width, 800);

@@ -297,7 +297,8 @@ TEST_F(MainWindow, FullScreenBarFollowsTheTopRow) {
         int32_t y;
         bool shown;
     };
-    const Step steps[] = {{5, false}, {0, true}, {0, true}, {1, false}, {0, true}};
+    // Row 1 is on the bar, row 300 is not.
+    const Step steps[] = {{5, false}, {0, true}, {0, true}, {1, true}, {300, false}, {0, true}};
     for (const Step &s : steps) {
         clearEngineMessages();
         const bool wasShown = displayState.menuBarShown;
@@ -321,23 +322,32 @@ TEST_F(MainWindow, FullScreenBarFollowsTheTopRow) {
 }
 
 TEST_F(MainWindow, FullScreenAltShowsAndHidesTheBar) {
+    constexpr LPARAM kAltDown = 0x20380001, kAltUp = LPARAM(0xC0380001);
     pretendFullScreen(game.window);
-    moveTo(game.window, 7);
-    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    moveTo(game.window, 300);
+    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, kAltDown);
     EXPECT_TRUE(barAttached(game.window));
-    EXPECT_EQ(lastCursorY, 7);
+    EXPECT_EQ(lastCursorY, 300);
     // The bar stays while the cursor stays on that row.
-    moveTo(game.window, 7);
+    moveTo(game.window, 300);
     EXPECT_TRUE(barAttached(game.window));
-    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    // Over a shown bar, the press keeps it (for a letter) and the release alone hides it.
+    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, kAltDown);
+    EXPECT_TRUE(barAttached(game.window));
+    SendMessageA(game.window, WM_SYSKEYUP, VK_MENU, kAltUp);
     EXPECT_TRUE(barDetached(game.window));
     // Other keys do nothing.
     SendMessageA(game.window, WM_SYSKEYDOWN, VK_F10, 0);
     EXPECT_TRUE(barDetached(game.window));
-    // Shown by Alt, the bar goes as soon as the cursor moves to another row.
-    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    // Alt with another key between keeps the bar on the release.
+    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, kAltDown);
     EXPECT_TRUE(barAttached(game.window));
-    moveTo(game.window, 8);
+    SendMessageA(game.window, WM_SYSKEYDOWN, VK_MENU, kAltDown);
+    SendMessageA(game.window, WM_SYSKEYDOWN, 'Q', kAltDown);
+    SendMessageA(game.window, WM_SYSKEYUP, VK_MENU, kAltUp);
+    EXPECT_TRUE(barAttached(game.window));
+    // Shown by Alt, the bar goes as soon as the cursor moves to another row off the bar.
+    moveTo(game.window, 301);
     EXPECT_TRUE(barDetached(game.window));
 }
 

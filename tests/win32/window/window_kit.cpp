@@ -180,12 +180,21 @@ bool moveCursorTo(HWND window, int32_t y) {
     POINT cursor{};
     DWORD steadySince = GetTickCount();
     const DWORD start = steadySince;
+    DWORD lastPut = start;
     bool steady = false;
-    while (GetTickCount() - start < 2000) {
+    while (GetTickCount() - start < 3000) {
         pumpMessages(10);
         GetCursorPos(&cursor);
         if (cursor.y != y) {
             steadySince = GetTickCount();
+            // A late event brought an earlier position back, or the display thinks the pointer
+            // is there already and moved nothing: put it again, by way of the next row.
+            if (steadySince - lastPut >= 200) {
+                SetCursorPos(400, y > 0 ? y - 1 : y + 1);
+                Sleep(20);
+                SetCursorPos(400, y);
+                lastPut = steadySince;
+            }
             continue;
         }
         if (GetTickCount() - steadySince >= 100) {

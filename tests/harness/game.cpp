@@ -479,13 +479,14 @@ std::vector<std::string> strictFaults(const std::vector<std::string> &trace) {
     return faults;
 }
 
-bool placeCursor(int x, int y) {
+bool placeCursor(int x, int y, const std::function<void(DWORD ms)> &wait) {
     SetCursorPos(x, y);
     const DWORD start = GetTickCount();
     DWORD lastPut = start, rightSince = 0;
     bool right = false, steady = false;
     while (!steady && GetTickCount() - start < scaledMs(3000)) {
-        Sleep(10);
+        if (wait) wait(10);
+        else Sleep(10);
         POINT cursor{};
         GetCursorPos(&cursor);
         const DWORD now = GetTickCount();

@@ -152,5 +152,6 @@ bool saveScreenshot(const std::string &path, const RECT &area);
 // Puts the cursor at (x, y) of the screen and waits until the reported position has stayed
 // there for a while (the display's own events lag behind and may bring earlier positions).
 // The system's hit-testing decides which window hears of the move. False when the position
-// never settled.
-bool placeCursor(int x, int y);
+// never settled. wait: what to do for each 10 ms of waiting (a test whose windows are its own
+// pumps their messages); by default it sleeps.
+bool placeCursor(int x, int y, const std::function<void(DWORD ms)> &wait = {});

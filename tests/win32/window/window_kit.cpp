@@ -10,6 +10,7 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
 #include "host/engine/script_gate.h"
+#include "tests/harness/game.h"
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
 #include "host/window/commands.h"
@@ -174,34 +175,8 @@ void pumpMessages(DWORD ms) {
 }
 
 bool moveCursorTo(HWND window, int32_t y) {
-    SetCursorPos(400, y);
-    // The reported position follows the display's own events, which lag behind and may still
-    // bring earlier positions: wait until it has stayed on the row for a while.
-    POINT cursor{};
-    DWORD steadySince = GetTickCount();
-    const DWORD start = steadySince;
-    DWORD lastPut = start;
-    bool steady = false;
-    while (GetTickCount() - start < 3000) {
-        pumpMessages(10);
-        GetCursorPos(&cursor);
-        if (cursor.y != y) {
-            steadySince = GetTickCount();
-            // A late event brought an earlier position back, or the display thinks the pointer
-            // is there already and moved nothing: put it again, by way of the next row.
-            if (steadySince - lastPut >= 200) {
-                SetCursorPos(400, y > 0 ? y - 1 : y + 1);
-                Sleep(20);
-                SetCursorPos(400, y);
-                lastPut = steadySince;
-            }
-            continue;
-        }
-        if (GetTickCount() - steadySince >= 100) {
-            steady = true;
-            break;
-        }
-    }
+    // The test's windows are its own: their messages are handled while the pointer settles.
+    const bool steady = placeCursor(400, y, [](DWORD ms) { pumpMessages(ms); });
     SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(400, y));
     return steady;
 }

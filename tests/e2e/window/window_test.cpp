@@ -807,4 +807,33 @@ TEST_F(Window, DesktopMenuBarOnTheTopRowAndWithAlt) {
     EXPECT_EQ(displayNow().width, 1024);
 }
 
+// Alt+H shows the bar and opens the version box; answered, the box leaves the bar shown, and
+// Alt+W must then reach the screen item instead of hiding the bar.
+TEST_F(Window, DesktopAltLetterAfterTheVersionBox) {
+    const GameRun run = play([&](HWND window) {
+        PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        ASSERT_TRUE(placeCursor(400, 300));
+        SetForegroundWindow(window);
+        pressKeys({VK_MENU, 'H'});
+        ASSERT_TRUE(waitForCount(folder, "OXM_GetDLLVersion *", 1, 5000)) << "Alt+H opened no version box";
+        ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(window) && GetForegroundWindow() == window; }));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_FALSE(inMenuMode(window));
+        EXPECT_TRUE(frameOf(window).menu) << "the bar went with the box";
+        // Shortly after an activation Wine sets its key state to the X server's, which knows
+        // nothing of keys put in by SendInput: an Alt pressed before that is up for the W.
+        Sleep(300);
+        pressKeys({VK_MENU, 'W'});
+        EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00001000", 1, 5000)) << "Alt+W after the box";
+        EXPECT_TRUE(waitUntil([&] { return isWindowedFrame(frameOf(window)); }));
+        ASSERT_TRUE(waitUntilHandled(folder, window));
+        EXPECT_FALSE(inMenuMode(window)) << "a menu loop stayed open after Alt+W";
+    });
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, "バージョン情報");
+    EXPECT_EQ(displayNow().width, 1024);
+}
+
 } // namespace

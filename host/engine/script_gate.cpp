@@ -12,6 +12,8 @@ volatile LONG commandsHeld;
 volatile LONG scriptRun;
 // Scripts' screen requests (host function 8) posted and not yet carried out or dropped.
 volatile LONG screenRequests;
+// 1 while the window's move loop runs.
+volatile LONG dragLoop;
 // The requests on their way, guarded by requestLock, which is held across the post so that
 // the log's order is the queue's.
 SpinFlag requestLock;
@@ -42,6 +44,26 @@ template <class Step> uint32_t setGate(Step step) {
 void postRelease() {
     if (startupState.mainWindow) PostMessageA(startupState.mainWindow, kReleaseHeldMessage, 0, 0);
 }
+
+bool onWindowThread() {
+    return startupState.mainWindow &&
+           GetWindowThreadProcessId(startupState.mainWindow, nullptr) == GetCurrentThreadId();
+}
+
+// Waits while busy() holds, handling the messages other threads send to this one meanwhile:
+// whatever this thread waits for may itself wait for an answer from here.
+void waitHandlingSent(bool (*busy)()) {
+    while (busy()) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+    }
+}
+
+// Loops open on the window's thread besides one that is ending: another one's loop is under it.
+void postWakeIfNested(uint32_t loopsBesides) {
+    if (loopsBesides != 0 && onWindowThread()) PostMessageA(startupState.mainWindow, WM_NULL, 0, 0);
+}
 } // namespace
 
 bool enterModalLoop() {
@@ -56,9 +78,29 @@ void leaveModalLoop() {
     // the outer one waited (a script's name entry over a question), may have taken the message
     // with which the outer loop's end wakes it (the player answered the question meanwhile):
     // wake it again, or it waits for whatever message comes next, which it then drops.
-    if (gateLoops(word) != 0 && startupState.mainWindow &&
-        GetWindowThreadProcessId(startupState.mainWindow, nullptr) == GetCurrentThreadId())
-        PostMessageA(startupState.mainWindow, WM_NULL, 0, 0);
+    postWakeIfNested(gateLoops(word));
+}
+
+bool enterWindowLoop() {
+    return changeGate(gateOpenWindowLoop).allowed;
+}
+
+void wakeOuterLoop() {
+    const uint32_t loops = gateLoops(gateNow());
+    postWakeIfNested(loops > 0 ? loops - 1 : 0);
+}
+
+void noteDragLoop(bool open) {
+    InterlockedExchange(&dragLoop, open ? 1 : 0);
+}
+
+bool dragLoopOpen() {
+    return InterlockedCompareExchange(&dragLoop, 0, 0) != 0;
+}
+
+void waitForDrop() {
+    if (onWindowThread()) return;
+    waitHandlingSent([] { return dragLoopOpen() && !gateStopping(gateNow()); });
 }
 
 bool modalLoopOpen() {
@@ -82,22 +124,13 @@ int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT s
 }
 
 namespace {
-bool onWindowThread() {
-    return startupState.mainWindow &&
-           GetWindowThreadProcessId(startupState.mainWindow, nullptr) == GetCurrentThreadId();
-}
-
 // A script's screen request is carried out, its switch complete, before the calls the script
 // makes after it: the display change lets messages sent from other threads in, and a name entry
 // or a movie sent meanwhile would run inside the switch. A stop (which waits for no call that
 // has not been admitted) ends the wait; what this thread is sent meanwhile is handled.
 void waitForScreenRequests() {
     if (onWindowThread()) return;
-    while (screenRequestsOnTheirWay() && !gateStopping(gateNow())) {
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    }
+    waitHandlingSent([] { return screenRequestsOnTheirWay() && !gateStopping(gateNow()); });
 }
 } // namespace
 
@@ -158,11 +191,7 @@ bool hostCallsUnderWay() {
 }
 
 void waitForHostCalls() {
-    while (gateCalls(gateNow()) != 0) {
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    }
+    waitHandlingSent([] { return gateCalls(gateNow()) != 0; });
 }
 
 void noteCommandsHeld() {
@@ -208,6 +237,7 @@ void resetScriptGate() {
     InterlockedExchange(&commandsHeld, 0);
     InterlockedExchange(&scriptRun, 0);
     InterlockedExchange(&screenRequests, 0);
+    InterlockedExchange(&dragLoop, 0);
     acquireFlag(&requestLock);
     requests = RequestLog{};
     requestNumber = 0;

@@ -27,6 +27,21 @@ inline constexpr UINT kScriptRequestMessage = WM_APP + 4;
 bool enterModalLoop();
 void leaveModalLoop();
 bool modalLoopOpen();
+// A loop of the window's thread's own opens (a menu tracked, the window dragged): counted even
+// during a stop, closed with leaveModalLoop. False only when the count is full. Window's thread.
+bool enterWindowLoop();
+// A dialog of the host's is ending on the window's thread. When it was opened inside another
+// dialog's loop whose end the player decided meanwhile, that loop takes the next posted message
+// without handling it: a message of no meaning is posted for it at once, ahead of whatever
+// another program posts once this dialog is gone.
+void wakeOuterLoop();
+// The window is being dragged or sized (its move loop, WM_ENTERSIZEMOVE to WM_EXITSIZEMOVE).
+// Set and cleared by the window's thread, read by any.
+void noteDragLoop(bool open);
+bool dragLoopOpen();
+// Waits until no drag is under way or a stop has begun, handling what is sent to this thread
+// meanwhile. Not on the window's thread (it returns at once there).
+void waitForDrop();
 // A message box as a host-owned modal loop; 0 when it could not be shown during a stop.
 int hostMessageBox(HWND owner, const char *text, const char *caption, UINT style);
 // The same, and onAnswer(answer, context) runs before the loop closes, so that a command held

@@ -17,6 +17,11 @@ GateStep gateOpenLoop(uint32_t word) {
     return {true, word + kGateLoopUnit};
 }
 
+GateStep gateOpenWindowLoop(uint32_t word) {
+    if (gateLoops(word) == kGateLoopMask) return {false, word};
+    return {true, word + kGateLoopUnit};
+}
+
 uint32_t gateCloseLoop(uint32_t word) {
     return gateLoops(word) == 0 ? word : word - kGateLoopUnit;
 }

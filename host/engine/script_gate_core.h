@@ -24,6 +24,10 @@ bool gateStopping(uint32_t word);
 // A modal loop opens: refused while a stop is under way (nothing may wait for the window's
 // thread then) and when the count is full.
 GateStep gateOpenLoop(uint32_t word);
+// A loop of the window's thread's own (a menu tracked, a drag of the window) opens: counted
+// even during a stop, which some engine's loop may let it into, so that the commands it
+// dispatches are held like those in any other loop. Refused only when the count is full.
+GateStep gateOpenWindowLoop(uint32_t word);
 uint32_t gateCloseLoop(uint32_t word);
 // A host call that acts on the script begins: refused while a stop is under way.
 GateStep gateAdmitCall(uint32_t word);

@@ -117,6 +117,7 @@ void carryOut(HWND window, const HeldCommand &command) {
         relabelSlotMenu();
         break;
     case CommandKind::NameEntry: RunNameEntry(command.lParam); break;
+    case CommandKind::Version: versionCommand(window); break;
     case CommandKind::ScreenWindow:
     case CommandKind::ScreenFull: screenSwitch(command, action.kind); break;
     default: break;
@@ -131,6 +132,12 @@ void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
 } // namespace
 
 void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
+    // Inside a restart's stop (a loop some engine runs there dispatched it) no question can open
+    // and no second stop begin: the close waits for the stop's end.
+    if (stopUnderWay() && !finalStopBegun()) {
+        hold({kHeldClose, int32_t(lParam), run}, HoldAt::front);
+        return;
+    }
     if (lParam == 0 && !asks(window, "終了しますか？", "終了確認")) {
         engineState.quitPosted = 0;
         return;
@@ -141,7 +148,13 @@ void closeMainWindow(HWND window, LPARAM lParam, uint32_t run) {
         // A question opened on the engine's thread meanwhile: the exit, agreed to, waits for it.
         hold({kHeldClose, 1, run}, HoldAt::front);
         return;
-    case StopStart::refused: break;
+    case StopStart::refused:
+        // The teardown's stop refuses it for good; a restart's ends, and the close follows.
+        if (!finalStopBegun()) {
+            hold({kHeldClose, 1, run}, HoldAt::front);
+            return;
+        }
+        break;
     }
     // A refused close lets a later script exit post again.
     engineState.quitPosted = 0;
@@ -198,10 +211,17 @@ LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
     switch (action.kind) {
     case CommandKind::Music: musicCommand(action.number); break;
     case CommandKind::Voice: voiceCommand(action.number); break;
-    case CommandKind::Version: versionCommand(window); break;
+    case CommandKind::Version:
+        // Not inside a drag, whose drop the box would take.
+        if (displayState.dragLoopCounted) hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
+        else versionCommand(window);
+        break;
     case CommandKind::NameEntry:
         // A script's request (host function 15) is sent and waits for its own answer: it opens
-        // at once, over whatever is open. One posted from outside waits until no loop is open.
+        // at once, over whatever is open, except a drag, whose drop the dialog would take: the
+        // script sends it again after the drop. One posted from outside waits until no loop is
+        // open.
+        if (InSendMessage() && dragLoopOpen()) return kNameEntryAfterDrop;
         if (InSendMessage() || !mustWait()) RunNameEntry(int32_t(lParam));
         else hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
         break;

@@ -22,6 +22,8 @@ struct DisplayState {
     bool menuLoopCounted;
     // The menu's tracking loop is open, counted or not: it keeps the bar in full screen.
     bool menuLoopOpen;
+    // The window's move loop (a drag of its caption) is open and counted as a host loop.
+    bool dragLoopCounted;
     // Alt went down over a shown bar and no other key since: its release hides the bar.
     bool hideBarOnAltUp;
     // Alt's toggle state when the menu loop opened: a press since then ended it.

@@ -141,11 +141,11 @@ LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
 
 // An open menu is a loss of focus to the engine. Its tracking loop dispatches what others
 // post, as a box's does: it counts as one of the host's modal loops, so that what is held for
-// those waits for the menu too.
+// those waits for the menu too, also when some engine's loop let it open during a stop.
 LRESULT onEnterMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
     displayState.menuLoopOpen = true;
     displayState.altToggleAtMenuLoop = GetKeyState(VK_MENU) & 1;
-    if (!displayState.menuLoopCounted) displayState.menuLoopCounted = enterModalLoop();
+    if (!displayState.menuLoopCounted) displayState.menuLoopCounted = enterWindowLoop();
     forward(WM_KILLFOCUS, 0, 0);
     return byDefault(window, WM_ENTERMENULOOP, wParam, lParam);
 }
@@ -165,6 +165,26 @@ LRESULT onExitMenuLoop(HWND window, WPARAM wParam, LPARAM lParam) {
         leaveModalLoop();
     }
     return byDefault(window, WM_EXITMENULOOP, wParam, lParam);
+}
+
+// The system's move loop takes the button's release from the queue itself: a box or dialog
+// opened inside it would take the release instead and leave the window following the pointer,
+// and a teardown inside it would lose its WM_QUIT there. So the drag is one of the host's
+// loops: what is held for those waits for the drop, and a script's name entry waits for it on
+// the engine's thread.
+LRESULT onEnterSizeMove(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (!displayState.dragLoopCounted) displayState.dragLoopCounted = enterWindowLoop();
+    noteDragLoop(true);
+    return byDefault(window, WM_ENTERSIZEMOVE, wParam, lParam);
+}
+
+LRESULT onExitSizeMove(HWND window, WPARAM wParam, LPARAM lParam) {
+    noteDragLoop(false);
+    if (displayState.dragLoopCounted) {
+        displayState.dragLoopCounted = false;
+        leaveModalLoop();
+    }
+    return byDefault(window, WM_EXITSIZEMOVE, wParam, lParam);
 }
 
 LRESULT onActivateApp(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -216,6 +236,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MOUSEWHEEL: return onMouseWheel(window, wParam, lParam);
     case WM_ENTERMENULOOP: return onEnterMenuLoop(window, wParam, lParam);
     case WM_EXITMENULOOP: return onExitMenuLoop(window, wParam, lParam);
+    case WM_ENTERSIZEMOVE: return onEnterSizeMove(window, wParam, lParam);
+    case WM_EXITSIZEMOVE: return onExitSizeMove(window, wParam, lParam);
     case WM_ACTIVATEAPP: return onActivateApp(window, wParam, lParam);
     default: return byDefault(window, message, wParam, lParam);
     }

@@ -161,8 +161,10 @@ INT_PTR CALLBACK NameEntryDialogProc(HWND dialog, UINT message, WPARAM wParam, L
                 narrowText(typed, bytes, sizeof bytes);
                 keepNameText(bytes, own->texts[n], kFieldCapacity);
             }
+            wakeOuterLoop();
             EndDialog(dialog, 1);
         } else if (wParam == BTN_CANCEL) {
+            wakeOuterLoop();
             EndDialog(dialog, 1);
         }
         // Anything else, IDCANCEL from Esc and the close button among it, leaves it open.
@@ -175,6 +177,7 @@ HLOCAL __cdecl nameEntryRequest(HLOCAL argument) {
     const int32_t index = takeInt(argument);
     // Variables past the largest index cannot be named: refused without a dialog.
     if (!nameEntryIndexAccepted(index)) return makeIntBlock(-1);
-    SendMessageA(startupState.mainWindow, WM_COMMAND, CMD_NAME_ENTRY, index);
+    while (SendMessageA(startupState.mainWindow, WM_COMMAND, CMD_NAME_ENTRY, index) == kNameEntryAfterDrop)
+        waitForDrop();
     return makeIntBlock(0);
 }

@@ -105,6 +105,48 @@ bool clickAt(int x, int y) {
     return true;
 }
 
+bool inMoveLoop(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && (info.flags & GUI_INMOVESIZE);
+}
+
+void releaseButton() {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+}
+
+bool beginCaptionDrag(HWND window, int dx, int dy) {
+    RECT before{};
+    GetWindowRect(window, &before);
+    // On the caption, left of its buttons.
+    const int x = before.left + 60, y = before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    if (!placeCursor(x, y)) return false;
+    // Pressed where it is put in the same input: the display may report a pointer position late.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = LONG((x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    input.mi.dy = LONG((y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &input, sizeof input);
+    // In steps, as a hand moves it.
+    for (int step = 1; step <= 4; ++step) {
+        Sleep(30);
+        movePointer(x + dx * step / 4, y + dy * step / 4);
+    }
+    const bool moved = waitUntil(
+        [&] {
+            RECT now{};
+            GetWindowRect(window, &now);
+            return inMoveLoop(window) && now.left == before.left + dx && now.top == before.top + dy;
+        },
+        3000);
+    if (!moved) releaseButton();
+    return moved;
+}
+
 bool inMenuMode(HWND window) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;

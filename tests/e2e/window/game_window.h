@@ -45,6 +45,13 @@ bool movePointer(int x, int y);
 bool clickAt(int x, int y);
 // The window's thread tracks a menu (its bar's or a dropped one's).
 bool inMenuMode(HWND window);
+// The left button pressed on the window's caption and the pointer moved by (dx, dy) with it
+// held: true once the window's thread is in its move loop and the window has followed.
+bool beginCaptionDrag(HWND window, int dx, int dy);
+// The left button let go where the pointer is.
+void releaseButton();
+// The window's thread runs its move or size loop.
+bool inMoveLoop(HWND window);
 // A visible dropped menu (window class #32768), or null.
 HWND openMenu();
 

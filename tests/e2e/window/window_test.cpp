@@ -836,4 +836,123 @@ TEST_F(Window, DesktopAltLetterAfterTheVersionBox) {
     EXPECT_EQ(displayNow().width, 1024);
 }
 
+// The player holds the caption while something asks for a box, a dialog, a switch or the end.
+// The system's move loop takes the button's release from the queue itself; nothing may open
+// inside it (a box's loop would take the release, and the window would follow the pointer after
+// the drop) and no teardown may run there (the loop would take its WM_QUIT). Each waits for the
+// drop; after it the window stays put when the pointer moves on.
+const char kSaveOnClickGame[] = "call 0\n"
+                                "call 1 -> v10\n"
+                                "trace pending v10\n"
+                                "fill 24 40 96\n"
+                                "waitclick\n"
+                                "set v4352 1\n"
+                                "call 10 3 -> v1\n"
+                                "trace saved v1\n"
+                                "label forever\n"
+                                "wait 50\n"
+                                "goto forever\n";
+const char kNameOnClickGame[] = "call 0\n"
+                                "call 1 -> v10\n"
+                                "trace pending v10\n"
+                                "fill 24 40 96\n"
+                                "waitclick\n"
+                                "call 15 100 -> v1\n"
+                                "trace named v1\n"
+                                "label forever\n"
+                                "wait 50\n"
+                                "goto forever\n";
+
+TEST_F(Window, DesktopWhatComesDuringADragWaitsForTheDrop) {
+    enum class Ask { exit, nameEntry, scriptsNameEntry, failedSave, fullScreen };
+    const struct {
+        const char *name;
+        Ask ask;
+    } cases[] = {{"the script's exit", Ask::exit},
+                 {"a posted name entry", Ask::nameEntry},
+                 {"the script's name entry", Ask::scriptsNameEntry},
+                 {"a failed save's box", Ask::failedSave},
+                 {"full screen", Ask::fullScreen}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeGameFolder(folder);
+        folder = makeGameFolder("drag");
+        writeGameFile(folder, "SYSTEM.OXM",
+                      c.ask == Ask::failedSave         ? kSaveOnClickGame
+                      : c.ask == Ask::scriptsNameEntry ? kNameOnClickGame
+                                                       : kGame);
+        // A folder where the slot's file goes: the save fails and the player is told.
+        if (c.ask == Ask::failedSave) CreateDirectoryA((folder.path + "\\VESK0003.SAV").c_str(), nullptr);
+        std::atomic<bool> dropped{false}, boxDuringDrag{false};
+        std::atomic<int> boxes{0};
+        GameOptions options;
+        options.answer = [&](const BoxSeen &box) {
+            ++boxes;
+            if (!dropped) boxDuringDrag = true;
+            if (box.caption == "「Zovanna!」名前入力") {
+                PostMessageA(box.window, WM_COMMAND, 50200, 0); // the name entry's OK
+                return 0;
+            }
+            return IDOK;
+        };
+        options.timeoutMs = 30000;
+        options.whileRunning = [&](HWND window, DWORD) {
+            ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
+            RECT start{};
+            GetWindowRect(window, &start);
+            ASSERT_TRUE(beginCaptionDrag(window, 40, 30)) << "no drag";
+            switch (c.ask) {
+            case Ask::exit: PostMessageA(window, WM_COMMAND, CMD_EXIT, 1); break;
+            case Ask::nameEntry: PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 100); break;
+            case Ask::scriptsNameEntry:
+                PostMessageA(engineDisplay(window, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+                Sleep(300); // the script has asked by now (a call is traced when it returns)
+                break;
+            case Ask::failedSave:
+                PostMessageA(engineDisplay(window, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+                EXPECT_TRUE(waitForCount(folder, "trace saved *", 1));
+                break;
+            case Ask::fullScreen: PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0); break;
+            }
+            // Dispatched inside the move loop by now.
+            EXPECT_TRUE(markerRoundTrip(folder, window));
+            Sleep(200);
+            EXPECT_TRUE(inMoveLoop(window)) << "the drag ended under the player's hand";
+            EXPECT_FALSE(boxDuringDrag) << "a box opened inside the drag";
+            EXPECT_EQ(countNow(folder, "OXM_Finalize"), 0u) << "the teardown ran inside the drag";
+            EXPECT_EQ(countNow(folder, "OXM_ChangeDisplayStatus *"), 0u) << "the switch ran inside the drag";
+            dropped = true;
+            releaseButton();
+            EXPECT_TRUE(waitUntil([&] { return !inMoveLoop(window); }, 3000)) << "the drop did not end the drag";
+            if (c.ask == Ask::exit) return; // the game ends by itself
+            if (c.ask == Ask::scriptsNameEntry) {
+                EXPECT_TRUE(waitForCount(folder, "trace named 0", 1)) << "the script's name entry was not answered";
+            }
+            if (c.ask == Ask::fullScreen) {
+                EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+                EXPECT_TRUE(waitUntil([&] { return isFullScreenFrame(frameOf(window)); }));
+                EXPECT_EQ(frameOf(window).rect.left, 0);
+                EXPECT_EQ(frameOf(window).rect.top, 0);
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return boxes.load() == 1; })) << "nothing opened after the drop";
+                EXPECT_TRUE(waitUntilHandled(folder, window));
+                RECT placed{};
+                GetWindowRect(window, &placed);
+                EXPECT_EQ(placed.left, start.left + 40);
+                EXPECT_EQ(placed.top, start.top + 30);
+                ASSERT_TRUE(movePointer(placed.left + 200, placed.top + 200));
+                Sleep(200);
+                RECT after{};
+                GetWindowRect(window, &after);
+                EXPECT_TRUE(EqualRect(&after, &placed)) << "the window followed the pointer after the drop";
+            }
+            endGame(window);
+        };
+        const GameRun run = runGame(folder, options);
+        EXPECT_FALSE(run.timedOut) << "the game did not end";
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(traceCount(run.trace, "OXM_Finalize"), 1u);
+    }
+}
+
 } // namespace

@@ -59,9 +59,21 @@ TEST(Gate, DuringAStopNoLoopOpensAndNoCallIsAdmitted) {
     EXPECT_EQ(gateEndCall(0), 0u);
 }
 
+// The window's own loops (a menu, a drag) count during a stop too, the teardown's as well, and
+// change nothing else in the word.
+TEST(Gate, TheWindowsOwnLoopsCountDuringAStop) {
+    for (const uint32_t w : {word(0, 0, false), word(1, 2, true), word(0, 0, true, true)}) {
+        const GateStep step = gateOpenWindowLoop(w);
+        EXPECT_TRUE(step.allowed);
+        EXPECT_EQ(step.next, w + kGateLoopUnit);
+        EXPECT_EQ(gateCloseLoop(step.next), w);
+    }
+}
+
 TEST(Gate, FullCountsRefuseRatherThanOverflow) {
     const uint32_t loopsFull = word(kGateLoopMask, 0, false);
     EXPECT_FALSE(gateOpenLoop(loopsFull).allowed);
+    EXPECT_FALSE(gateOpenWindowLoop(loopsFull | kGateStopping).allowed);
     const uint32_t callsFull = word(0, kGateCallMask / kGateCallUnit, false);
     EXPECT_FALSE(gateAdmitCall(callsFull).allowed);
     EXPECT_FALSE(gateStopping(gateOpenLoop(loopsFull).next));

@@ -227,6 +227,65 @@ TEST_F(Timing, NameEntriesOpenOneOverAnotherEachWithItsOwnTexts) {
     EXPECT_EQ(traceCount(run.trace, "trace outer 佐藤 花子 ハナ"), 1u) << traceTail(run);
 }
 
+// The script's name entry opens over the version box; the player answers the box first, then
+// the name entry, and a close or a return to the title comes right after. The box's loop, its
+// end decided while the name entry was open, takes one posted message without handling it: it
+// must be the host's own wake, never the command.
+const char kNameOverVersionScript[] = "status run -> v9\n"
+                                      "if v9 > 1 goto second\n"
+                                      "trace ready\n"
+                                      "waitclick\n"
+                                      "call 15 100 -> v1\n"
+                                      "trace named v1\n"
+                                      "wait 600000\n"
+                                      "label second\n"
+                                      "trace second\n"
+                                      "wait 600000\n";
+
+TEST_F(Timing, ACommandRightAfterANestedNameEntryIsCarriedOut) {
+    struct Case {
+        const char *name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {{"close", WM_CLOSE, 0}, {"title", WM_COMMAND, kTitle}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<HWND> versionBox{nullptr};
+        std::atomic<bool> posted{false};
+        GameOptions options;
+        options.answer = [&](const BoxSeen &box) {
+            if (box.caption == kNameEntryCaption) {
+                PostMessageA(versionBox.load(), WM_COMMAND, IDOK, 0);
+                // The box's end is decided; it stays until the loop under the dialog returns.
+                Sleep(100);
+                PostMessageA(box.window, WM_COMMAND, 50200, 0);
+                while (IsWindow(box.window)) Sleep(0);
+                PostMessageA(box.owner, c.message, c.wParam, 1);
+                posted = true;
+                return 0;
+            }
+            if (box.caption != "バージョン情報") return IDOK;
+            versionBox = box.window;
+            // The script goes on to its name entry, which opens over the box.
+            PostMessageA(engineDisplay(box.owner, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            return 0;
+        };
+        options.whileRunning = [&](HWND window, DWORD) {
+            EXPECT_FALSE(waitForTrace(tracePath(), "trace ready", 30000).empty());
+            PostMessageA(window, WM_COMMAND, kVersion, 0);
+            EXPECT_TRUE(waitUntil([&] { return posted.load(); }, 30000));
+            if (c.message == WM_COMMAND) {
+                EXPECT_FALSE(waitForTrace(tracePath(), "trace second", 20000).empty()) << "the title was lost";
+                PostMessageA(window, WM_CLOSE, 0, 1);
+            }
+        };
+        GameRun run = play(kNameOverVersionScript, options);
+        EXPECT_TRUE(endedCleanly(run));
+        EXPECT_EQ(traceCount(run.trace, "call 15 int 100 -> int 0*"), 1u) << traceTail(run);
+    }
+}
+
 // The first run names the hero; a return to the title is posted while the dialog is open.
 const char kNameEntryScript[] = "status run -> v9\n"
                                 "if v9 > 1 goto second\n"

@@ -453,4 +453,45 @@ TEST_F(MainWindow, ScreenRequestDuringAStopWaitsForTheStopsEnd) {
     EXPECT_FALSE(traceWhere(recordedEngineCalls(), "OXM_ChangeDisplayStatus").empty());
 }
 
+// Some engine's loop inside a restart's stop lets a menu open and dispatches a close that
+// another program posted meanwhile: the menu counts as one of the host's loops, and the close
+// waits for the stop's end and for the menu, then asks as a close does.
+TEST_F(MainWindow, ACloseDuringAStopIsCarriedOutWhenTheStopEnds) {
+    struct Case {
+        const char *name;
+        bool menuOpen;
+    };
+    for (const Case &c : {Case{"menu open", true}, Case{"no menu", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!IsWindow(game.window)) {
+            endTestGame(game);
+            game = makeTestGame("window");
+        }
+        BoxWatcher watcher(answerOk);
+        ASSERT_EQ(beginStop(), StopStart::begun);
+        struct StopEnder {
+            ~StopEnder() {
+                if (stopUnderWay()) endStop();
+            }
+        } ender;
+        if (c.menuOpen) {
+            SendMessageA(game.window, WM_ENTERMENULOOP, FALSE, 0);
+            EXPECT_TRUE(modalLoopOpen()) << "the menu was not counted";
+        }
+        SendMessageA(game.window, WM_CLOSE, 0, 0);
+        pumpMessages(100);
+        EXPECT_TRUE(IsWindow(game.window));
+        endStop();
+        pumpMessages(100);
+        if (c.menuOpen) {
+            EXPECT_TRUE(IsWindow(game.window)) << "the close ran inside the menu";
+            SendMessageA(game.window, WM_EXITMENULOOP, FALSE, 0);
+            pumpMessages(100);
+        }
+        EXPECT_FALSE(IsWindow(game.window)) << "the close was lost";
+        EXPECT_TRUE(watcher.boxes().size() == 1 && watcher.boxes()[0].caption == "終了確認")
+            << "the close did not ask once";
+    }
+}
+
 } // namespace

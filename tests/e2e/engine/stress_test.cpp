@@ -1,7 +1,8 @@
 // Seeded schedules of everything at once, against the stand-in engine's strict mode: a script
 // that saves, loads, returns to the title, names the hero, plays movies and asks for screen
 // modes at random, while the test posts menu commands and answers every question OK or
-// Cancel at random moments, posting more commands while the questions are open. After each
+// Cancel at random moments, posting more commands while the questions are open and right
+// after a name entry closes (over a box that was answered first, too). After each
 // schedule: the game ended, the engine saw nothing a real one would not forgive (no stop that
 // timed out, one script at a time, no argument kept, no stop inside a question), every run knew
 // its own number, every slot file holds what the script that saved it meant to save, the
@@ -542,6 +543,16 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
                     SetDlgItemTextA(box.window, 50101, name.c_str());
                 }
                 PostMessageA(box.window, WM_COMMAND, ok ? 50200 : 50201, 0);
+                // Now and then a command right after the dialog is gone: one that opened over a
+                // box answered first has that box's ended loop under it, which takes one posted
+                // message without handling it.
+                if (answers() % 2) {
+                    const DWORD asked = GetTickCount();
+                    while (IsWindow(box.window) && GetTickCount() - asked < 2000) Sleep(0);
+                    const Command after = randomCommand(answers);
+                    posted.note(after);
+                    PostMessageA(box.owner, after.message, after.wParam, after.lParam);
+                }
                 return 0;
             }
             // The player quits now and then, but not in the schedule's first seconds.

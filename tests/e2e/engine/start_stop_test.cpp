@@ -6,6 +6,7 @@
 
 #include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
+#include "tests/harness/host_log_check.h"
 #include "tests/harness/host_trace.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -47,6 +48,21 @@ std::vector<std::string> between(const std::vector<std::string> &lines, const ch
     return out;
 }
 
+// What VESK.LOG holds after a run that started and ended as it should, under XP with no saves.
+const TraceEntry kLoggedRun[] = {
+    {"start: VESK *"},
+    {"Windows reported 5.1.*; actual 5.1.*"},
+    {"code pages: ANSI *, OEM *, 932 *"},
+    {"program folder: *"},
+    {"save folder candidate: Documents under the names of code page ANSI (*): looked at, not there yet"},
+    {"save folder candidate: Documents *", TRACE_REPEAT},
+    {"save folder candidate: the program folder: looked at, holds no saves"},
+    {"save folder: the program folder (the program folder): no saves anywhere yet; the program folder, as before "
+     "Vista"},
+    {"session end: the game's window closes"},
+    {"exit: code 0"},
+};
+
 class Game : public GameTest {};
 
 // The system's words for an error as a box of the host shows them, code page 932 bytes.
@@ -76,6 +92,9 @@ TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     const auto calls = hostCalls(run);
     CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_StartScript *"), kStart);
     CHECK_TRACE(traceFrom(calls, "OXM_GetExternalVariables 0 256 *"), kTeardown);
+    const auto logged = hostLogEvents(folder);
+    CHECK_TRACE(logged, kLoggedRun);
+    EXPECT_TRUE(logHas(logged, ("program folder: " + folder.path).c_str()));
 }
 
 // Both requests come while the version box is open, which holds the first: however the threads
@@ -131,6 +150,9 @@ TEST_F(Game, AFailedEngineStartIsReportedAndTornDown) {
         {"OXM_Initialize 0x* 0x* 48 20480 -> null"},
     };
     CHECK_TRACE(hostCalls(run), failed);
+    const auto logged = hostLogEvents(folder);
+    EXPECT_TRUE(logHas(logged, "engine start failed: OXM_Initialize gave no display window; last error *"));
+    EXPECT_TRUE(logHas(logged, "exit: code -1"));
 }
 
 TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
@@ -145,6 +167,10 @@ TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
         engineName(folder) + " に関数 OXM_GetScreenSnapshot が見つかりません。\n" + systemReason(ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(refusedWithError(run, text.c_str(), MB_ICONERROR));
     EXPECT_TRUE(run.trace.empty()) << "the partial engine writes no trace";
+    // Before the save folder is fixed: the log is the program folder's.
+    const auto logged = hostLogEvents(folder);
+    EXPECT_TRUE(logHas(logged, "start refused: the engine lacks the entry point OXM_GetScreenSnapshot; error 127*"));
+    EXPECT_TRUE(logHas(logged, "exit: code -1"));
 }
 
 // A shortcut (or a dropped file) may start the game in a folder holding an OXM.DLL of someone
@@ -177,6 +203,8 @@ TEST_F(Game, AnEngineInTheWorkingFolderIsNeverLoaded) {
             const std::string text =
                 engineName(game) + " を読み込めませんでした。\n" + systemReason(ERROR_MOD_NOT_FOUND);
             EXPECT_TRUE(refusedWithError(run, text.c_str(), MB_ICONERROR));
+            EXPECT_TRUE(
+                logHas(hostLogEvents(game), "start refused: the engine cannot be loaded: *\\OXM.DLL; error 126*"));
         }
         removeGameFolder(game);
         removeTree(working);

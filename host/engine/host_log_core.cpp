@@ -6,7 +6,10 @@
 namespace {
 // Appends one character's bytes whole, or nothing when they do not fit with the NUL.
 bool appendBytes(LogLine &line, const char *bytes, size_t count) {
-    if (line.length + count + 1 > sizeof line.text) return false;
+    if (line.cut || line.length + count + 1 > sizeof line.text) {
+        line.cut = true;
+        return false;
+    }
     memcpy(line.text + line.length, bytes, count);
     line.length += count;
     line.text[line.length] = 0;

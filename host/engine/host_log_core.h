@@ -20,9 +20,10 @@ inline constexpr size_t kLogLineCapacity = 1024;
 struct LogLine {
     char text[kLogLineCapacity];
     size_t length;
+    bool cut; // a character did not fit: nothing more is appended, so the line ends where it was cut
 };
 
-// Appends UTF-8 text as far as it fits whole characters; line breaks, tabs and other control
+// Appends UTF-8 text as far as it fits whole characters (then the line is cut); line breaks, tabs and other control
 // characters become spaces, so that one event stays one line.
 void logAppend(LogLine &line, const char *utf8);
 // UTF-16 (or, where wchar_t is 32 bits, UTF-32) text as UTF-8; a lone surrogate becomes U+FFFD.

@@ -149,11 +149,15 @@ void logAppendReason(LogLine &line, DWORD error) {
     logAppendWide(line, words);
 }
 
+void logAppendFullPath(LogLine &line, const char *path) {
+    char full[kPathCapacity];
+    const DWORD length = path[0] ? GetFullPathNameA(path, sizeof full, full, nullptr) : 0;
+    logAppendAnsi(line, length > 0 && length < sizeof full ? full : path);
+}
+
 void logAppendSavePath(LogLine &line, const char *name) {
     const PathText named = savePath(name);
-    char full[kPathCapacity];
-    const DWORD length = GetFullPathNameA(named.text[0] ? named.text : name, sizeof full, full, nullptr);
-    logAppendAnsi(line, length > 0 && length < sizeof full ? full : named.text[0] ? named.text : name);
+    logAppendFullPath(line, named.text[0] ? named.text : name);
 }
 
 void logPath(wchar_t (&out)[MAX_PATH]) {

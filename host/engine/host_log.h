@@ -29,6 +29,8 @@ bool logPlaced();
 void logAppendAnsi(LogLine &line, const char *text);
 // The system's words for error (as the host's boxes give them) and its number: "error 5: ...".
 void logAppendReason(LogLine &line, DWORD error);
+// A path of the ANSI code page by its full name (a relative one from the current folder).
+void logAppendFullPath(LogLine &line, const char *path);
 // A path of the save folder by its full name, as the boxes name it.
 void logAppendSavePath(LogLine &line, const char *name);
 

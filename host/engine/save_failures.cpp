@@ -77,7 +77,7 @@ void logFailedWrite(const char *name, const WriteBlock &block, DWORD error) {
     logAppend(line, writeStepName(block.step));
     if (block.folder[0]) {
         logAppend(line, "; a folder of that name is in the way: ");
-        logAppendAnsi(line, block.folder);
+        logAppendFullPath(line, block.folder);
     }
     logAppend(line, "; ");
     logAppendReason(line, error);

@@ -1,7 +1,9 @@
 // The host's start, its teardown and its refusals, watched through the stand-in engine's trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "host/engine/command_numbers.h"
@@ -95,6 +97,54 @@ TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     const auto logged = hostLogEvents(folder);
     CHECK_TRACE(logged, kLoggedRun);
     EXPECT_TRUE(logHas(logged, ("program folder: " + folder.path).c_str()));
+}
+
+// The files of a game folder, but the log and the engine's trace.
+std::vector<std::string> savedFiles(const GameFolder &game) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((game.path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != ".." && name != "VESK.LOG" && name != "trace.txt") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A log that cannot be written (a folder at its name) changes nothing: the same start and end,
+// the same saves, no box.
+TEST_F(Game, ALogThatCannotBeWrittenChangesNothing) {
+    const char script[] = "call 0\nset v4352 150\ncall 10 3 -> v10000\ntrace saved v10000\ncall 2\nwait 5000\n";
+    std::vector<std::string> files[2], asked[2];
+    const std::regex handle("0x[0-9A-Fa-f]+");
+    for (int blocked = 0; blocked < 2; ++blocked) {
+        SCOPED_TRACE(blocked ? "a folder named VESK.LOG" : "a log written");
+        GameFolder game = makeGameFolder(blocked ? "logblocked" : "logwritten");
+        if (blocked) writeGameFile(game, "VESK.LOG\\inside", "kept");
+        writeGameFile(game, "SYSTEM.OXM", script);
+        GameRun run = runGame(game);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.size() << " boxes";
+        EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
+        const auto calls = hostCalls(run);
+        CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_StartScript *"), kStart);
+        // The engine is asked the same in both runs, but for the handles it gave.
+        for (const std::string &call : calls) asked[blocked].push_back(std::regex_replace(call, handle, "0x*"));
+        files[blocked] = savedFiles(game);
+        if (blocked) {
+            EXPECT_EQ(readGameFile(game, "VESK.LOG\\inside"), "kept");
+        } else {
+            EXPECT_TRUE(logHas(hostLogEvents(game), "exit: code 0"));
+        }
+        removeGameFolder(game);
+    }
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_NE(std::find(files[1].begin(), files[1].end(), "VESK0003.SAV"), files[1].end());
 }
 
 // Both requests come while the version box is open, which holds the first: however the threads

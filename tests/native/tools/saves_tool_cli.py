@@ -370,7 +370,8 @@ with tempfile.TemporaryDirectory() as top:
     code, out, err = run("--folder", logged, "backup", carried)
     check(code == 0 and sorted(os.listdir(carried)) == ["VESK.LOG", "VESK.LOG.1", "VESKSYS.SAV"],
           "the backup carries the log: %d %s %s" % (code, err, os.listdir(carried) if os.path.isdir(carried) else ""))
-    check(open(os.path.join(carried, "VESK.LOG"), "rb").read() == log, "the log backed up as it was")
+    check(os.path.isfile(os.path.join(carried, "VESK.LOG")) and
+          open(os.path.join(carried, "VESK.LOG"), "rb").read() == log, "the log backed up as it was")
     with open(os.path.join(logged, "VESK.LOG"), "wb") as f:
         f.write(b"newer\r\n")
     code, out, err = run("--folder", logged, "restore", carried)

@@ -6,7 +6,8 @@
 // them), each opened, appended and closed under the log's own lock, so that a crash keeps every
 // line before it; nothing here is called per host call, per decoded buffer or per frame. The
 // folder is placed on the window's thread at the start; the lines of the start before that are
-// held (under the same lock) and written once it is.
+// held (under the same lock) and written once it is. The lock is a leaf: lines may be written
+// under other locks (a system save set aside under systemSaveLock), and nothing is taken under it.
 #pragma once
 #include <windows.h>
 

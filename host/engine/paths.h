@@ -27,3 +27,15 @@ bool saveFolderFits(size_t folderLength);
 // short for the attempt, or one that does not fit cap - 1.
 inline constexpr int kTemporaryAlternates = 9;
 bool temporaryPath(const char *path, char *out, size_t cap, int attempt = 0);
+
+// The step of a replacing write (host/engine/save_path.h) at which it failed.
+enum class WriteStep {
+    none,   // it did not fail
+    name,   // the name or its temporary name does not fit, before any system call
+    folder, // a folder at the file's own name
+    create, // the temporary file
+    write,  // writing into it
+    time,   // keeping the earlier file's last-write time
+    flush,  // flushing it to the disk
+    move,   // moving it over the file
+};

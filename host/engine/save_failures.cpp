@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "host/engine/host_log.h"
 #include "host/engine/host_text.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/spin_flags.h"
@@ -67,6 +68,22 @@ void localMinute(uint64_t time, char *out, size_t cap) {
     snprintf(out, cap, "%04d/%02d/%02d %02d:%02d", parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute);
 }
 
+// Every failed write, told or not: the file, the step and the system's reason, as the box says.
+void logFailedWrite(const char *name, const WriteBlock &block, DWORD error) {
+    LogLine line{};
+    logAppend(line, "save not written: ");
+    logAppendSavePath(line, name);
+    logAppend(line, "; step ");
+    logAppend(line, writeStepName(block.step));
+    if (block.folder[0]) {
+        logAppend(line, "; a folder of that name is in the way: ");
+        logAppendFullPath(line, block.folder);
+    }
+    logAppend(line, "; ");
+    logAppendReason(line, error);
+    logEvent(line);
+}
+
 void post() {
     if (startupState.mainWindow) PostMessageA(startupState.mainWindow, kShowSaveFailuresMessage, 0, 0);
 }
@@ -112,6 +129,7 @@ bool writeSaveFile(const char *name, const ByteSpan *parts, size_t count, const 
     }
     // A name that does not fit in the save folder fails before any system call.
     const DWORD error = reason ? reason : ERROR_FILENAME_EXCED_RANGE;
+    logFailedWrite(name, block, error);
     if (!block.folder[0]) {
         reportSaveFailure(name, error);
         return false;

@@ -35,3 +35,12 @@ size_t chooseSaveFolder(const FolderFinding *findings, size_t count, size_t pref
     }
     return chosen;
 }
+
+FolderReason folderReasonOf(const SaveFolderChoice &choice) {
+    if (choice.chosen < choice.count && choice.candidates[choice.chosen].newest > 0) return FolderReason::newestSaves;
+    if (choice.chosen < choice.count && choice.candidates[choice.chosen].kind != CandidateKind::program)
+        return FolderReason::documentsByVersion;
+    if (!choice.documentsByVersion) return FolderReason::programBeforeVista;
+    if (!choice.documentsFound) return FolderReason::programWithoutDocuments;
+    return FolderReason::programDocumentsUnusable;
+}

@@ -241,13 +241,26 @@ uint64_t newestSave(const char *folder) {
     return newest;
 }
 
-void chooseSaveFolder(char (&out)[kPathCapacity], wchar_t (&wide)[MAX_PATH], bool create, const char *programFolder) {
+// A candidate's record for the log.
+void noteCandidate(SaveFolderChoice &note, CandidateKind kind, unsigned codePage, FolderSkip skip,
+                   const wchar_t *folder, bool exists, uint64_t newest) {
+    if (note.count >= kFolderCandidates) return;
+    FolderCandidate &candidate = note.candidates[note.count++];
+    candidate = FolderCandidate{kind, codePage, skip, exists, newest, {}};
+    const size_t length = wcslen(folder);
+    if (length < MAX_PATH) wmemcpy(candidate.folder, folder, length + 1);
+}
+
+void chooseSaveFolder(char (&out)[kPathCapacity], wchar_t (&wide)[MAX_PATH], bool create, const char *programFolder,
+                      SaveFolderChoice &note) {
     out[0] = 0;
     wide[0] = 0;
+    note = SaveFolderChoice{};
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     const bool documentsByVersion =
         GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 6;
+    note.documentsByVersion = documentsByVersion;
 
     // Every folder an earlier run could have used: Documents under the names of each code page
     // the system may have had (a player switches it, or runs the game in a compatibility mode
@@ -264,30 +277,55 @@ void chooseSaveFolder(char (&out)[kPathCapacity], wchar_t (&wide)[MAX_PATH], boo
     wchar_t documents[MAX_PATH];
     // Without a documents folder the saves stay in the program folder rather than going to the
     // root of the current drive.
-    if (documentsFolder(documents)) {
+    note.documentsFound = documentsFolder(documents);
+    if (note.documentsFound) {
         for (unsigned codePage : kFolderNameCodePages) {
             Candidate &candidate = candidates[count];
-            if (!folderInCodePage(documents, codePage, candidate.wide)) continue;
+            const CandidateKind kind = codePage == 0 ? CandidateKind::documentsRule : CandidateKind::documentsOther;
+            if (!folderInCodePage(documents, codePage, candidate.wide)) {
+                noteCandidate(note, kind, codePage, FolderSkip::codePageMissing, L"", false, 0);
+                continue;
+            }
             bool seen = false;
             for (size_t i = 0; i < count; ++i) seen = seen || lstrcmpiW(candidates[i].wide, candidate.wide) == 0;
-            if (seen) continue;
             const bool exists = isFolderW(candidate.wide);
+            if (seen) {
+                noteCandidate(note, kind, codePage, FolderSkip::sameAsEarlier, candidate.wide, exists, 0);
+                continue;
+            }
             if (codePage == 0) {
                 // The folder the rule makes, whether or not it is there yet.
-                if (!documentsRuleFolder(documents, candidate.ansi, &maker, &title)) continue;
+                if (!documentsRuleFolder(documents, candidate.ansi, &maker, &title)) {
+                    char named[kAnsiCapacity];
+                    const FolderSkip skip = ansiName(documents, named) ? FolderSkip::tooLong : FolderSkip::notNameable;
+                    noteCandidate(note, kind, codePage, skip, candidate.wide, exists, 0);
+                    continue;
+                }
                 ruleIndex = count;
             } else if (!exists || !reachableFolder(candidate.wide, candidate.ansi)) {
+                char named[kAnsiCapacity];
+                const FolderSkip skip = !exists                           ? FolderSkip::absent
+                                        : ansiName(candidate.wide, named) ? FolderSkip::tooLong
+                                                                          : FolderSkip::notNameable;
+                noteCandidate(note, kind, codePage, skip, candidate.wide, exists, 0);
                 continue;
             }
             findings[count] = {exists, exists ? newestSave(candidate.ansi) : 0};
+            noteCandidate(note, kind, codePage, FolderSkip::none, candidate.wide, exists, findings[count].newest);
             ++count;
         }
     }
     const size_t programIndex = count;
     findings[count++] = {true, newestSave(programFolder)};
+    noteCandidate(note, CandidateKind::program, 0, FolderSkip::none, L"", true, findings[programIndex].newest);
     // Only when no folder holds a save does the Windows version decide.
     const size_t preferred = documentsByVersion && ruleIndex < programIndex ? ruleIndex : programIndex;
     const size_t chosen = chooseSaveFolder(findings, count, preferred);
+    // The note holds the passed-by folders too: the chosen one is found by its kind and order.
+    for (size_t i = 0, usable = 0; i < note.count; ++i) {
+        if (note.candidates[i].skip != FolderSkip::none) continue;
+        if (usable++ == chosen) note.chosen = i;
+    }
     if (chosen == programIndex) return;
     Candidate &winner = candidates[chosen];
     if (chosen == ruleIndex && create) {
@@ -317,11 +355,13 @@ bool ansiNamedFolder(const wchar_t *folder, wchar_t (&out)[MAX_PATH]) {
 
 void findSaveFolder(char (&out)[kPathCapacity], bool create, const char *programFolder) {
     wchar_t wide[MAX_PATH];
-    chooseSaveFolder(out, wide, create, programFolder);
+    SaveFolderChoice note;
+    chooseSaveFolder(out, wide, create, programFolder, note);
 }
 
-void fixSaveFolder() {
-    chooseSaveFolder(saveFolder, saveFolderWide, true, "");
+void fixSaveFolder(SaveFolderChoice *choice) {
+    SaveFolderChoice note;
+    chooseSaveFolder(saveFolder, saveFolderWide, true, "", choice ? *choice : note);
 }
 
 bool remakeSaveFolder() {
@@ -346,23 +386,28 @@ PathText savePath(const char *name) {
 
 bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, const FILETIME *lastWrite,
                         WriteBlock *block) {
-    if (block) block->folder[0] = 0;
+    WriteBlock ignored;
+    if (!block) block = &ignored;
+    block->folder[0] = 0;
+    block->step = WriteStep::name;
     char temporary[kPathCapacity];
     if (!path[0] || !temporaryPath(path, temporary, sizeof temporary))
         return failWith(strlen(path) + 1 > kPathCapacity ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME);
     // No move replaces a folder: nothing is written beside it.
     if (isFolder(path)) {
-        if (block) memcpy(block->folder, path, strlen(path) + 1);
+        memcpy(block->folder, path, strlen(path) + 1);
+        block->step = WriteStep::folder;
         return failWith(ERROR_ALREADY_EXISTS);
     }
     // A leftover of the earlier naming ("<path>.tmp") goes.
     char earlier[kPathCapacity];
     if (joinPath(path, ".tmp", earlier, sizeof earlier)) removeLeftover(earlier, false);
     bool allFolders = false;
+    block->step = WriteStep::create;
     const HANDLE created = createTemporary(path, temporary, &allFolders);
     if (created == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (allFolders && block) temporaryPath(path, block->folder, sizeof block->folder);
+        if (allFolders) temporaryPath(path, block->folder, sizeof block->folder);
         return failWith(error); // the create's error stands
     }
     DWORD error = ERROR_SUCCESS;
@@ -370,14 +415,17 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, c
     {
         // Closed at the end of this scope, before the move.
         const OwnedHandle file(created);
+        block->step = WriteStep::write;
         for (size_t i = 0; i < count && written; ++i)
             written = writeFileChunks(file.handle, parts[i].data, parts[i].size, &error);
+        if (written) block->step = WriteStep::time;
         // Set after the last write, which would move it again; the move keeps it.
         if (written && lastWrite && !SetFileTime(file.handle, nullptr, nullptr, lastWrite)) {
             error = GetLastError();
             written = false;
         }
         // Without the flush a power cut can bring the replaced file back as zeros.
+        if (written) block->step = WriteStep::flush;
         if (written && !FlushFileBuffers(file.handle)) {
             error = GetLastError();
             written = false;
@@ -388,14 +436,18 @@ bool writeFileReplacing(const char *path, const ByteSpan *parts, size_t count, c
         return failWith(error);
     }
     // A virus scanner may hold the fresh file for a moment.
+    block->step = WriteStep::move;
     for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        if (moveFileReplacing(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        if (moveFileReplacing(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            block->step = WriteStep::none;
+            return true;
+        }
         error = GetLastError();
         // A folder made meanwhile does not go away by waiting.
         if (isFolder(path)) break;
         Sleep(50);
     }
     DeleteFileA(temporary);
-    if (block && isFolder(path)) memcpy(block->folder, path, strlen(path) + 1);
+    if (isFolder(path)) memcpy(block->folder, path, strlen(path) + 1);
     return failWith(error);
 }

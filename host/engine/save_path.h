@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/engine/paths.h"
+#include "host/engine/save_folder_core.h"
 
 // Empty, or a folder path ending in a backslash. Fixed by the entry on the window's thread
 // before the main window exists; read by every thread.
@@ -32,8 +33,8 @@ extern DocumentsFunction readDocumentsFolder;
 // An existing folder as the A functions can name it: folder itself where the ANSI code page holds
 // its name exactly, else its short (8.3) form; false without either (out is then undefined).
 bool ansiNamedFolder(const wchar_t *folder, wchar_t (&out)[MAX_PATH]);
-// Decides saveFolder (and creates its folders).
-void fixSaveFolder();
+// Decides saveFolder (and creates its folders). choice: where given, how it was decided.
+void fixSaveFolder(SaveFolderChoice *choice = nullptr);
 // Any thread: makes the save folder's two levels again after someone removed them while the game
 // runs (a player tidying Documents), under the names they had; false for the program folder or
 // when they could not be made.
@@ -50,10 +51,12 @@ struct ByteSpan {
     size_t size;
 };
 
-// What a failed replacing write ran into, when a folder was in its way: at the file's own name,
-// or at every temporary name (the usual one is named). Empty otherwise.
+// What a failed replacing write ran into: the step that failed, and when a folder was in its
+// way, that folder (at the file's own name, or at every temporary name: the usual one is named;
+// empty otherwise).
 struct WriteBlock {
     char folder[kPathCapacity];
+    WriteStep step;
 };
 
 // Replaces the file at path whole: the parts are written to its temporary name (temporaryPath:

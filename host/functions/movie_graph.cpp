@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "host/engine/host_log.h"
 #include "host/engine/scoped.h"
 #include "host/engine/spin_flags.h"
 #include "host/functions/movie_core.h"
@@ -26,6 +27,18 @@ MovieGraph graph;
 // release the graph; the graph's references change only under this flag.
 SpinFlag eventLock;
 
+// A movie that could not be opened or rendered, with the HRESULT that says why.
+void logMovieFailure(const char *what, const char *path, HRESULT result) {
+    LogLine line{};
+    logAppend(line, what);
+    if (path) {
+        logAppendAnsi(line, path);
+        logAppend(line, ": ");
+    }
+    logAppend(line, "HRESULT ");
+    logAppendHex(line, uint32_t(result));
+    logEvent(line);
+}
 } // namespace
 
 bool movieGraphExists() {
@@ -34,10 +47,12 @@ bool movieGraphExists() {
 
 int32_t createMovieGraph() {
     MovieGraph built;
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                built.builder.outVoid())) ||
-        !built.builder)
+    const HRESULT created =
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, built.builder.outVoid());
+    if (FAILED(created) || !built.builder) {
+        logMovieFailure("movie not opened: the filter graph cannot be made, ", nullptr, created);
         return -1;
+    }
     built.builder->QueryInterface(IID_IMediaControl, built.control.outVoid());
     built.builder->QueryInterface(IID_IVideoWindow, built.video.outVoid());
     built.builder->QueryInterface(IID_IMediaEventEx, built.events.outVoid());
@@ -66,7 +81,9 @@ HRESULT renderMovieFile(const char *path) {
     WCHAR wide[kMoviePathCapacity] = {};
     MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kMoviePathCapacity);
     wide[kMoviePathCapacity - 1] = 0;
-    return graph.builder->RenderFile(wide, nullptr);
+    const HRESULT rendered = graph.builder->RenderFile(wide, nullptr);
+    if (rendered != S_OK) logMovieFailure("movie not rendered: ", path, rendered);
+    return rendered;
 }
 
 bool movieHasVideo() {

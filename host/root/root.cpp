@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "host/engine/game_facts.h"
+#include "host/engine/host_log.h"
 #include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
@@ -18,6 +19,7 @@
 #include "host/engine/startup.h"
 #include "host/functions/host_functions.h"
 #include "host/functions/movie.h"
+#include "host/root/start_log.h"
 #include "host/saves/saves.h"
 #include "host/saves/stray_files.h"
 #include "host/settings/settings.h"
@@ -34,6 +36,9 @@ void resetStartProgress() {
 
 namespace {
 constexpr const char *kClassName = kInstanceName;
+// The program folder by its own name, from the module's path; empty until the entry finds it.
+// Window's thread only.
+wchar_t programFolder[MAX_PATH];
 constexpr int kMainMenuId = 101;
 
 bool otherCopyRunning() {
@@ -89,7 +94,8 @@ void systemReason(DWORD error, wchar_t (&out)[512]) {
     out[count] = 0;
 }
 
-bool refuseStart(const char *text, const wchar_t *name, const wchar_t *function, DWORD error) {
+bool refuseStart(const char *text, const wchar_t *name, const wchar_t *function, DWORD error, const char *logged) {
+    logRefusedStart(logged, function ? function : name, error);
     wchar_t reason[512];
     systemReason(error, reason);
     const wchar_t *withFunction[] = {name, function, reason};
@@ -108,15 +114,19 @@ bool bindProgramFolderAndEngine() {
     wchar_t module[MAX_PATH];
     const DWORD units = GetModuleFileNameW(nullptr, module, MAX_PATH);
     if (units == 0 || units >= MAX_PATH || moduleFolderLength(module) == 0)
-        return refuseStart("%s を読み込めませんでした。\n%s", L"VESK.exe", nullptr, GetLastError());
+        return refuseStart("%s を読み込めませんでした。\n%s", L"VESK.exe", nullptr, GetLastError(),
+                           "its own path cannot be read:");
     wchar_t folder[MAX_PATH];
     const size_t length = moduleFolderLength(module);
     wmemcpy(folder, module, length);
     folder[length] = 0;
+    wmemcpy(programFolder, folder, length + 1);
+    logStart(programFolder);
     wchar_t current[MAX_PATH];
     if (!ansiNamedFolder(folder, current)) wmemcpy(current, folder, length + 1);
     if (!SetCurrentDirectoryW(current))
-        return refuseStart("%s に移動できませんでした。\n%s", folder, nullptr, GetLastError());
+        return refuseStart("%s に移動できませんでした。\n%s", folder, nullptr, GetLastError(),
+                           "the program folder cannot be made current:");
 
     wchar_t shown[MAX_PATH + 8], library[MAX_PATH + 8];
     const size_t currentLength = wcslen(current);
@@ -124,13 +134,16 @@ bool bindProgramFolderAndEngine() {
     joinWide(library, MAX_PATH + 8, {current, current[currentLength - 1] == L'\\' ? L"" : L"\\", L"OXM.DLL"});
     // Its own dependencies are searched for in its folder, as a load-time import's would be.
     HMODULE engineLibrary = LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!engineLibrary) return refuseStart("%s を読み込めませんでした。\n%s", shown, nullptr, GetLastError());
+    if (!engineLibrary)
+        return refuseStart("%s を読み込めませんでした。\n%s", shown, nullptr, GetLastError(),
+                           "the engine cannot be loaded:");
     if (const char *missing = bindEngine(engineLibrary)) {
         wchar_t function[64];
         size_t n = 0;
         for (; missing[n] && n + 1 < 64; ++n) function[n] = wchar_t(missing[n]);
         function[n] = 0;
-        return refuseStart("%s に関数 %s が見つかりません。\n%s", shown, function, ERROR_PROC_NOT_FOUND);
+        return refuseStart("%s に関数 %s が見つかりません。\n%s", shown, function, ERROR_PROC_NOT_FOUND,
+                           "the engine lacks the entry point");
     }
     return true;
 }
@@ -193,6 +206,7 @@ void scanSlots() {
 bool initialiseEngine(HWND window, HINSTANCE instance) {
     engineState.engineWindow = engine.initialize(window, instance, kEngineInitializeA, kEngineInitializeB);
     if (!engineState.engineWindow) {
+        logEngineStartFailed(GetLastError());
         // The engine is asked nothing more: the teardown's stop begins before the box, whose
         // loop dispatches what others post, so that every command finds the stop under way
         // and neither reaches the engine nor opens a box of its own.
@@ -254,6 +268,7 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
 // Undoes what the start got done, after the work in flight is over: a failed start writes no
 // system saves, stops no script, finalizes no engine and leaves the display alone.
 LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
+    logText("session end: the game's window closes");
     beginFinalStop();
     dropHeldCommands();
     if (startReached(StartStep::scriptStarted)) {
@@ -278,6 +293,7 @@ namespace {
 // is, and no box opens any more. The game never holds the shutdown up.
 LRESULT endSession(HWND window, WPARAM wParam, LPARAM lParam) {
     if (wParam) {
+        logText("Windows session ends: lasting progress and settings stored");
         silenceSaveFailures();
         storeLastingProgress();
         StoreUnsavedSettings();
@@ -289,6 +305,7 @@ LRESULT endSession(HWND window, WPARAM wParam, LPARAM lParam) {
 // is told as usual, once it wakes.
 LRESULT powerEvent(HWND window, WPARAM wParam, LPARAM lParam) {
     if (wParam == PBT_APMSUSPEND) {
+        logText("machine going to sleep: lasting progress and settings stored");
         storeLastingProgress();
         StoreUnsavedSettings();
     }
@@ -310,22 +327,26 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-int hostMain(HINSTANCE instance, int showCommand) {
-    leaveCurrentFolderOutOfDllSearch();
-    if (otherCopyRunning()) return 0;
+namespace {
+int runHost(HINSTANCE instance, int showCommand) {
     if (!bindProgramFolderAndEngine()) return -1;
 
     startupState.appInstance = instance;
     strcpy(startupState.scriptName, "SYSTEM.OXM");
     engineState.engineReady = 0;
 
-    if (!depthAccepted(screenDepth())) {
+    const int depth = screenDepth();
+    if (!depthAccepted(depth)) {
+        logRefusedDepth(depth);
         showTextBox(nullptr, "画面モードが256色以下では実行できません。画面のプロパティで32,768色以上に変更して下さい",
                     "エラー", MB_OK | MB_ICONERROR);
         return -1;
     }
 
-    fixSaveFolder();
+    SaveFolderChoice choice;
+    fixSaveFolder(&choice);
+    logSaveFolderChoice(choice);
+    placeLogInSaveFolder(programFolder);
     removeStrayScratchFiles();
     startupState.wheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
     registerMainClass(instance);
@@ -346,4 +367,16 @@ int hostMain(HINSTANCE instance, int showCommand) {
     // The teardown's system saves, and anything that failed too late to be told in the window.
     showSaveFailuresAtExit();
     return got == -1 ? -1 : int(message.wParam);
+}
+} // namespace
+
+int hostMain(HINSTANCE instance, int showCommand) {
+    leaveCurrentFolderOutOfDllSearch();
+    // A second copy writes nothing: the running one keeps the log.
+    if (otherCopyRunning()) return 0;
+    const int code = runHost(instance, showCommand);
+    // A start that ended before the save folder was fixed logs in the program folder.
+    if (!logPlaced() && programFolder[0]) placeLog(programFolder);
+    logExit(code);
+    return code;
 }

@@ -4,6 +4,7 @@
 // load in this run read it, found none, or moved an unusable one aside. The pairs of the two
 // writes before the current one are kept as earlier copies, and a current pair that cannot be
 // used gives way to the newest of them that can.
+#include "host/engine/host_log.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
@@ -240,6 +241,8 @@ struct LoadedFile {
     OwnedBlock block; // loaded: the plain variables at its start
     size_t plainSize = 0;
     LoadFinding finding = LoadFinding::undecided;
+    const char *why = "";       // unusable: what is wrong with it, for the log
+    DWORD error = 0;            // unreadable: the system's reason
     TrailerMemory memory{0, 0}; // "VESKSYS.SAV", once it could be read
 };
 
@@ -247,6 +250,10 @@ void readSystemFile(const char *name, bool withTrailer, LoadedFile &out) {
     SaveFileImage file = readWholeSaveFile(savePath(name).text, withTrailer ? kSystemFileMaximum : kSubFileMaximum);
     out.block.block = file.block;
     out.finding = findingOf(file.outcome);
+    out.error = file.outcome == SaveRead::unreadable ? file.error : 0;
+    out.why = file.outcome == SaveRead::unreadable  ? "it cannot be read"
+              : file.outcome == SaveRead::outOfSize ? "it is empty or longer than any save"
+                                                    : "";
     if (file.outcome != SaveRead::read) return;
     SystemImage decoded{};
     if (const LockedBlock locked(out.block.block); locked.bytes)
@@ -257,6 +264,9 @@ void readSystemFile(const char *name, bool withTrailer, LoadedFile &out) {
     }
     out.memory = decoded.memory;
     if (decoded.verdict != ImageVerdict::accepted) {
+        out.why = decoded.verdict == ImageVerdict::tooShort  ? "it is shorter than a save"
+                  : decoded.verdict == ImageVerdict::tooLong ? "it is longer than any save"
+                                                             : "its contents are no variables (damaged)";
         out.finding = LoadFinding::unusable;
         return;
     }
@@ -271,26 +281,52 @@ void hand(OwnedBlock &block, size_t plainSize, int32_t first, int32_t count, Hel
     engine.setExternalVariables(first, count, block.block, 0);
 }
 
+// Every file set aside, or left where it is because it could not be: the file, why, and where.
+void logSetAside(const char *name, const char *why, DWORD readError, const char *aside, DWORD moveError) {
+    LogLine line{};
+    logAppend(line, aside ? "system save set aside: " : "system save not set aside: ");
+    logAppendSavePath(line, name);
+    logAppend(line, aside ? " as " : "");
+    if (aside) logAppend(line, aside);
+    logAppend(line, "; ");
+    logAppend(line, why[0] ? why : "it cannot be used");
+    if (readError) {
+        logAppend(line, ", ");
+        logAppendReason(line, readError);
+    }
+    if (!aside) {
+        logAppend(line, "; the move failed, ");
+        logAppendReason(line, moveError);
+    }
+    logEvent(line);
+}
+
 // Moves a file that cannot be used out of the way under the first free set-aside name, so that
 // nothing is ever written over it. False, with the reason in *error, when it stays where it is.
-bool setAside(const char *name, DWORD *error) {
+// why, readError: what is wrong with it, for the log.
+bool setAside(const char *name, DWORD *error, const char *why, DWORD readError) {
     const PathText from = savePath(name);
     *error = ERROR_ALREADY_EXISTS; // every name taken
     for (int attempt = 0; attempt < kSetAsideNames; ++attempt) {
         char aside[kFailureNameCapacity];
-        if (!setAsideName(name, attempt, aside, sizeof aside)) return false;
+        if (!setAsideName(name, attempt, aside, sizeof aside)) break;
         const PathText to = savePath(aside);
-        if (!to.text[0]) return false;
-        if (MoveFileA(from.text, to.text)) return true;
+        if (!to.text[0]) break;
+        if (MoveFileA(from.text, to.text)) {
+            logSetAside(name, why, readError, aside, 0);
+            return true;
+        }
         *error = GetLastError();
-        if (*error != ERROR_ALREADY_EXISTS && *error != ERROR_FILE_EXISTS) return false;
+        if (*error != ERROR_ALREADY_EXISTS && *error != ERROR_FILE_EXISTS) break;
     }
+    logSetAside(name, why, readError, nullptr, *error);
     return false;
 }
 
-void settle(SystemFileState &state, DWORD &keptError, LoadFinding finding, const char *name) {
+void settle(SystemFileState &state, DWORD &keptError, const LoadedFile &file, const char *name) {
+    const LoadFinding finding = file.finding;
     DWORD error = 0;
-    const bool moved = mustSetAside(state, finding) && setAside(name, &error);
+    const bool moved = mustSetAside(state, finding) && setAside(name, &error, file.why, file.error);
     state = stateAfterLoad(state, finding, moved);
     keptError = state == SystemFileState::kept ? error : 0;
 }
@@ -315,7 +351,7 @@ int newestUsableCopy(StoredPair (&pairs)[kEarlierGenerations + 1], DecodedPair (
 // The current pair is there but cannot be used (either file). Both current files go aside, the
 // newest usable earlier pair goes to the engine and back into place, and the player is told.
 // False, with nothing handed, when there is no such pair or a current file cannot be moved.
-bool loadEarlierPair(const char *damaged) {
+bool loadEarlierPair(const char *damaged, const LoadedFile &system, const LoadedFile &sub) {
     StoredPair pairs[kEarlierGenerations + 1];
     DecodedPair decoded[kEarlierGenerations + 1];
     const int generation = newestUsableCopy(pairs, decoded);
@@ -326,7 +362,10 @@ bool loadEarlierPair(const char *damaged) {
     for (const char *name : {kSubFileName, kSystemFileName}) {
         if (!somethingAt(name)) continue;
         DWORD error = 0;
-        if (!setAside(name, &error)) return false;
+        const LoadedFile &file = strcmp(name, kSubFileName) == 0 ? sub : system;
+        const bool bad = strcmp(name, damaged) == 0;
+        if (!setAside(name, &error, bad ? file.why : "the other file of a damaged pair", bad ? file.error : 0))
+            return false;
     }
     DecodedPair &pair = decoded[generation];
     systemSaveState.loadedTrailer = pair.judgement.memory.loadedTrailer;
@@ -338,6 +377,14 @@ bool loadEarlierPair(const char *damaged) {
     systemSaveState.systemFile = systemSaveState.subFile = SystemFileState::ours;
     systemSaveState.systemFileError = systemSaveState.subFileError = 0;
     reportRestoredSave(damaged, pairs[generation].system.written);
+    LogLine line{};
+    logAppend(line, "system saves restored: ");
+    logAppend(line, pairs[generation].systemName);
+    logAppend(line, " and ");
+    logAppend(line, pairs[generation].subName);
+    logAppend(line, " in place of the unusable ");
+    logAppend(line, damaged);
+    logEvent(line);
     return true;
 }
 } // namespace
@@ -374,7 +421,7 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     const char *damaged = system.finding == LoadFinding::unusable ? kSystemFileName
                           : system.finding == LoadFinding::loaded && sub.finding == LoadFinding::unusable ? kSubFileName
                                                                                                           : nullptr;
-    if (undecided && damaged && loadEarlierPair(damaged)) {
+    if (undecided && damaged && loadEarlierPair(damaged, system, sub)) {
         releaseFlag(&systemSaveState.systemSaveLock);
         return makeIntBlock(kLoadedBoth);
     }
@@ -382,12 +429,13 @@ HLOCAL __cdecl loadSystemSaves(HLOCAL argument) {
     if (sub.finding == LoadFinding::unusable && !somethingAt(kSubFileName)) sub.finding = LoadFinding::absent;
     if (system.finding == LoadFinding::loaded)
         hand(system.block, system.plainSize, kSystemFirst, kSystemCount, systemSaveState.systemHeld);
-    settle(systemSaveState.systemFile, systemSaveState.systemFileError, system.finding, kSystemFileName);
-    if (system.finding != LoadFinding::loaded)
+    settle(systemSaveState.systemFile, systemSaveState.systemFileError, system, kSystemFileName);
+    if (system.finding != LoadFinding::loaded) {
         sub.finding = subFindingUnloaded(systemSaveState.systemFile, somethingAt(kSubFileName));
-    else if (sub.finding == LoadFinding::loaded)
+        sub.why = "the VESKSYS.SAV of its pair was not loaded";
+    } else if (sub.finding == LoadFinding::loaded)
         hand(sub.block, sub.plainSize, kSubFirst, kSubCount, systemSaveState.subHeld);
-    settle(systemSaveState.subFile, systemSaveState.subFileError, sub.finding, kSubFileName);
+    settle(systemSaveState.subFile, systemSaveState.subFileError, sub, kSubFileName);
     releaseFlag(&systemSaveState.systemSaveLock);
     if (system.finding != LoadFinding::loaded) return makeIntBlock(kLoadedNothing);
     return makeIntBlock(sub.finding == LoadFinding::loaded ? kLoadedBoth : kLoadedSystemOnly);

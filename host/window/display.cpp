@@ -6,6 +6,7 @@
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
 #include "host/engine/command_numbers.h"
+#include "host/window/display_log.h"
 #include "host/window/window_core.h"
 
 DisplayState displayState;
@@ -153,8 +154,8 @@ bool ChangeDisplayMode(int32_t width, int32_t height, DWORD flags) {
 }
 
 bool restoreRegistryMode(DWORD flags) {
-    if (ChangeDisplaySettingsA(nullptr, CDS_TEST) != DISP_CHANGE_SUCCESSFUL) return false;
-    return ChangeDisplaySettingsA(nullptr, flags) == DISP_CHANGE_SUCCESSFUL;
+    if (changeDisplayLogged(nullptr, CDS_TEST) != DISP_CHANGE_SUCCESSFUL) return false;
+    return changeDisplayLogged(nullptr, flags) == DISP_CHANGE_SUCCESSFUL;
 }
 
 bool enterDisplayMode(int32_t width, int32_t height, DWORD flags) {
@@ -181,14 +182,16 @@ bool enterDisplayMode(int32_t width, int32_t height, DWORD flags) {
         mode.dmSize = sizeof mode;
     }
     const int32_t chosen = chooseDisplayMode(modes, count, want);
+    logOfferedModes(modes, count, want, chosen);
     if (chosen < 0) return false;
     mode = DEVMODEA{};
     mode.dmSize = sizeof mode;
     if (!EnumDisplaySettingsA(nullptr, DWORD(chosen), &mode)) return false;
-    return ChangeDisplaySettingsA(&mode, flags) == DISP_CHANGE_SUCCESSFUL;
+    return changeDisplayLogged(&mode, flags) == DISP_CHANGE_SUCCESSFUL;
 }
 
 int32_t SwitchScreenMode(int32_t mode, HWND window) {
+    logScreenSwitchAsked(mode);
     if (mode == CMD_SCREEN_WINDOW) switchToWindowed(window);
     else if (mode == CMD_SCREEN_FULL) switchToFullScreen(window);
     return 0;

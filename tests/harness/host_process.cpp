@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/engine/host_log.h"
 #include "host/engine/host_text.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
@@ -32,6 +33,7 @@ void resetHostProcess() {
     resetStartProgress();
     resetScriptGate();
     resetSaveFailures();
+    resetHostLog();
     resetSettingsState();
     resetSystemSaveState();
     resetSlotSaveState();

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/engine/host_log_core.h"
 #include "host/engine/paths.h"
 #include "host/engine/save_failures_core.h"
 #include "host/engine/value_blocks_core.h"
@@ -329,7 +330,12 @@ std::vector<std::string> saveSetNames() {
     return names;
 }
 
+std::vector<std::string> logNames() {
+    return {kLogName, kOldLogName};
+}
+
 uint64_t readLimit(const std::string &name) {
+    if (name == kLogName || name == kOldLogName) return kLogCapacity;
     if (name == kSystemFileName) return kSystemFileMaximum;
     if (name == kSubFileName) return kSubFileMaximum;
     std::vector<std::string> copies = earlierCopyNames();
@@ -656,6 +662,13 @@ nlohmann::ordered_json slotJson(int32_t slot, const SlotEntry &entry, const Fold
     return item;
 }
 
+// A file of the folder by the path a player would give it.
+std::string logPath(const FolderImage &folder, const std::string &name) {
+    if (folder.location.empty()) return name;
+    const char last = folder.location.back();
+    return folder.location + (last == '/' || last == '\\' ? "" : folder.separator) + name;
+}
+
 Report listJson(const FolderImage &folder, const SlotCatalogue &catalogue) {
     nlohmann::ordered_json document;
     if (!folder.location.empty()) document["folder"] = folder.location;
@@ -690,6 +703,11 @@ Report listJson(const FolderImage &folder, const SlotCatalogue &catalogue) {
         earlier.push_back(std::move(item));
     }
     document["earlierPairs"] = std::move(earlier);
+    nlohmann::ordered_json logs = nlohmann::ordered_json::array();
+    for (const std::string &name : logNames())
+        if (const FolderFile *file = findFile(folder, name))
+            logs.push_back({{"file", name}, {"path", logPath(folder, name)}, {"bytes", file->size}});
+    document["log"] = std::move(logs);
     if (const FolderFile *settings = findFile(folder, kSettingsFileName); settings && unusable(*settings).empty()) {
         const uint8_t *bytes = settings->bytes.data();
         const size_t size = settings->bytes.size();
@@ -753,6 +771,15 @@ Report listReport(const FolderImage &folder, bool json) {
             format("  %-12s %9s        the game uses screen %d, music %d, voice %d, depth %d\n", "", "",
                    int(used.screenMode), int(used.bgmMode), int(used.voiceMode), int(used.colorDepth));
     }
+    report.out += "Log (send VESK.LOG with a report of a problem)\n";
+    bool logged = false;
+    for (const std::string &name : logNames())
+        if (const FolderFile *file = findFile(folder, name)) {
+            report.out += format("  %-12s %9llu bytes  %s\n", name.c_str(), (unsigned long long)file->size,
+                                 logPath(folder, name).c_str());
+            logged = true;
+        }
+    if (!logged) report.out += format("  %-12s none yet       %s\n", kLogName, logPath(folder, kLogName).c_str());
     return report;
 }
 

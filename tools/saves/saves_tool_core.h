@@ -30,7 +30,8 @@ struct FolderImage {
     std::vector<FolderFile> files;
     // Names on disk that differ only in case from a name of the set and from each other (Linux).
     std::vector<std::string> caseClashes;
-    std::string location; // the folder read, named first in the reports; empty: not named
+    std::string location;        // the folder read, named first in the reports; empty: not named
+    std::string separator = "/"; // between the folder and a name, in the paths that reports give
 };
 
 // Every name the tool looks for in a save folder: the set that a backup copies (system saves,
@@ -50,6 +51,10 @@ std::vector<std::string> earlierCopyNames();
 // The names a system save the game could not use is kept aside under ("VESKSYS.BAD" …), part
 // of the set above: the game never reads them and never writes over them.
 std::vector<std::string> keptAsideNames();
+
+// The game's log and its older copy ("VESK.LOG", "VESK.LOG.1"): not part of the save set, but
+// named by list and copied by backup, for a player to send with a report; never restored.
+std::vector<std::string> logNames();
 
 // The most bytes of the named file that the game ever reads: a longer file is not read whole.
 uint64_t readLimit(const std::string &name);

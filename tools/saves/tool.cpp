@@ -173,10 +173,20 @@ Report run(const ToolCommand &command) {
             return failure("cannot read the folder " + folder + ": " + reason);
         for (const std::string &name : strayNamesIn(listed)) names.push_back(name);
     }
+    // The log goes with a listing and a backup, never with a check or a restore.
+    const bool withLog = command.kind == CommandKind::list || command.kind == CommandKind::backup;
+    const size_t saveNames = names.size();
+    if (withLog)
+        for (const std::string &name : logNames()) names.push_back(name);
     FolderImage image;
     if (!readFiles(folder, FolderKind::saves, names, &image, &reason))
         return failure("cannot read the folder " + folder + ": " + reason);
     image.location = folder;
+    image.separator = pathSeparator();
+    const bool holdsSaves = std::any_of(image.files.begin(), image.files.end(), [&](const FolderFile &file) {
+        return std::find(names.begin(), names.begin() + ptrdiff_t(saveNames), file.name) !=
+               names.begin() + ptrdiff_t(saveNames);
+    });
 
     switch (command.kind) {
     case CommandKind::list: return listReport(image, command.json);
@@ -188,7 +198,7 @@ Report run(const ToolCommand &command) {
     }
     case CommandKind::verify: return verifyReport(image, command.json);
     case CommandKind::backup:
-        if (image.files.empty()) return failure(folder + " holds no save files");
+        if (!holdsSaves) return failure(folder + " holds no save files");
         if (folderExists(command.dir, FolderKind::other)) {
             // Never over the saves themselves, and never mixed with another set.
             if (sameFolder(folder, command.dir))

@@ -41,5 +41,7 @@ bool gameSaveFolder(std::string *folder);
 bool writeText(const std::string &utf8, bool toError);
 // The local time now as "YYYYMMDD-hhmmss", for the folder a restore keeps replaced files in.
 std::string localStamp();
+// What stands between a folder and a name in a path: "\\" on Windows, "/" on Linux.
+const char *pathSeparator();
 // Whether "/?" asks for the help, as on Windows.
 bool slashOptions();

@@ -300,6 +300,10 @@ std::string localStamp() {
     return stamp;
 }
 
+const char *pathSeparator() {
+    return "/";
+}
+
 bool slashOptions() {
     return false;
 }

@@ -334,6 +334,10 @@ std::string localStamp() {
     return stamp;
 }
 
+const char *pathSeparator() {
+    return "\\";
+}
+
 bool slashOptions() {
     return true;
 }

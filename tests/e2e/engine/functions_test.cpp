@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/harness/game_test.h"
+#include "tests/harness/host_log_check.h"
 #include "tests/harness/host_trace.h"
 #include "tests/harness/trace.h"
 
@@ -24,19 +25,45 @@ int cancelNameEntry(const BoxSeen &box) {
 TEST_F(Functions, EveryHostFunctionReleasesItsArgument) {
     // Each function with an integer and with a text; arguments that change nothing lasting:
     // 8 asks only for the mode, 9 for the depth in force, 10 a slot out of range, 13 a manual
-    // slot without a save, 128 a movie that does not exist.
+    // slot without a save, 128 a movie that does not exist and one that is no movie.
     std::string script = "set v300 \"a\"\nset v301 \"b\"\nset v302 \"c\"\n";
-    const char *calls[] = {"0 5",       "0 \"x\"",  "1 5",       "1 \"x\"",
-                           "3 5",       "3 \"x\"",  "4 5",       "4 \"x\"",
-                           "5 5",       "5 \"x\"",  "6 5",       "6 \"x\"",
-                           "7 5",       "7 \"x\"",  "8 2",       "8 \"x\"",
-                           "9 16",      "10 99",    "10 \"x\"",  "11 3",
-                           "11 \"x\"",  "12 3",     "12 \"x\"",  "13 5",
-                           "14 0",      "14 \"x\"", "15 300",    "129 5",
-                           "129 \"x\"", "130 5",    "130 \"x\"", "128 \"0000,0000,0000,0000,NOSUCH.AVI\""};
+    const char *calls[] = {"0 5",
+                           "0 \"x\"",
+                           "1 5",
+                           "1 \"x\"",
+                           "3 5",
+                           "3 \"x\"",
+                           "4 5",
+                           "4 \"x\"",
+                           "5 5",
+                           "5 \"x\"",
+                           "6 5",
+                           "6 \"x\"",
+                           "7 5",
+                           "7 \"x\"",
+                           "8 2",
+                           "8 \"x\"",
+                           "9 16",
+                           "10 99",
+                           "10 \"x\"",
+                           "11 3",
+                           "11 \"x\"",
+                           "12 3",
+                           "12 \"x\"",
+                           "13 5",
+                           "14 0",
+                           "14 \"x\"",
+                           "15 300",
+                           "129 5",
+                           "129 \"x\"",
+                           "130 5",
+                           "130 \"x\"",
+                           "128 \"0000,0000,0000,0000,NOSUCH.AVI\"",
+                           "128 \"0000,0000,0000,0000,BROKEN.AVI\""};
     for (const char *call : calls) script += std::string("call ") + call + "\n";
     script += "wait 500\ntrace done\ncall 2\nwait 5000\n";
     writeGameFile(folder, "SYSTEM.OXM", script);
+    writeGameFile(folder, "BROKEN.AVI", "not a movie\r\n");
     GameOptions options;
     options.answer = cancelNameEntry;
     GameRun run = runGame(folder, options);
@@ -48,8 +75,13 @@ TEST_F(Functions, EveryHostFunctionReleasesItsArgument) {
         EXPECT_TRUE(traceMatches(line, "* freed") || traceMatches(line, "* reused") || traceMatches(line, "* noarg"))
             << line;
     EXPECT_EQ(traceCount(run.trace, "call * -> unregistered"), 0u);
-    // 31 calls with an argument and the quit without one.
+    // 32 calls with an argument and the quit without one.
     EXPECT_EQ(traceCount(run.trace, "call *"), sizeof calls / sizeof calls[0] + 1);
+    // Neither movie could be shown: the log says why, by its HRESULT (the file's absence, and
+    // VFW_E_CANNOT_RENDER).
+    const auto events = hostLogEvents(folder);
+    EXPECT_TRUE(logHas(events, "movie not rendered: NOSUCH.AVI: HRESULT 0x80070002"));
+    EXPECT_TRUE(logHas(events, "movie not rendered: BROKEN.AVI: HRESULT 0x80040218"));
 }
 
 TEST_F(Functions, PresenceAnswersHoldAcrossARestart) {

@@ -1,11 +1,14 @@
 // The host's start, its teardown and its refusals, watched through the stand-in engine's trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "host/engine/command_numbers.h"
 #include "tests/harness/game_test.h"
+#include "tests/harness/host_log_check.h"
 #include "tests/harness/host_trace.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -47,6 +50,21 @@ std::vector<std::string> between(const std::vector<std::string> &lines, const ch
     return out;
 }
 
+// What VESK.LOG holds after a run that started and ended as it should, under XP with no saves.
+const TraceEntry kLoggedRun[] = {
+    {"start: VESK *"},
+    {"Windows reported 5.1.*; actual 5.1.*"},
+    {"code pages: ANSI *, OEM *, 932 *"},
+    {"program folder: *"},
+    {"save folder candidate: Documents under the names of code page ANSI (*): looked at, not there yet"},
+    {"save folder candidate: Documents *", TRACE_REPEAT},
+    {"save folder candidate: the program folder: looked at, holds no saves"},
+    {"save folder: the program folder (the program folder): no saves anywhere yet; the program folder, as before "
+     "Vista"},
+    {"session end: the game's window closes"},
+    {"exit: code 0"},
+};
+
 class Game : public GameTest {};
 
 // The system's words for an error as a box of the host shows them, code page 932 bytes.
@@ -76,6 +94,57 @@ TEST_F(Game, StartsTheEngineInOrderAndStopsItAtTheEnd) {
     const auto calls = hostCalls(run);
     CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_StartScript *"), kStart);
     CHECK_TRACE(traceFrom(calls, "OXM_GetExternalVariables 0 256 *"), kTeardown);
+    const auto logged = hostLogEvents(folder);
+    CHECK_TRACE(logged, kLoggedRun);
+    EXPECT_TRUE(logHas(logged, ("program folder: " + folder.path).c_str()));
+}
+
+// The files of a game folder, but the log and the engine's trace.
+std::vector<std::string> savedFiles(const GameFolder &game) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((game.path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != ".." && name != "VESK.LOG" && name != "trace.txt") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A log that cannot be written (a folder at its name) changes nothing: the same start and end,
+// the same saves, no box.
+TEST_F(Game, ALogThatCannotBeWrittenChangesNothing) {
+    const char script[] = "call 0\nset v4352 150\ncall 10 3 -> v10000\ntrace saved v10000\ncall 2\nwait 5000\n";
+    std::vector<std::string> files[2], asked[2];
+    const std::regex handle("0x[0-9A-Fa-f]+");
+    for (int blocked = 0; blocked < 2; ++blocked) {
+        SCOPED_TRACE(blocked ? "a folder named VESK.LOG" : "a log written");
+        GameFolder game = makeGameFolder(blocked ? "logblocked" : "logwritten");
+        if (blocked) writeGameFile(game, "VESK.LOG\\inside", "kept");
+        writeGameFile(game, "SYSTEM.OXM", script);
+        GameRun run = runGame(game);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.size() << " boxes";
+        EXPECT_EQ(traceCount(run.trace, "trace saved 0"), 1u);
+        const auto calls = hostCalls(run);
+        CHECK_TRACE(between(calls, "OXM_Initialize *", "OXM_StartScript *"), kStart);
+        // The engine is asked the same in both runs, but for the handles it gave.
+        for (const std::string &call : calls) asked[blocked].push_back(std::regex_replace(call, handle, "0x*"));
+        files[blocked] = savedFiles(game);
+        if (blocked) {
+            EXPECT_EQ(readGameFile(game, "VESK.LOG\\inside"), "kept");
+        } else {
+            EXPECT_TRUE(logHas(hostLogEvents(game), "exit: code 0"));
+        }
+        removeGameFolder(game);
+    }
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_NE(std::find(files[1].begin(), files[1].end(), "VESK0003.SAV"), files[1].end());
 }
 
 // Both requests come while the version box is open, which holds the first: however the threads
@@ -131,6 +200,9 @@ TEST_F(Game, AFailedEngineStartIsReportedAndTornDown) {
         {"OXM_Initialize 0x* 0x* 48 20480 -> null"},
     };
     CHECK_TRACE(hostCalls(run), failed);
+    const auto logged = hostLogEvents(folder);
+    EXPECT_TRUE(logHas(logged, "engine start failed: OXM_Initialize gave no display window; last error *"));
+    EXPECT_TRUE(logHas(logged, "exit: code -1"));
 }
 
 TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
@@ -145,6 +217,10 @@ TEST_F(Game, AnEngineWithoutAnEntryPointIsRefusedByItsName) {
         engineName(folder) + " に関数 OXM_GetScreenSnapshot が見つかりません。\n" + systemReason(ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(refusedWithError(run, text.c_str(), MB_ICONERROR));
     EXPECT_TRUE(run.trace.empty()) << "the partial engine writes no trace";
+    // Before the save folder is fixed: the log is the program folder's.
+    const auto logged = hostLogEvents(folder);
+    EXPECT_TRUE(logHas(logged, "start refused: the engine lacks the entry point OXM_GetScreenSnapshot; error 127*"));
+    EXPECT_TRUE(logHas(logged, "exit: code -1"));
 }
 
 // A shortcut (or a dropped file) may start the game in a folder holding an OXM.DLL of someone
@@ -177,6 +253,8 @@ TEST_F(Game, AnEngineInTheWorkingFolderIsNeverLoaded) {
             const std::string text =
                 engineName(game) + " を読み込めませんでした。\n" + systemReason(ERROR_MOD_NOT_FOUND);
             EXPECT_TRUE(refusedWithError(run, text.c_str(), MB_ICONERROR));
+            EXPECT_TRUE(
+                logHas(hostLogEvents(game), "start refused: the engine cannot be loaded: *\\OXM.DLL; error 126*"));
         }
         removeGameFolder(game);
         removeTree(working);

@@ -16,6 +16,7 @@
 #include "host/engine/command_numbers.h"
 #include "tests/harness/blocked_names.h"
 #include "tests/harness/game_test.h"
+#include "tests/harness/host_log_check.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/scope_exit.h"
 #include "tests/harness/temp_folder.h"
@@ -488,7 +489,8 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
         const char *what;
         const char *damaged; // the file damaged, or deleted
         std::function<void(const GameFolder &)> damage;
-        int from; // the earlier pair loaded (1 or 2), or 0 for none and no box
+        int from;             // the earlier pair loaded (1 or 2), or 0 for none and no box
+        const char *why = ""; // what the log says of the damaged file
     };
     const auto cut = [](std::vector<const char *> names) {
         return [names](const GameFolder &folder) {
@@ -496,20 +498,21 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
         };
     };
     const Case cases[] = {
-        {"VESKSYS.SAV cut to 600 bytes", "VESKSYS.SAV", cut({"VESKSYS.SAV"}), 1},
+        {"VESKSYS.SAV cut to 600 bytes", "VESKSYS.SAV", cut({"VESKSYS.SAV"}), 1, "it is shorter than a save"},
         {"VESKSYS.SAV zeroed", "VESKSYS.SAV",
          [](const GameFolder &folder) {
              writeGameFile(folder, "VESKSYS.SAV", std::string(readGameFile(folder, "VESKSYS.SAV").size(), '\0'));
          },
-         1},
+         1, "its contents are no variables (damaged)"},
         {"a folder named VESKSYS.SAV", "VESKSYS.SAV",
          [](const GameFolder &folder) {
              DeleteFileA((folder.path + "\\VESKSYS.SAV").c_str());
              CreateDirectoryA((folder.path + "\\VESKSYS.SAV").c_str(), nullptr);
          },
-         1},
-        {"VESKSUB.SAV cut to 600 bytes", "VESKSUB.SAV", cut({"VESKSUB.SAV"}), 1},
-        {"VESKSYS.SAV and its first copy cut", "VESKSYS.SAV", cut({"VESKSYS.SAV", "VESKSYS.SA1"}), 2},
+         1, "it cannot be read, error 5: *"},
+        {"VESKSUB.SAV cut to 600 bytes", "VESKSUB.SAV", cut({"VESKSUB.SAV"}), 1, "it is shorter than a save"},
+        {"VESKSYS.SAV and its first copy cut", "VESKSYS.SAV", cut({"VESKSYS.SAV", "VESKSYS.SA1"}), 2,
+         "it is shorter than a save"},
         {"VESKSYS.SAV deleted", "VESKSYS.SAV",
          [](const GameFolder &folder) { DeleteFileA((folder.path + "\\VESKSYS.SAV").c_str()); }, 0},
     };
@@ -603,6 +606,14 @@ TEST_F(Lasting, ADamagedSystemSaveGivesWayToTheEarlierPair) {
             EXPECT_NE(box.text.find(restored, pathAt == std::string::npos ? 0 : pathAt + path.size()),
                       std::string::npos)
                 << "names " << restored << ": " << box.text;
+            // The log says which file went aside, why, and which pair took its place.
+            const auto events = hostLogEvents(game);
+            const std::string aside = "system save set aside: " + path + " as " + bad + "; " + c.why;
+            const std::string generation = std::to_string(c.from);
+            const std::string back = "system saves restored: VESKSYS.SA" + generation + " and VESKSUB.SA" + generation +
+                                     " in place of the unusable " + c.damaged;
+            EXPECT_TRUE(logHas(events, aside.c_str()));
+            EXPECT_TRUE(logHas(events, back.c_str()));
         }();
     }
 }

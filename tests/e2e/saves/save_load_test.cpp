@@ -12,6 +12,7 @@
 #include "tests/harness/blocked_names.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/game_test.h"
+#include "tests/harness/host_log_check.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -440,6 +441,14 @@ TEST_F(Saves, AFailedSaveIsToldToThePlayer) {
         }
     }
     EXPECT_EQ(failures[1].owner, nullptr) << "at the exit, after the window";
+    // Every failed write is in the log with its file, its step and the folder in its way.
+    const auto events = hostLogEvents(folder);
+    const std::string slot = "save not written: " + folder.path + "\\VESK0003.SAV; step folder in the way; " +
+                             "a folder of that name is in the way: " + folder.path + "\\VESK0003.SAV; error 183: *";
+    const std::string lasting = "save not written: " + folder.path + "\\VESKSYS.SAV; step create; " +
+                                "a folder of that name is in the way: " + system.usual() + "; error *";
+    EXPECT_TRUE(logHas(events, slot.c_str()));
+    EXPECT_TRUE(logHas(events, lasting.c_str()));
 }
 
 // What an earlier run's writes left behind is gone by the time the window shows: every scratch

@@ -465,8 +465,11 @@ TEST_F(SavesTool, AsWindows7ItLooksUnderDocumentsAndMakesNothing) {
     const ToolRun list = tool("list");
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     EXPECT_NE(list.out.find("newest: slot 3"), std::string::npos) << list.out;
-    for (const char *name :
-         {"VESK0003.SAV", "VESK0003.BMP", "VESK1000.SAV", "VESK1000.BMP", "VESKSYS.SAV", "VESKSUB.SAV", "VESK.ID"})
+    // The game's log is beside its saves, and the tool names it there.
+    EXPECT_NE(GetFileAttributesA((title + "\\VESK.LOG").c_str()), INVALID_FILE_ATTRIBUTES) << "no log beside the saves";
+    EXPECT_NE(list.out.find(utf8(u8"\\メーカー名\\タイトル名\\VESK.LOG\n")), std::string::npos) << list.out;
+    for (const char *name : {"VESK0003.SAV", "VESK0003.BMP", "VESK1000.SAV", "VESK1000.BMP", "VESKSYS.SAV",
+                             "VESKSUB.SAV", "VESK.ID", "VESK.LOG"})
         DeleteFileA((title + "\\" + name).c_str());
     EXPECT_TRUE(RemoveDirectoryA(title.c_str()));
     EXPECT_TRUE(RemoveDirectoryA(maker.c_str()));

@@ -12,6 +12,7 @@
 #include "host/engine/command_numbers.h"
 #include "tests/e2e/window/game_window.h"
 #include "tests/harness/game_test.h"
+#include "tests/harness/host_log_check.h"
 #include "tests/harness/trace.h"
 
 namespace {
@@ -534,6 +535,18 @@ TEST_F(Window, NoFullScreenModeEndsFramed) {
         EXPECT_EQ(storedMode(), le32(40030));
     });
     EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus 0x00002000"), 0u);
+    // The plain X screen has one mode, the desktop's: each try is logged with what it found.
+    const TraceEntry logged[] = {
+        {"display switch asked: full screen"},
+        {"display modes offered at 800x600 (desktop * bits at * Hz): none; of 1 modes listed"},
+        {"display mode chosen: none, full screen cannot be entered"},
+        {"display switch asked: window"},
+        {"display change: the registry's mode: DISP_CHANGE_SUCCESSFUL"},
+    };
+    const auto events = hostLogEvents(folder);
+    std::vector<TraceEntry> twice(std::begin(logged), std::end(logged));
+    twice.insert(twice.end(), std::begin(logged), std::end(logged));
+    CHECK_TRACE(traceWhere(events, "display "), twice);
 }
 
 TEST_F(Window, StoredFullScreenWithoutTheModeStartsFramed) {
@@ -581,6 +594,17 @@ TEST_F(Window, DesktopFullScreenAndBack) {
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ(words[0], 0x2000u);
     for (size_t i = 1; i < words.size(); ++i) EXPECT_EQ(words[i], 0x1000u);
+    // Each switch by what was asked, the modes offered and the system's answers by name.
+    const TraceEntry logged[] = {
+        {"display switch asked: full screen"},
+        {"display modes offered at 800x600 (desktop * bits at 60 Hz): *bits at 60 Hz (test passed)*; of * modes "
+         "listed"},
+        {"display mode chosen: 800x600x* at 60 Hz"},
+        {"display change: 800x600x* at 60 Hz, full screen: DISP_CHANGE_SUCCESSFUL"},
+        {"display switch asked: window"},
+        {"display change: the registry's mode: DISP_CHANGE_SUCCESSFUL"},
+    };
+    CHECK_TRACE(traceWhere(hostLogEvents(folder), "display "), logged);
 }
 
 TEST_F(Window, DesktopStoredFullScreenStartsThereAndRestoresTheDesktopAtTheEnd) {

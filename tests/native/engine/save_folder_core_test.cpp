@@ -37,3 +37,81 @@ TEST(SaveFolderChoice, TheNewestSavesWinAndTiesGoToTheRule) {
 }
 
 } // namespace
+
+namespace {
+FolderCandidate candidate(CandidateKind kind, FolderSkip skip, uint64_t newest) {
+    return FolderCandidate{kind, 0, skip, true, newest, {}};
+}
+
+TEST(SaveFolderChoice, TheReasonForTheFolderTaken) {
+    const auto rule = CandidateKind::documentsRule, other = CandidateKind::documentsOther,
+               program = CandidateKind::program;
+    const struct {
+        const char *what;
+        bool byVersion, documentsFound;
+        FolderCandidate candidates[3];
+        size_t count, chosen;
+        FolderReason reason;
+    } cases[] = {
+        {"Documents holds the newest saves",
+         true,
+         true,
+         {candidate(rule, FolderSkip::none, 5), candidate(program, FolderSkip::none, 3)},
+         2,
+         0,
+         FolderReason::newestSaves},
+        {"the program folder holds them, on Vista",
+         true,
+         true,
+         {candidate(rule, FolderSkip::none, 0), candidate(program, FolderSkip::none, 3)},
+         2,
+         1,
+         FolderReason::newestSaves},
+        {"another code page's Documents holds them",
+         false,
+         true,
+         {candidate(rule, FolderSkip::none, 0), candidate(other, FolderSkip::none, 9),
+          candidate(program, FolderSkip::none, 0)},
+         3,
+         1,
+         FolderReason::newestSaves},
+        {"no saves, Vista",
+         true,
+         true,
+         {candidate(rule, FolderSkip::none, 0), candidate(program, FolderSkip::none, 0)},
+         2,
+         0,
+         FolderReason::documentsByVersion},
+        {"no saves, XP",
+         false,
+         true,
+         {candidate(rule, FolderSkip::none, 0), candidate(program, FolderSkip::none, 0)},
+         2,
+         1,
+         FolderReason::programBeforeVista},
+        {"no saves, no Documents",
+         true,
+         false,
+         {candidate(program, FolderSkip::none, 0)},
+         1,
+         0,
+         FolderReason::programWithoutDocuments},
+        {"no saves, Documents the code page cannot name",
+         true,
+         true,
+         {candidate(rule, FolderSkip::notNameable, 0), candidate(program, FolderSkip::none, 0)},
+         2,
+         1,
+         FolderReason::programDocumentsUnusable},
+    };
+    for (const auto &c : cases) {
+        SaveFolderChoice choice{};
+        choice.documentsByVersion = c.byVersion;
+        choice.documentsFound = c.documentsFound;
+        for (size_t i = 0; i < c.count; ++i) choice.candidates[i] = c.candidates[i];
+        choice.count = c.count;
+        choice.chosen = c.chosen;
+        EXPECT_EQ(folderReasonOf(choice), c.reason) << c.what;
+    }
+}
+} // namespace

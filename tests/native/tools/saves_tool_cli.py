@@ -344,5 +344,45 @@ with tempfile.TemporaryDirectory() as top:
     code, out, err = run("--version")
     check(code == 0 and out.startswith("vesk-saves "), "--version: %r" % out)
 
+    # The game's log: named by list with its path, copied by a backup, never written by a restore.
+    logged = os.path.join(top, "logged")
+    os.mkdir(logged)
+    shutil.copy(os.path.join(fixtures, "system.sav"), os.path.join(logged, "VESKSYS.SAV"))
+    code, out, err = run("--folder", logged, "list")
+    check(code == 0 and "Log (send VESK.LOG with a report of a problem)\n  VESK.LOG     none yet       %s\n"
+          % os.path.join(logged, "VESK.LOG") in out, "no log yet:\n" + out)
+    log = b"2027-01-03 13:44:37.123 start: VESK 1.1.0\r\n"
+    with open(os.path.join(logged, "VESK.LOG"), "wb") as f:
+        f.write(log)
+    with open(os.path.join(logged, "VESK.LOG.1"), "wb") as f:
+        f.write(b"older\r\n")
+    code, out, err = run("--folder", logged, "list")
+    check(code == 0 and ("  VESK.LOG            %d bytes  %s\n" % (len(log), os.path.join(logged, "VESK.LOG"))) in out
+          and "  VESK.LOG.1           7 bytes  %s\n" % os.path.join(logged, "VESK.LOG.1") in out,
+          "the log's path in list:\n" + out)
+    code, out, err = run("--folder", logged, "list", "--json")
+    check(json.loads(out).get("log") == [
+        {"file": "VESK.LOG", "path": os.path.join(logged, "VESK.LOG"), "bytes": len(log)},
+        {"file": "VESK.LOG.1", "path": os.path.join(logged, "VESK.LOG.1"), "bytes": 7}], "the log in JSON:\n" + out)
+    code, out, err = run("--folder", logged, "verify")
+    check(code == 0 and "VESK.LOG" not in out, "the log is no problem to verify:\n" + out)
+    carried = os.path.join(top, "carried")
+    code, out, err = run("--folder", logged, "backup", carried)
+    check(code == 0 and sorted(os.listdir(carried)) == ["VESK.LOG", "VESK.LOG.1", "VESKSYS.SAV"],
+          "the backup carries the log: %d %s %s" % (code, err, os.listdir(carried) if os.path.isdir(carried) else ""))
+    check(os.path.isfile(os.path.join(carried, "VESK.LOG")) and
+          open(os.path.join(carried, "VESK.LOG"), "rb").read() == log, "the log backed up as it was")
+    with open(os.path.join(logged, "VESK.LOG"), "wb") as f:
+        f.write(b"newer\r\n")
+    code, out, err = run("--folder", logged, "restore", carried)
+    check(code == 0 and open(os.path.join(logged, "VESK.LOG"), "rb").read() == b"newer\r\n",
+          "a restore leaves the log alone: %d %s %s" % (code, out, err))
+    only_log = os.path.join(top, "only-log")
+    os.mkdir(only_log)
+    with open(os.path.join(only_log, "VESK.LOG"), "wb") as f:
+        f.write(log)
+    code, out, err = run("--folder", only_log, "backup", os.path.join(top, "log-alone"))
+    check(code == 2 and "holds no save files" in err, "a log alone is no save to back up: %d %r" % (code, err))
+
 print("%d failures" % len(failures))
 sys.exit(1 if failures else 0)

@@ -4,11 +4,11 @@
 #include <windows.h>
 #include <cstdint>
 
-// Written on the window's thread unless a field says otherwise; the atomic fields are read
-// and written with interlocked operations.
 // The drive letter that stands for no CD-ROM drive with the game's disc.
 inline constexpr int32_t kNoDrive = 255;
 
+// Written on the window's thread unless a field says otherwise; the atomic fields are read
+// and written with interlocked operations.
 struct EngineState {
     HWND engineWindow = nullptr; // the start; read by the window's thread and the movie module
     // 1 while the system script runs and the host may save, load or restart: claimed and

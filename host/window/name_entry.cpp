@@ -30,7 +30,6 @@ constexpr size_t kFieldCapacity = 32;
 constexpr int kFieldReadCapacity = 64;
 // Every unit of a field takes at most two bytes in code page 932.
 constexpr size_t kFieldBytesCapacity = 2 * kFieldReadCapacity;
-// The area the dialog is centred on, from the main window's outer top-left corner.
 
 constexpr int kFieldControls[] = {EDIT_FAMILY_NAME, EDIT_GIVEN_NAME, EDIT_NICKNAME};
 constexpr size_t kFieldCount = std::size(kFieldControls);
@@ -102,6 +101,7 @@ BOOL onInitDialog(HWND dialog, DialogTexts *own) {
     GetWindowRect(startupState.mainWindow, &main);
     GetWindowRect(dialog, &place);
     const LONG width = place.right - place.left, height = place.bottom - place.top;
+    // Centred on an area of the game's size from the main window's outer top-left corner.
     const LONG left = main.left + (kScreenWidth - width) / 2, top = main.top + (kScreenHeight - height) / 2;
     // A main window dragged partly off its monitor would put the dialog where the player
     // cannot reach its fields or buttons: it is kept inside that monitor's work area.

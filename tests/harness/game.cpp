@@ -1,5 +1,7 @@
 #include "tests/harness/game.h"
 
+#include "tests/harness/files.h"
+
 #include "standin/oxm/trace_log.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/time_scale.h"
@@ -286,15 +288,11 @@ void writeGameFile(const GameFolder &folder, const char *name, const std::string
     // Make the folders of a name such as WAVE\WAVE2.OXK.
     for (size_t at = path.find('\\', folder.path.size() + 1); at != std::string::npos; at = path.find('\\', at + 1))
         CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+    writeFileBytes(path, bytes);
 }
 
 std::string readGameFile(const GameFolder &folder, const char *name) {
-    std::ifstream in(folder.path + "\\" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return readFileBytes(folder.path + "\\" + name);
 }
 
 bool gameFileExists(const GameFolder &folder, const char *name) {
@@ -338,32 +336,34 @@ GameProcess startGame(const GameFolder &folder, const char *program) {
 }
 
 HWND findMainWindow(DWORD processId, DWORD timeoutMs) {
-    timeoutMs = scaledMs(timeoutMs);
-    const DWORD start = GetTickCount();
-    do {
-        for (HWND window = FindWindowExA(nullptr, nullptr, "ZOVA", nullptr); window;
-             window = FindWindowExA(nullptr, window, "ZOVA", nullptr)) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == processId) return window;
-        }
-        Sleep(20);
-    } while (GetTickCount() - start < timeoutMs);
-    return nullptr;
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+            for (HWND window = FindWindowExA(nullptr, nullptr, "ZOVA", nullptr); window && !found;
+                 window = FindWindowExA(nullptr, window, "ZOVA", nullptr)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner == processId) found = window;
+            }
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
 }
 
 HWND engineDisplay(HWND main, DWORD timeoutMs) {
-    timeoutMs = scaledMs(timeoutMs);
-    const DWORD start = GetTickCount();
-    do {
-        for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            RECT r;
-            GetClientRect(child, &r);
-            if (className(child) != "oxm avi" && r.right == 800 && r.bottom == 600) return child;
-        }
-        Sleep(10);
-    } while (GetTickCount() - start < timeoutMs);
-    return nullptr;
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+            for (HWND child = GetWindow(main, GW_CHILD); child && !found; child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r;
+                GetClientRect(child, &r);
+                if (className(child) != "oxm avi" && r.right == 800 && r.bottom == 600) found = child;
+            }
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
 }
 
 DWORD waitGame(GameProcess &game, DWORD timeoutMs, bool *timedOut) {
@@ -423,16 +423,6 @@ void appendTraceLine(const GameFolder &folder, const std::string &line) {
         CloseHandle(file);
     }
     if (appending) ReleaseMutex(appending);
-}
-
-bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs) {
-    timeoutMs = scaledMs(timeoutMs);
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "tests/harness/time_scale.h"
+#include "tests/harness/wait.h"
 
 #include <atomic>
 #include <functional>
@@ -126,9 +127,8 @@ DWORD waitGame(GameProcess &process, DWORD timeoutMs, bool *timedOut = nullptr);
 // Appends a line of the test's own to the engine's trace (which opens the file per line), so
 // that what the test did shows in order among what the engine saw.
 void appendTraceLine(const GameFolder &folder, const std::string &line);
-// Waits until condition holds, looking every 20 ms; false when timeoutMs passed first. This and
-// every other bound here (timeoutMs, the cursor's settling) is scaled by VESK_TEST_TIME_SCALE.
-bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = 10000);
+// Every bound here (timeoutMs, the cursor's settling) is scaled by VESK_TEST_TIME_SCALE, as
+// waitUntil's (wait.h) is.
 // Waits until the game's window's thread has handled everything posted to it before: until no
 // box or dialog of that thread is open, then for a marker's round trip (a wheel message with a
 // marker of its own, which the main window forwards to the stand-in engine's display and the

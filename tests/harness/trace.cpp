@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "tests/harness/wait.h"
+
 std::vector<std::string> readTrace(const std::string &path) {
     std::vector<std::string> lines;
     FILE *file = fopen(path.c_str(), "rb");
@@ -122,10 +124,12 @@ void checkTrace(const char *file, int line, const std::vector<std::string> &line
 }
 
 std::vector<std::string> waitForTrace(const std::string &path, const char *pattern, unsigned timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        std::vector<std::string> lines = readTrace(path);
-        if (traceCount(lines, pattern) > 0 || GetTickCount() - start > timeoutMs) return lines;
-        Sleep(10);
-    }
+    std::vector<std::string> lines;
+    waitUntil(
+        [&] {
+            lines = readTrace(path);
+            return traceCount(lines, pattern) > 0;
+        },
+        timeoutMs);
+    return lines;
 }

@@ -99,11 +99,7 @@ struct Walk {
     HWND display = nullptr;
 
     bool waitFor(const char *pattern, size_t count = 1, unsigned timeoutMs = 30000) {
-        const DWORD start = GetTickCount();
-        do {
-            if (traceCount(readTrace(trace), pattern) >= count) return true;
-            Sleep(50);
-        } while (GetTickCount() - start < timeoutMs);
+        if (waitUntil([&] { return traceCount(readTrace(trace), pattern) >= count; }, timeoutMs)) return true;
         ADD_FAILURE() << "the trace never showed " << pattern;
         return false;
     }
@@ -115,12 +111,7 @@ struct Walk {
 };
 
 bool waitForFile(const GameFolder &folder, const char *name, unsigned timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!gameFileExists(folder, name)) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);
-    }
-    return true;
+    return waitUntil([&] { return gameFileExists(folder, name); }, timeoutMs);
 }
 
 // The player's answers: names typed into the dialog, OK everywhere else.

@@ -20,11 +20,8 @@ namespace {
 class Saves : public GameTest {};
 
 bool waitForLine(const GameFolder &folder, const char *pattern, unsigned timeoutMs = 30000) {
-    const DWORD start = GetTickCount();
-    do {
-        if (traceCount(readTrace(folder.path + "\\trace.txt"), pattern) > 0) return true;
-        Sleep(30);
-    } while (GetTickCount() - start < timeoutMs);
+    if (waitUntil([&] { return traceCount(readTrace(folder.path + "\\trace.txt"), pattern) > 0; }, timeoutMs))
+        return true;
     ADD_FAILURE() << "the trace never showed " << pattern;
     return false;
 }

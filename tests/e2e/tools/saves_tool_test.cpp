@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/harness/documents_folder.h"
+#include "tests/harness/files.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
@@ -23,17 +24,6 @@ struct ToolRun {
     DWORD exitCode = 0;
     std::string out, err; // as the tool wrote them into files: UTF-8
 };
-
-std::string readWhole(const std::string &path) {
-    std::string bytes;
-    if (FILE *file = fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-        fclose(file);
-    }
-    return bytes;
-}
 
 HANDLE inheritableFile(const std::string &path) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -74,8 +64,8 @@ ToolRun runToolNamed(const std::wstring &program, const std::wstring &arguments,
     }
     CloseHandle(out);
     CloseHandle(err);
-    run.out = readWhole(outPath);
-    run.err = readWhole(errPath);
+    run.out = readFileBytes(outPath);
+    run.err = readFileBytes(errPath);
     return run;
 }
 
@@ -197,8 +187,8 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     // Copies keep the times the game gave its files: its labels and age order come from them.
     std::vector<uint64_t> times;
     for (const char *name : names) {
-        EXPECT_EQ(readWhole(backup + "\\" + name), readGameFile(folder, name)) << name;
-        EXPECT_FALSE(readWhole(backup + "\\" + name).empty()) << name;
+        EXPECT_EQ(readFileBytes(backup + "\\" + name), readGameFile(folder, name)) << name;
+        EXPECT_FALSE(readFileBytes(backup + "\\" + name).empty()) << name;
         times.push_back(writeTimeOf(folder.path + "\\" + name));
         EXPECT_EQ(writeTimeOf(backup + "\\" + name), times.back()) << name;
     }
@@ -213,7 +203,7 @@ TEST_F(SavesTool, BackupThenRestoreGivesTheSameBytes) {
     EXPECT_EQ(restored.exitCode, 0u) << restored.err;
     EXPECT_EQ(readGameFile(folder, "VESK0003.SAV"), before);
     for (size_t i = 0; i < std::size(names); ++i) {
-        EXPECT_EQ(readGameFile(folder, names[i]), readWhole(backup + "\\" + names[i])) << names[i];
+        EXPECT_EQ(readGameFile(folder, names[i]), readFileBytes(backup + "\\" + names[i])) << names[i];
         EXPECT_EQ(writeTimeOf(folder.path + "\\" + names[i]), times[i]) << names[i];
     }
     EXPECT_EQ(labelOf(folder.path + "\\VESK0003.SAV", '*'), label);
@@ -248,7 +238,7 @@ TEST_F(SavesTool, EarlierCopiesAreListedBackedUpAndRestored) {
     const std::string backup = scratch.path() + "\\copies";
     ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
     for (const char *copy : copies) {
-        EXPECT_EQ(readWhole(backup + "\\" + copy), readGameFile(folder, copy)) << copy;
+        EXPECT_EQ(readFileBytes(backup + "\\" + copy), readGameFile(folder, copy)) << copy;
         EXPECT_EQ(writeTimeOf(backup + "\\" + copy), earlier) << copy;
     }
     const std::string sub = readGameFile(folder, "VESKSUB.SA1");
@@ -276,7 +266,7 @@ TEST_F(SavesTool, AFileTheGameKeptAsideIsReportedAndBackedUp) {
         << checked.out;
     const std::string backup = scratch.path() + "\\aside";
     ASSERT_EQ(tool(folderArgument() + " backup \"" + backup + "\"").exitCode, 0u);
-    EXPECT_EQ(readWhole(backup + "\\VESKSYS.BAD"), std::string(2000, 'x'));
+    EXPECT_EQ(readFileBytes(backup + "\\VESKSYS.BAD"), std::string(2000, 'x'));
 }
 
 // A backup folder may have any name: the game never reads it. Only the save folder is bound to
@@ -357,7 +347,7 @@ TEST_F(SavesTool, OddEntriesAreReportedAndPassedBy) {
     EXPECT_EQ(saved.exitCode, 1u) << saved.err;
     EXPECT_NE(saved.err.find("VESK0003.BMP (longer than the game ever reads)"), std::string::npos) << saved.err;
     EXPECT_NE(saved.err.find("VESK0004.SAV (it is a folder)"), std::string::npos) << saved.err;
-    EXPECT_EQ(readWhole(scratch.path() + "\\odd\\VESK0003.SAV"), readGameFile(folder, "VESK0003.SAV"));
+    EXPECT_EQ(readFileBytes(scratch.path() + "\\odd\\VESK0003.SAV"), readGameFile(folder, "VESK0003.SAV"));
     // Neither the folder that blocks a slot nor a scratch file is part of the set.
     for (const char *name : {"VESK0004.SAV", "VESK0003.S2~", "VES1A2B.TMP", "VESK1000.BM~"})
         EXPECT_EQ(GetFileAttributesA((scratch.path() + "\\odd\\" + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;

@@ -14,12 +14,7 @@ size_t countNow(const GameFolder &folder, const char *pattern) {
 }
 
 bool waitForCount(const GameFolder &folder, const char *pattern, size_t count, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (countNow(folder, pattern) < count) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
+    return waitUntil([&] { return countNow(folder, pattern) >= count; }, timeoutMs);
 }
 
 std::vector<uint32_t> statusWords(const std::vector<std::string> &trace, const char *operation) {

@@ -11,17 +11,11 @@
 #include "host/engine/host_log.h"
 #include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
+#include "tests/harness/files.h"
 #include "tests/harness/host_process.h"
 #include "tests/harness/temp_folder.h"
 
 namespace {
-
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 uint64_t sizeOf(const std::string &path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -68,7 +62,7 @@ TEST_F(HostLogFile, TheStartsLinesWaitForTheFolderAndGoThereFirst) {
     placeIn(folder);
     EXPECT_TRUE(logPlaced());
     logText("after");
-    const std::string bytes = readAll(folder.file("VESK.LOG"));
+    const std::string bytes = readFileBytes(folder.file("VESK.LOG"));
     const size_t first = bytes.find(" start: first\r\n"), second = bytes.find(" start: second\r\n"),
                  after = bytes.find(" after\r\n");
     ASSERT_NE(first, std::string::npos) << bytes;
@@ -95,12 +89,12 @@ TEST_F(HostLogFile, AFullLogBecomesTheOneOldCopy) {
         ASSERT_LE(size, kLogCapacity) << "line " << number;
         if (size < before) {
             ++rotations;
-            const std::string old = readAll(folder.file("VESK.LOG.1"));
+            const std::string old = readFileBytes(folder.file("VESK.LOG.1"));
             EXPECT_EQ(old.find("the copy before"), std::string::npos);
             EXPECT_GT(old.size(), kLogCapacity - 1100) << "the old copy is the full log";
             EXPECT_NE(old.find(" line " + std::to_string(number - 1) + " "), std::string::npos)
                 << "the old copy ends with the line before";
-            const std::string now = readAll(folder.file("VESK.LOG"));
+            const std::string now = readFileBytes(folder.file("VESK.LOG"));
             EXPECT_EQ(now.find(" line "), now.rfind(" line ")) << "the new log starts with this line alone";
             EXPECT_NE(now.find(" line " + std::to_string(number) + " "), std::string::npos);
         }
@@ -118,7 +112,7 @@ TEST_F(HostLogFile, AFullLogThatCannotMoveAsideTakesNoMore) {
     for (int number = 0; number < 300; ++number) logNumbered(number);
     EXPECT_LE(sizeOf(folder.file("VESK.LOG")), kLogCapacity);
     EXPECT_GT(sizeOf(folder.file("VESK.LOG")), kLogCapacity - 1100);
-    EXPECT_EQ(readAll(folder.file("VESK.LOG.1\\inside")), "keeps the folder");
+    EXPECT_EQ(readFileBytes(folder.file("VESK.LOG.1\\inside")), "keeps the folder");
 }
 
 // A folder at the log's name: nothing is written, nothing else changes, the caller's last
@@ -138,7 +132,7 @@ TEST_F(HostLogFile, ALogThatCannotBeWrittenChangesNothing) {
     EXPECT_TRUE(namesIn(folder.file("VESK.LOG")).empty());
     const ByteSpan part{"settings", 8};
     EXPECT_TRUE(writeSaveFile("VESK.ID", &part, 1));
-    EXPECT_EQ(readAll(folder.file("VESK.ID")), "settings");
+    EXPECT_EQ(readFileBytes(folder.file("VESK.ID")), "settings");
     EXPECT_EQ(waitingSaveFailures().count, 0u);
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"VESK.ID", "VESK.LOG"}));
 }
@@ -153,7 +147,7 @@ TEST_F(HostLogFile, EveryFailedWriteIsLoggedWithItsStep) {
     const ByteSpan part{"slot", 4};
     EXPECT_FALSE(writeSaveFile("VESK0003.SAV", &part, 1));
     EXPECT_FALSE(writeSaveFile("VESK0003.SAV", &part, 1));
-    const std::string bytes = readAll(folder.file("VESK.LOG"));
+    const std::string bytes = readFileBytes(folder.file("VESK.LOG"));
     const std::string expected =
         " save not written: " + folder.file("VESK0003.SAV") +
         "; step folder in the way; a folder of that name is in the way: " + folder.file("VESK0003.SAV") + "; error 183";

@@ -251,12 +251,7 @@ class MovieModule : public ::testing::Test {
     }
 
     bool waitForCompletion(DWORD ms) {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < ms) {
-            if (pollRequest() == 0) return true;
-            pumpFor(50);
-        }
-        return false;
+        return pumpUntil([&] { return pollRequest() == 0; }, ms);
     }
 
     FakeEngineLibrary fake{};
@@ -626,8 +621,7 @@ struct CallAfter {
 
 DWORD WINAPI callAfterCommandSeen(LPVOID parameter) {
     auto *after = static_cast<CallAfter *>(parameter);
-    const DWORD start = GetTickCount();
-    while (*after->seen < after->wanted && GetTickCount() - start < 10000) Sleep(1);
+    waitUntil([&] { return *after->seen >= after->wanted; }, 10000);
     after->call.result = after->call.function(after->call.argument);
     InterlockedExchange(&after->call.returned, 1);
     return 0;
@@ -685,8 +679,7 @@ struct OutsidePoster {
 
 DWORD WINAPI postDuringStarts(LPVOID parameter) {
     const auto *poster = static_cast<const OutsidePoster *>(parameter);
-    const DWORD start = GetTickCount();
-    while (commandsSeen[0] < poster->wanted && GetTickCount() - start < 10000) Sleep(1);
+    waitUntil([&] { return commandsSeen[0] >= poster->wanted; }, 10000);
     for (int n = 0; n < 16; ++n) {
         PostMessageA(poster->window, WM_COMMAND, WPARAM(n % 2 ? CMD_MOVIE_PLAY : CMD_MOVIE_STOP), 0);
         Sleep(25);

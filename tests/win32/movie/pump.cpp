@@ -20,20 +20,6 @@ DWORD WINAPI runCall(LPVOID parameter) {
 }
 } // namespace
 
-bool pumpUntil(const std::function<bool()> &done, DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        dispatchPending();
-        if (done()) return true;
-        if (GetTickCount() - start >= ms) return done();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    pumpUntil([] { return false; }, ms);
-}
-
 void startOnEngineThread(PendingCall *call) {
     call->returned = 0;
     call->thread = CreateThread(nullptr, 0, runCall, call, 0, nullptr);

@@ -1,17 +1,14 @@
-// Helpers for tests that drive windows of the test's own thread: pumping its messages while
-// waiting, and calling a host function on another thread, as the engine does.
+// Helpers for tests that drive windows of the test's own thread: calling a host function on
+// another thread, as the engine does, while this one's messages are dispatched.
 #pragma once
 #include <windows.h>
 
 #include <functional>
 
 #include "host/engine/oxm_api.h"
+#include "tests/harness/wait.h"
 
-// Dispatches the thread's messages (a quit message is dropped) until done() holds or ms have
-// passed; returns done().
-bool pumpUntil(const std::function<bool()> &done, DWORD ms);
-// Dispatches for ms milliseconds.
-void pumpFor(DWORD ms);
+// pumpUntil and pumpFor: tests/harness/wait.h.
 
 // Calls function(argument) on a thread of its own and dispatches this thread's messages until
 // it returns, as the window's thread does while the engine's thread waits in a host function.

@@ -52,7 +52,7 @@ class Catalogue : public ::testing::Test {
         applySlotStream(header, block.data(), block.size());
         Bytes file(header, header + 16);
         file.insert(file.end(), block.begin(), block.end());
-        writeFileBytes(slotPath(slot), file);
+        writeFileBlock(slotPath(slot), file);
         setWriteTime(slotPath(slot), time);
     }
     static void scan() {
@@ -142,7 +142,7 @@ TEST_F(Catalogue, EqualTimesKeepTheLowerManualSlotAndAShortFileMayBeNewest) {
     writeSlot(5, 1, minutes(3));
     scan();
     EXPECT_EQ(catalogueState.slotCatalogue.newestManual, 1);
-    writeFileBytes(slotPath(4), Bytes(10, 0x33));
+    writeFileBlock(slotPath(4), Bytes(10, 0x33));
     setWriteTime(slotPath(4), minutes(8));
     scan();
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[4].inUse, 0);
@@ -213,23 +213,23 @@ TEST_F(Catalogue, ThumbnailPathsNeedTheLabelAndThePicture) {
         const BlockText path = takeString(slotThumbnailPath(makeIntBlock(n)));
         return std::string(path.present ? path.text : "(none)");
     };
-    writeFileBytes(folder.path("VESK0005.BMP"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK0005.BMP"), Bytes(10, 1));
     writeSlot(6, 1, minutes(1));
     writeSlot(1003, 1, minutes(1)); // position 0
     scan();
     EXPECT_EQ(path(5), "(none)") << "no label, picture or not";
     EXPECT_EQ(path(6), "(none)") << "label but no picture";
-    writeFileBytes(folder.path("VESK0006.BMP"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK0006.BMP"), Bytes(10, 1));
     EXPECT_EQ(path(6), folder.path("VESK0006.BMP"));
     EXPECT_EQ(path(1000), "(none)");
-    writeFileBytes(folder.path("VESK1003.BMP"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK1003.BMP"), Bytes(10, 1));
     EXPECT_EQ(path(1000), folder.path("VESK1003.BMP"));
-    writeFileBytes(folder.path("VESK1009.BMP"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK1009.BMP"), Bytes(10, 1));
     EXPECT_EQ(path(1001), folder.path("VESK1009.BMP")) << "position 1 holds slot 1009, in use or not";
     EXPECT_EQ(path(42), "(none)");
-    writeFileBytes(folder.path("VESK0042.BMP"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK0042.BMP"), Bytes(10, 1));
     EXPECT_EQ(path(42), folder.path("VESK0042.BMP"));
-    writeFileBytes(folder.path("VESK12345.BM"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK12345.BM"), Bytes(10, 1));
     EXPECT_EQ(path(12345), folder.path("VESK12345.BM"));
 }
 
@@ -247,7 +247,7 @@ DWORD WINAPI callInThread(LPVOID context) {
 
 TEST_F(Catalogue, ReadersWaitForARebuild) {
     writeSlot(0, 1, minutes(1));
-    writeFileBytes(folder.path("VESK0000.BMP"), Bytes(10, 1));
+    writeFileBlock(folder.path("VESK0000.BMP"), Bytes(10, 1));
     scan();
     const struct {
         int id;

@@ -63,7 +63,7 @@ class EarlierCopies : public ::testing::Test {
     }
     // The progress a generation's two files hold: -1 when they are not one write's usable pair.
     int32_t progressIn(const char *system, const char *sub) const {
-        Bytes s = readFileBytes(at(system)), u = readFileBytes(at(sub));
+        Bytes s = readFileBlock(at(system)), u = readFileBlock(at(sub));
         const PairJudgement judged = judgeSystemPair(s.data(), s.size(), u.data(), u.size());
         if (judged.verdict != PairVerdict::usable) return -1;
         return int32_t(loadU32(s.data() + 1));
@@ -92,11 +92,11 @@ TEST_F(EarlierCopies, EachWriteKeepsThePairsOfTheTwoWritesBefore) {
 
     // A current pair of two writes (its second file failed) is not copied, nor does it push the
     // copies along: the first file alone is new.
-    const Bytes oldSub = readFileBytes(at("VESKSUB.SAV"));
+    const Bytes oldSub = readFileBlock(at("VESKSUB.SAV"));
     moveFileReplacing = refuseMovesOntoSub;
     writeProgress(5);
     resetSaveSeams();
-    EXPECT_EQ(readFileBytes(at("VESKSUB.SAV")), oldSub);
+    EXPECT_EQ(readFileBlock(at("VESKSUB.SAV")), oldSub);
     EXPECT_EQ(progressIn("VESKSYS.SAV", "VESKSUB.SAV"), -1) << "two writes' files";
     writeProgress(6);
     EXPECT_EQ(progressIn("VESKSYS.SAV", "VESKSUB.SAV"), 6);
@@ -106,11 +106,11 @@ TEST_F(EarlierCopies, EachWriteKeepsThePairsOfTheTwoWritesBefore) {
 
 TEST_F(EarlierCopies, AWriteOfWhatTheFilesHoldTouchesNothing) {
     writeProgress(1);
-    const Bytes sys = readFileBytes(at("VESKSYS.SAV")), sub = readFileBytes(at("VESKSUB.SAV"));
+    const Bytes sys = readFileBlock(at("VESKSYS.SAV")), sub = readFileBlock(at("VESKSUB.SAV"));
     clearRecordedEngineCalls();
     writeSystemSaves();
     EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables *"), 2u) << "the engine is still asked";
-    EXPECT_EQ(readFileBytes(at("VESKSYS.SAV")), sys);
+    EXPECT_EQ(readFileBlock(at("VESKSYS.SAV")), sys);
     EXPECT_EQ(timeOf("VESKSYS.SAV"), dayOf(1));
     EXPECT_EQ(timeOf("VESKSUB.SAV"), dayOf(1));
     EXPECT_FALSE(fileExistsAt(at("VESKSYS.SA1")));
@@ -119,8 +119,8 @@ TEST_F(EarlierCopies, AWriteOfWhatTheFilesHoldTouchesNothing) {
     nextRun();
     EXPECT_EQ(load(), kLoadedBoth);
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(at("VESKSYS.SAV")), sys);
-    EXPECT_EQ(readFileBytes(at("VESKSUB.SAV")), sub);
+    EXPECT_EQ(readFileBlock(at("VESKSYS.SAV")), sys);
+    EXPECT_EQ(readFileBlock(at("VESKSUB.SAV")), sub);
     EXPECT_EQ(timeOf("VESKSYS.SAV"), dayOf(1));
 
     // One changed variable of the second file writes both, as one pair.
@@ -128,15 +128,15 @@ TEST_F(EarlierCopies, AWriteOfWhatTheFilesHoldTouchesNothing) {
     changed[1] ^= 1;
     fake.give(256, changed);
     writeSystemSaves();
-    EXPECT_NE(readFileBytes(at("VESKSYS.SAV")), sys);
+    EXPECT_NE(readFileBlock(at("VESKSYS.SAV")), sys);
     EXPECT_NE(timeOf("VESKSYS.SAV"), dayOf(1));
     EXPECT_EQ(progressIn("VESKSYS.SA1", "VESKSUB.SA1"), 1);
 
     // A file the player deleted meanwhile is written again, changed or not.
-    const Bytes current = readFileBytes(at("VESKSUB.SAV"));
+    const Bytes current = readFileBlock(at("VESKSUB.SAV"));
     ASSERT_TRUE(DeleteFileA(at("VESKSUB.SAV").c_str()));
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(at("VESKSUB.SAV")).size(), current.size());
+    EXPECT_EQ(readFileBlock(at("VESKSUB.SAV")).size(), current.size());
 }
 
 // The damages a copy that did not finish or a power cut leave; each time the newest earlier pair
@@ -158,19 +158,19 @@ TEST_F(EarlierCopies, ADamagedPairGivesWayToTheNewestUsableCopy) {
         SCOPED_TRACE(c.what);
         for (int32_t n = 1; n <= 3; ++n) writeProgress(n);
         const Bytes spoilt = [&] {
-            Bytes bytes = readFileBytes(at(c.damaged));
+            Bytes bytes = readFileBlock(at(c.damaged));
             if (c.cutTo) bytes.resize(c.cutTo);
             else std::fill(bytes.begin(), bytes.end(), 0);
             return bytes;
         }();
-        const Bytes goodSys = readFileBytes(at("VESKSYS.SAV"));
+        const Bytes goodSys = readFileBlock(at("VESKSYS.SAV"));
         if (c.folderInstead) {
             ASSERT_TRUE(DeleteFileA(at(c.damaged).c_str()));
             ASSERT_TRUE(CreateDirectoryA(at(c.damaged).c_str(), nullptr));
         } else {
-            writeFileBytes(at(c.damaged), spoilt);
+            writeFileBlock(at(c.damaged), spoilt);
         }
-        const Bytes copySys = readFileBytes(at("VESKSYS.SA1")), copySub = readFileBytes(at("VESKSUB.SA1"));
+        const Bytes copySys = readFileBlock(at("VESKSYS.SA1")), copySub = readFileBlock(at("VESKSUB.SA1"));
 
         nextRun();
         EXPECT_EQ(load(), kLoadedBoth);
@@ -182,14 +182,14 @@ TEST_F(EarlierCopies, ADamagedPairGivesWayToTheNewestUsableCopy) {
             EXPECT_NE(GetFileAttributesA(at("VESKSYS.BAD").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
         } else {
             const std::string aside = std::string(c.damaged).substr(0, 8) + "BAD";
-            EXPECT_EQ(readFileBytes(at(aside.c_str())), spoilt);
+            EXPECT_EQ(readFileBlock(at(aside.c_str())), spoilt);
         }
         if (std::string(c.damaged) == "VESKSUB.SAV") {
-            EXPECT_EQ(readFileBytes(at("VESKSYS.BAD")), goodSys);
+            EXPECT_EQ(readFileBlock(at("VESKSYS.BAD")), goodSys);
         }
         // The copy is back in place with its own time, so that an end without the exit keeps it.
-        EXPECT_EQ(readFileBytes(at("VESKSYS.SAV")), copySys);
-        EXPECT_EQ(readFileBytes(at("VESKSUB.SAV")), copySub);
+        EXPECT_EQ(readFileBlock(at("VESKSYS.SAV")), copySys);
+        EXPECT_EQ(readFileBlock(at("VESKSUB.SAV")), copySub);
         EXPECT_EQ(timeOf("VESKSYS.SAV"), dayOf(2));
         // Told once, with the date of what was loaded.
         const SaveFailures told = waitingSaveFailures();
@@ -210,7 +210,7 @@ TEST_F(EarlierCopies, ADamagedPairGivesWayToTheNewestUsableCopy) {
         fake.give(0, progress(2).system);
         fake.give(256, progress(2).sub);
         writeSystemSaves();
-        EXPECT_EQ(readFileBytes(at("VESKSYS.SAV")), copySys);
+        EXPECT_EQ(readFileBlock(at("VESKSYS.SAV")), copySys);
         writeProgress(4);
         EXPECT_EQ(progressIn("VESKSYS.SA1", "VESKSUB.SA1"), 2);
         EXPECT_EQ(progressIn("VESKSYS.SA2", "VESKSUB.SA2"), 1);
@@ -230,8 +230,8 @@ TEST_F(EarlierCopies, ADamagedPairGivesWayToTheNewestUsableCopy) {
 TEST_F(EarlierCopies, OnlyOneWritesUsablePairIsFallenBackOn) {
     for (int32_t n = 1; n <= 3; ++n) writeProgress(n);
     // The first copy's second file from another write: the second copy is what comes back.
-    writeFileBytes(at("VESKSUB.SA1"), readFileBytes(at("VESKSUB.SA2")));
-    writeFileBytes(at("VESKSYS.SAV"), Bytes(1279, 1));
+    writeFileBlock(at("VESKSUB.SA1"), readFileBlock(at("VESKSUB.SA2")));
+    writeFileBlock(at("VESKSYS.SAV"), Bytes(1279, 1));
     nextRun();
     EXPECT_EQ(load(), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
@@ -240,9 +240,9 @@ TEST_F(EarlierCopies, OnlyOneWritesUsablePairIsFallenBackOn) {
     // No usable copy at all: as without copies, nothing is loaded and nobody is told.
     DeleteFileA(at("VESKSYS.BAD").c_str());
     DeleteFileA(at("VESKSUB.BAD").c_str());
-    writeFileBytes(at("VESKSYS.SA2"), Bytes(2000, 0));
-    writeFileBytes(at("VESKSYS.SA1"), Bytes(2000, 0));
-    writeFileBytes(at("VESKSYS.SAV"), Bytes(2000, 0));
+    writeFileBlock(at("VESKSYS.SA2"), Bytes(2000, 0));
+    writeFileBlock(at("VESKSYS.SA1"), Bytes(2000, 0));
+    writeFileBlock(at("VESKSYS.SAV"), Bytes(2000, 0));
     nextRun();
     EXPECT_EQ(load(), kLoadedNothing);
     EXPECT_TRUE(fake.handed.empty());
@@ -253,14 +253,14 @@ TEST_F(EarlierCopies, OnlyOneWritesUsablePairIsFallenBackOn) {
 // The player may have deleted it to start afresh.
 TEST_F(EarlierCopies, AMissingFirstFileIsNeverRestored) {
     for (int32_t n = 1; n <= 3; ++n) writeProgress(n);
-    const Bytes copy = readFileBytes(at("VESKSYS.SA1"));
+    const Bytes copy = readFileBlock(at("VESKSYS.SA1"));
     ASSERT_TRUE(DeleteFileA(at("VESKSYS.SAV").c_str()));
     nextRun();
     EXPECT_EQ(load(), kLoadedNothing);
     EXPECT_TRUE(fake.handed.empty());
     EXPECT_EQ(waitingSaveFailures().count, 0u);
     EXPECT_FALSE(fileExistsAt(at("VESKSYS.SAV")));
-    EXPECT_EQ(readFileBytes(at("VESKSYS.SA1")), copy);
+    EXPECT_EQ(readFileBlock(at("VESKSYS.SA1")), copy);
     EXPECT_TRUE(fileExistsAt(at("VESKSUB.BAD"))) << "its pair kept aside, as before";
 }
 

@@ -28,7 +28,7 @@ struct FixedClock {
 };
 
 Bytes image(const char *name) {
-    const Bytes bytes = readFileBytes(std::string(VESK_SAVE_IMAGES) + "/" + name);
+    const Bytes bytes = readFileBlock(std::string(VESK_SAVE_IMAGES) + "/" + name);
     EXPECT_FALSE(bytes.empty()) << "no image " << name;
     return bytes;
 }
@@ -80,12 +80,12 @@ TEST_F(FileImages, ASlotSaveWritesTheDocumentedSlotFileAndThumbnail) {
         FixedClock clock;
         saveSlot(3, window, SaveOrigin::fromMenu);
     }
-    EXPECT_EQ(readFileBytes(folder.path("VESK0003.SAV")), image("slot.sav"));
-    EXPECT_EQ(readFileBytes(folder.path("VESK0003.BMP")), image("thumbnail.bmp"));
+    EXPECT_EQ(readFileBlock(folder.path("VESK0003.SAV")), image("slot.sav"));
+    EXPECT_EQ(readFileBlock(folder.path("VESK0003.BMP")), image("thumbnail.bmp"));
 }
 
 TEST_F(FileImages, TheDocumentedSlotFileLoads) {
-    writeFileBytes(folder.path("VESK0003.SAV"), image("slot.sav"));
+    writeFileBlock(folder.path("VESK0003.SAV"), image("slot.sav"));
     slotSaveState.pendingSlot = 3;
     EXPECT_EQ(takeInt(loadPendingSlot(nullptr)), 0);
     ASSERT_EQ(fake.handed.size(), 1u);
@@ -100,11 +100,11 @@ TEST_F(FileImages, TheSystemSavesWriteTheDocumentedFile) {
         FixedClock clock;
         writeSystemSaves();
     }
-    EXPECT_EQ(readFileBytes(folder.path("VESKSYS.SAV")), image("system.sav"));
+    EXPECT_EQ(readFileBlock(folder.path("VESKSYS.SAV")), image("system.sav"));
 }
 
 TEST_F(FileImages, TheDocumentedSystemSaveLoads) {
-    writeFileBytes(folder.path("VESKSYS.SAV"), image("system.sav"));
+    writeFileBlock(folder.path("VESKSYS.SAV"), image("system.sav"));
     EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedSystemOnly) << "the first file only";
     ASSERT_EQ(fake.handed.size(), 1u);
     EXPECT_EQ(fake.handed[0].bytes, systemBlock());

@@ -70,7 +70,7 @@ class FullDisk : public ::testing::Test {
     void fill(uint64_t leave) {
         const uint64_t free = freeBytes(folder);
         ASSERT_GT(free, leave);
-        writeFileBytes(folder + "filler", Bytes(size_t(free - leave), 0));
+        writeFileBlock(folder + "filler", Bytes(size_t(free - leave), 0));
     }
     std::string folder;
 };
@@ -86,7 +86,7 @@ TEST_F(FullDisk, AWriteThatFailsPartWayKeepsTheOldFile) {
     const DWORD error = GetLastError();
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, DWORD(ERROR_DISK_FULL)) << "the write's reason, not the cleanup's";
-    EXPECT_EQ(readFileBytes(folder + "big"), old);
+    EXPECT_EQ(readFileBlock(folder + "big"), old);
     EXPECT_FALSE(fileExistsAt(folder + "bi~")) << "the partial file was removed";
 }
 
@@ -95,7 +95,7 @@ TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
     fake.give(0, sys);
     fake.give(256, sub);
     writeSystemSaves();
-    const Bytes oldSub = readFileBytes(folder + "VESKSUB.SAV");
+    const Bytes oldSub = readFileBlock(folder + "VESKSUB.SAV");
     ASSERT_FALSE(oldSub.empty());
 
     // Room for the small file, not for the large one.
@@ -104,7 +104,7 @@ TEST_F(FullDisk, SystemSavesThatDoNotFitLeaveTheOldOnesLoadable) {
     fake.give(0, newSys);
     fake.give(256, mixedVariables(4096, 7, 8, 43));
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(folder + "VESKSUB.SAV"), oldSub);
+    EXPECT_EQ(readFileBlock(folder + "VESKSUB.SAV"), oldSub);
     EXPECT_FALSE(fileExistsAt(folder + "VESKSUB.SA~"));
     // The player is told which file and why, in the system's words.
     const SaveFailures failures = waitingSaveFailures();
@@ -185,7 +185,7 @@ TEST_F(HeldFile, AHoldShorterThanTheRetriesSaves) {
     HeldMove hold("VESK0001.SAV", kMoveAttempts - 1);
     EXPECT_TRUE(writeFileReplacing(path.c_str(), freshPart, 1));
     EXPECT_EQ(HeldMove::refused, kMoveAttempts - 1);
-    EXPECT_EQ(readFileBytes(path), fresh);
+    EXPECT_EQ(readFileBlock(path), fresh);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0001.SA~")));
 }
 
@@ -200,7 +200,7 @@ TEST_F(HeldFile, AHoldLongerThanTheRetriesKeepsTheOldFileAndNoTemporaryOne) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, DWORD(ERROR_SHARING_VIOLATION)) << "the move's reason";
     EXPECT_EQ(HeldMove::refused, kMoveAttempts);
-    EXPECT_EQ(readFileBytes(path), old);
+    EXPECT_EQ(readFileBlock(path), old);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0001.SA~")));
 }
 
@@ -236,7 +236,7 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
     fake.give(kSlotFirst, first);
     fake.snapshot = plainSnapshot(10, 20, 30);
     EXPECT_EQ(takeInt(saveToSlot(makeIntBlock(4))), 0);
-    const Bytes picture = readFileBytes(folder.path("VESK0004.BMP"));
+    const Bytes picture = readFileBlock(folder.path("VESK0004.BMP"));
     ASSERT_FALSE(picture.empty());
     setWriteTime(folder.path("VESK0004.SAV"), fileTimeOf(2001, 2, 3, 4, 5));
     rescanSlotCatalogue();
@@ -252,7 +252,7 @@ TEST_F(HeldFile, ASlotFileIsWrittenWhileItsThumbnailIsHeld) {
     EXPECT_EQ(takeInt(loadPendingSlot(nullptr)), 0);
     ASSERT_EQ(fake.handed.size(), 1u);
     EXPECT_EQ(fake.handed[0].bytes, second) << "the new game is saved";
-    EXPECT_EQ(readFileBytes(folder.path("VESK0004.BMP")), picture) << "the previous picture stays";
+    EXPECT_EQ(readFileBlock(folder.path("VESK0004.BMP")), picture) << "the previous picture stays";
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0004.BM~")));
     EXPECT_NE(std::string(catalogueState.slotCatalogue.manualSlots[4].label + 2),
               localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
@@ -332,7 +332,7 @@ TEST_F(HeldFile, AFolderInTheWayIsNamedAndToldOnceForItsFile) {
     const ByteSpan part{bytes.data(), bytes.size()};
     const std::string own = folder.path("VESK0003.SAV");
     ASSERT_TRUE(CreateDirectoryA(own.c_str(), nullptr));
-    writeFileBytes(own + "\\kept", Bytes(1, 1));
+    writeFileBlock(own + "\\kept", Bytes(1, 1));
     auto every = std::make_unique<TemporaryNamesBlocked>(folder.path("VESK0005.SAV"));
     ASSERT_TRUE(every->ready());
     struct Step {
@@ -395,15 +395,15 @@ TEST_F(LongFolder, SavesWhereTheFinalNameFits) {
     const ByteSpan oldPart[] = {{old.data(), old.size()}}, freshPart[] = {{fresh.data(), fresh.size()}};
     ASSERT_TRUE(writeFileReplacing(path.c_str(), oldPart, 1));
     ASSERT_TRUE(writeFileReplacing(path.c_str(), freshPart, 1));
-    EXPECT_EQ(readFileBytes(path), fresh);
+    EXPECT_EQ(readFileBlock(path), fresh);
     EXPECT_FALSE(fileExistsAt(folder + "VESK1009.SA~")) << "the temporary file was left";
 
     // A shorter folder where the earlier naming fits: its leftover is removed by the next write.
     const std::string shortPath = base.path("VESK0001.SAV");
-    writeFileBytes(shortPath + ".tmp", Bytes(3, 9));
+    writeFileBlock(shortPath + ".tmp", Bytes(3, 9));
     ASSERT_TRUE(writeFileReplacing(shortPath.c_str(), freshPart, 1));
     EXPECT_FALSE(fileExistsAt(shortPath + ".tmp")) << "a leftover of the earlier naming stayed";
-    EXPECT_EQ(readFileBytes(shortPath), fresh);
+    EXPECT_EQ(readFileBlock(shortPath), fresh);
     // Clean up the deep folders (the fixture removes its own tree).
     DeleteFileA(path.c_str());
 }
@@ -450,15 +450,15 @@ TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
         const std::string path = folder + "VESK0003.SAV", temporary = folder + "VESK0003.SA~";
         if (c.kind == kAtTheName) {
             ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
-            writeFileBytes(path + "\\kept", {'k'});
+            writeFileBlock(path + "\\kept", {'k'});
         } else {
-            writeFileBytes(path, old);
+            writeFileBlock(path, old);
         }
-        if (c.kind == kFile) writeFileBytes(temporary, Bytes(7, 7));
+        if (c.kind == kFile) writeFileBlock(temporary, Bytes(7, 7));
         if (c.kind == kEmptyFolder || c.kind == kFullFolder) {
             ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
         }
-        if (c.kind == kFullFolder) writeFileBytes(temporary + "\\kept", {'k', 'e', 'p', 't'});
+        if (c.kind == kFullFolder) writeFileBlock(temporary + "\\kept", {'k', 'e', 'p', 't'});
         std::unique_ptr<TemporaryNamesBlocked> every;
         if (c.kind == kEveryName) {
             every = std::make_unique<TemporaryNamesBlocked>(path);
@@ -473,14 +473,14 @@ TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
         std::set<std::string> left{"VESK0003.SAV"};
         if (c.leftoverStays) left.insert("VESK0003.SA~");
         if (c.saved) {
-            EXPECT_EQ(readFileBytes(path), fresh);
+            EXPECT_EQ(readFileBlock(path), fresh);
             EXPECT_EQ(nameIsFree(temporary), !c.leftoverStays) << "the leftover";
             EXPECT_EQ(namesIn(folder), left) << "nothing else was left";
             EXPECT_STREQ(block.folder, "");
         } else {
             EXPECT_NE(error, DWORD(ERROR_SUCCESS)) << "a failed write says why";
             if (c.kind != kAtTheName) {
-                EXPECT_EQ(readFileBytes(path), old);
+                EXPECT_EQ(readFileBlock(path), old);
             }
             EXPECT_EQ(block.folder, folder + c.blocker) << "the folder in the way";
             if (c.kind == kEveryName) {
@@ -491,7 +491,7 @@ TEST_F(Leftover, IsNeverWrittenThroughAndGoesWhereItCan) {
         if (c.outside) {
             const std::string outside = root + c.outside;
             if (c.outsideBytes) {
-                EXPECT_EQ(readFileBytes(outside), Bytes(c.outsideBytes, c.outsideBytes + strlen(c.outsideBytes)));
+                EXPECT_EQ(readFileBlock(outside), Bytes(c.outsideBytes, c.outsideBytes + strlen(c.outsideBytes)));
             } else {
                 EXPECT_FALSE(fileExistsAt(outside)) << "made where the link points";
             }
@@ -563,7 +563,7 @@ TEST_F(KilledSave, TheFilesOfAKilledSaveStayWhole) {
         EXPECT_EQ(takeInt(loadSystemSaves(nullptr)), kLoadedBoth) << "round " << round;
         ASSERT_EQ(fake.handed.size(), 2u);
         EXPECT_EQ(fake.handed[0].bytes, integerVariables(256, int32_t(loadU32(fake.handed[0].bytes.data() + 1))));
-        EXPECT_EQ(readFileBytes(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
+        EXPECT_EQ(readFileBlock(folder.path("VESK1000.BMP")).size(), 54u + 22500u);
         rescanSlotCatalogue();
         EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].slotNumber, 1000);
         EXPECT_EQ(catalogueState.slotCatalogue.autoSlots[0].inUse, 1);
@@ -666,10 +666,10 @@ TEST_F(KilledSaves, AfterEveryKillEveryFileIsWholeAndNoSlotIsLost) {
             held.insert(slot);
             snprintf(name, sizeof name, "VESK%04d.BMP", int(slot));
             if (fileExistsAt(folder.path(name))) {
-                EXPECT_EQ(readFileBytes(folder.path(name)).size(), 54u + 22500u) << name;
+                EXPECT_EQ(readFileBlock(folder.path(name)).size(), 54u + 22500u) << name;
             }
         }
-        const Bytes settings = readFileBytes(folder.path("VESK.ID"));
+        const Bytes settings = readFileBlock(folder.path("VESK.ID"));
         ASSERT_EQ(settings.size(), 16u);
         // The music value in its set: decoding, which puts the default in place of any other, keeps it.
         const int32_t bgm = storedSetting(settings.data(), settings.size(), 1);

@@ -161,16 +161,9 @@ std::string windowsPath(std::string path) {
     return path;
 }
 
-Bytes readFileBytes(const std::string &path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    Bytes bytes(GetFileSize(file, nullptr));
-    DWORD got = 0;
-    if (!bytes.empty()) ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr);
-    bytes.resize(got);
-    CloseHandle(file);
-    return bytes;
+Bytes readFileBlock(const std::string &path) {
+    const std::string bytes = readFileBytes(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 bool fileExistsAt(const std::string &path) {
@@ -202,13 +195,8 @@ std::string leftoverLinksFolder() {
     return windowsPath(environmentText("VESK_LEFTOVER_LINKS"));
 }
 
-void writeFileBytes(const std::string &path, const Bytes &bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD done = 0;
-    if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-    CloseHandle(file);
-    ASSERT_EQ(done, bytes.size());
+void writeFileBlock(const std::string &path, const Bytes &bytes) {
+    ASSERT_TRUE(writeFileBytes(path, std::string(bytes.begin(), bytes.end()))) << path;
 }
 
 void setWriteTime(const std::string &path, uint64_t time) {

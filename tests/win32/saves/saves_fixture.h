@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/files.h"
 #include "tests/harness/blocks.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/game.h"
@@ -66,7 +67,8 @@ std::string environmentText(const char *name);
 // A Unix path as CTest gives it under Z:, with backslashes.
 std::string windowsPath(std::string path);
 
-Bytes readFileBytes(const std::string &path); // empty when missing
+// A file as a block of bytes (tests/harness/files.h); empty when missing.
+Bytes readFileBlock(const std::string &path);
 bool fileExistsAt(const std::string &path);
 // Whether nothing holds the name, not even a link to nothing (which no attribute query sees).
 bool nameIsFree(const std::string &path);
@@ -75,7 +77,7 @@ std::set<std::string> namesIn(const std::string &folder);
 // The folder of links that the fixture leftover_links.sh made from the Linux side (no backslash
 // at its end); empty when not run through CTest.
 std::string leftoverLinksFolder();
-void writeFileBytes(const std::string &path, const Bytes &bytes);
+void writeFileBlock(const std::string &path, const Bytes &bytes);
 // Sets the file's last-write time (UTC, 100 ns units).
 void setWriteTime(const std::string &path, uint64_t time);
 uint64_t fileTimeOf(int year, int month, int day, int hour, int minute);

@@ -64,7 +64,7 @@ class SlotSaves : public ::testing::Test {
     }
     // The variables stored in a slot file, unscrambled by hand.
     Bytes storedGame(int32_t slot) const {
-        Bytes file = readFileBytes(slotPath(slot));
+        Bytes file = readFileBlock(slotPath(slot));
         if (file.size() < 16) return {};
         applySlotStream(file.data(), file.data() + 16, file.size() - 16);
         return Bytes(file.begin() + 16, file.end());
@@ -126,7 +126,7 @@ TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
     BoxWatcher watcher(answersInTurn({IDCANCEL}));
     saveSlot(3, window, SaveOrigin::fromMenu);
     EXPECT_TRUE(watcher.boxes().empty());
-    const Bytes file = readFileBytes(slotPath(3));
+    const Bytes file = readFileBlock(slotPath(3));
     ASSERT_EQ(file.size(), 16 + game.size());
     uint8_t header[16];
     memcpy(header, file.data(), 16);
@@ -148,7 +148,7 @@ TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
     EXPECT_EQ(slotSaveState.slotSaveLock, 0);
 
     // Thumbnail and catalogue follow.
-    EXPECT_EQ(readFileBytes(picturePath(3)).size(), 54u + 22500u);
+    EXPECT_EQ(readFileBlock(picturePath(3)).size(), 54u + 22500u);
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].inUse, 1);
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].label[0], '*') << "150 is above 100";
     EXPECT_EQ(catalogueState.slotCatalogue.newestManual, 3);
@@ -157,7 +157,7 @@ TEST_F(SlotSaves, AFreeManualSlotIsSavedWithoutAsking) {
 
 TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
     saveSlot(3, window, SaveOrigin::fromMenu);
-    const Bytes file = readFileBytes(slotPath(3)), picture = readFileBytes(picturePath(3));
+    const Bytes file = readFileBlock(slotPath(3)), picture = readFileBlock(picturePath(3));
     const SlotEntry entry = catalogueState.slotCatalogue.manualSlots[3];
     fake.give(kSlotFirst, mixedVariables(5120, 1, 2, 4));
     fake.snapshot = plainSnapshot(9, 9, 9);
@@ -170,8 +170,8 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
         EXPECT_EQ(seen[0].caption, "確認");
         EXPECT_EQ(seen[0].text, "上書きしてよろしいですか？");
         EXPECT_EQ(seen[0].owner, window);
-        EXPECT_EQ(readFileBytes(slotPath(3)), file);
-        EXPECT_EQ(readFileBytes(picturePath(3)), picture);
+        EXPECT_EQ(readFileBlock(slotPath(3)), file);
+        EXPECT_EQ(readFileBlock(picturePath(3)), picture);
         EXPECT_STREQ(catalogueState.slotCatalogue.manualSlots[3].label, entry.label);
         EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[3].fileTime, entry.fileTime);
         EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_Resume"})
@@ -181,9 +181,9 @@ TEST_F(SlotSaves, OverwritingAsksAndCancelChangesNothing) {
         saveSlot(3, window, SaveOrigin::fromMenu);
         EXPECT_EQ(watcher.boxes().size(), 2u);
     }
-    EXPECT_NE(readFileBytes(slotPath(3)), file);
+    EXPECT_NE(readFileBlock(slotPath(3)), file);
     EXPECT_EQ(storedGame(3), *fake.range(kSlotFirst));
-    EXPECT_NE(readFileBytes(picturePath(3)), picture);
+    EXPECT_NE(readFileBlock(picturePath(3)), picture);
 }
 
 TEST_F(SlotSaves, NothingHappensWhileTheEngineIsNotReady) {
@@ -255,9 +255,9 @@ TEST_F(SlotSaves, ScriptsSaveTheNextAutomaticSlotWithoutAsking) {
     setWriteTime(slotPath(1006), fileTimeOf(2019, 1, 1, 0, 0));
     saveInto(root);
     EXPECT_EQ(catalogueState.slotCatalogue.nextAuto, 0);
-    const Bytes before = readFileBytes(slotPath(1006));
+    const Bytes before = readFileBlock(slotPath(1006));
     EXPECT_EQ(fromEngine(saveToSlot, -1), 0);
-    EXPECT_NE(readFileBytes(slotPath(1006)), before);
+    EXPECT_NE(readFileBlock(slotPath(1006)), before);
     EXPECT_TRUE(watcher.boxes().empty());
 }
 
@@ -346,7 +346,7 @@ TEST_F(SlotSaves, AutomaticSavesPassOverNamesTakenByNoFile) {
             ASSERT_TRUE(CreateDirectoryA(where.c_str(), nullptr));
             ASSERT_TRUE(CreateDirectoryA(taken.c_str(), nullptr));
         }
-        if (c.kind == kFullFolder) writeFileBytes(taken + "\\kept", {'k', 'e', 'p', 't'});
+        if (c.kind == kFullFolder) writeFileBlock(taken + "\\kept", {'k', 'e', 'p', 't'});
         ASSERT_NE(GetFileAttributesA(taken.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
         saveInto(where);
         resetSaveFailures();
@@ -354,10 +354,10 @@ TEST_F(SlotSaves, AutomaticSavesPassOverNamesTakenByNoFile) {
         EXPECT_EQ(waitingSaveFailures().count, 0u) << "a save failed";
         EXPECT_NE(GetFileAttributesA(taken.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "still there";
         if (c.kind == kFullFolder) {
-            EXPECT_EQ(readFileBytes(taken + "\\kept"), (Bytes{'k', 'e', 'p', 't'}));
+            EXPECT_EQ(readFileBlock(taken + "\\kept"), (Bytes{'k', 'e', 'p', 't'}));
         }
         if (c.kind == kLink) {
-            EXPECT_EQ(readFileBytes(links + "\\outside\\folder\\kept"), (Bytes{'k', 'e', 'p', 't'}));
+            EXPECT_EQ(readFileBlock(links + "\\outside\\folder\\kept"), (Bytes{'k', 'e', 'p', 't'}));
             ourFiles(where);
         }
         resetSaveFailures();
@@ -396,7 +396,7 @@ TEST_F(SlotSaves, AScriptIsAskedOnItsOwnThreadWithTheMainWindowAsOwner) {
 TEST_F(SlotSaves, TwoSavesOfOneGameDifferOnDiskAndLoadAlike) {
     saveSlot(1, window, SaveOrigin::fromMenu);
     saveSlot(2, window, SaveOrigin::fromMenu);
-    EXPECT_NE(readFileBytes(slotPath(1)), readFileBytes(slotPath(2)));
+    EXPECT_NE(readFileBlock(slotPath(1)), readFileBlock(slotPath(2)));
     for (int32_t slot : {1, 2}) {
         restartIntoSlot(slot, false);
         fake.handed.clear();
@@ -546,7 +546,7 @@ TEST_F(SlotSaves, PendingSlotsThatCannotBeLoadedAnswerMinusOne) {
             ASSERT_TRUE(SetEndOfFile(file));
             CloseHandle(file);
         } else if (c.present) {
-            writeFileBytes(slotPath(7), c.file);
+            writeFileBlock(slotPath(7), c.file);
         }
         slotSaveState.pendingSlot = 7;
         slotSaveState.lastLoadedSlot = 2;
@@ -569,7 +569,7 @@ TEST_F(SlotSaves, PendingSlotsThatCannotBeLoadedAnswerMinusOne) {
 TEST_F(SlotSaves, ASlotFileWithSeedZeroLoadsAsStored) {
     Bytes file(16, 0);
     file.insert(file.end(), game.begin(), game.end());
-    writeFileBytes(slotPath(6), file);
+    writeFileBlock(slotPath(6), file);
     slotSaveState.pendingSlot = 6;
     EXPECT_EQ(callHost(loadPendingSlot, nullptr), 0);
     ASSERT_EQ(fake.handed.size(), 1u);
@@ -580,8 +580,8 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
     saveSlot(8, window, SaveOrigin::fromMenu);
     const auto temporary = [](const std::string &path) { return path.substr(0, path.size() - 1) + "~"; };
     for (int32_t slot : {8, 9}) {
-        writeFileBytes(slotPath(slot) + ".tmp", Bytes(100, 0x55));
-        writeFileBytes(temporary(slotPath(slot)), Bytes(100, 0x55));
+        writeFileBlock(slotPath(slot) + ".tmp", Bytes(100, 0x55));
+        writeFileBlock(temporary(slotPath(slot)), Bytes(100, 0x55));
     }
     rescanSlotCatalogue();
     EXPECT_EQ(catalogueState.slotCatalogue.manualSlots[9].inUse, 0);
@@ -598,19 +598,19 @@ TEST_F(SlotSaves, LeftoverTemporaryFilesAreIgnored) {
 // game it kept, and the player is told.
 TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
     saveSlot(2, window, SaveOrigin::fromMenu);
-    const Bytes old = readFileBytes(slotPath(2));
+    const Bytes old = readFileBlock(slotPath(2));
     // A folder holding a file where the temporary file would go: the slot file cannot be made.
     blockWrites(2);
     fake.snapshot = plainSnapshot(0, 0, 200);
-    const Bytes picture = readFileBytes(picturePath(2));
+    const Bytes picture = readFileBlock(picturePath(2));
     setWriteTime(slotPath(2), fileTimeOf(2001, 2, 3, 4, 5));
     resetSaveFailures();
     {
         BoxWatcher watcher(answersInTurn({IDOK}));
         saveSlot(2, window, SaveOrigin::fromMenu);
     }
-    EXPECT_EQ(readFileBytes(slotPath(2)), old);
-    EXPECT_EQ(readFileBytes(picturePath(2)), picture) << "the picture of the game the slot kept";
+    EXPECT_EQ(readFileBlock(slotPath(2)), old);
+    EXPECT_EQ(readFileBlock(picturePath(2)), picture) << "the picture of the game the slot kept";
     EXPECT_EQ(std::string(catalogueState.slotCatalogue.manualSlots[2].label + 2),
               localMinute(fileTimeOf(2001, 2, 3, 4, 5)))
         << "rescanned";
@@ -634,7 +634,7 @@ TEST_F(SlotSaves, ASlotFileThatCannotBeWrittenKeepsItsPictureAndIsReported) {
 // A held file's load waits for the hold to pass.
 TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
     saveSlot(4, window, SaveOrigin::fromMenu);
-    const Bytes saved = readFileBytes(slotPath(4));
+    const Bytes saved = readFileBlock(slotPath(4));
     {
         FileHolder holder(slotPath(4), 0);
         ASSERT_TRUE(holder.holding());
@@ -647,13 +647,13 @@ TEST_F(SlotSaves, TheQuestionAsksOfTheFileAsItIsNow) {
         EXPECT_EQ(boxes[0].text, "上書きしてよろしいですか？");
     }
     // Saved outside while the catalogue said empty.
-    writeFileBytes(slotPath(6), saved);
+    writeFileBlock(slotPath(6), saved);
     {
         BoxWatcher watcher(answersInTurn({IDCANCEL}));
         saveSlot(6, window, SaveOrigin::fromMenu);
         EXPECT_EQ(watcher.boxes().size(), 1u);
     }
-    EXPECT_EQ(readFileBytes(slotPath(6)), saved);
+    EXPECT_EQ(readFileBlock(slotPath(6)), saved);
     // Host function 1 waits for a short hold.
     FileHolder holder(slotPath(4), 1000);
     ASSERT_TRUE(holder.holding());
@@ -687,25 +687,25 @@ TEST_F(SlotSaves, EverySavedSlotCarriesTheLastingVariables) {
                                {"OXM_GetExternalVariables 256 4096 0"},
                                {"OXM_Resume"}};
     CHECK_TRACE(recordedEngineCalls(), want);
-    Bytes file = readFileBytes(sys);
+    Bytes file = readFileBlock(sys);
     ASSERT_EQ(file.size(), 4 + lasting.size() + 4);
     SaveScrambler::unscramble(file.data(), file.size() - 4);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + lasting.size()), lasting);
 
     // Declined, and failed: the system saves stay as they are.
-    const Bytes stored = readFileBytes(sys);
+    const Bytes stored = readFileBlock(sys);
     fake.give(0, mixedVariables(256, 6, 78, 10));
     {
         BoxWatcher watcher(answersInTurn({IDCANCEL}));
         saveSlot(3, window, SaveOrigin::fromMenu);
         EXPECT_EQ(watcher.boxes().size(), 1u);
     }
-    EXPECT_EQ(readFileBytes(sys), stored);
+    EXPECT_EQ(readFileBlock(sys), stored);
     blockWrites(2);
     saveSlot(2, window, SaveOrigin::fromMenu);
     clearWrites(2);
     EXPECT_FALSE(fileExistsAt(slotPath(2)));
-    EXPECT_EQ(readFileBytes(sys), stored);
+    EXPECT_EQ(readFileBlock(sys), stored);
     resetSaveFailures();
 }
 } // namespace

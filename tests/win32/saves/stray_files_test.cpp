@@ -53,9 +53,9 @@ TEST_F(StrayFiles, GoAtStartUnlessHeldOrAFolder) {
         if (entry.kind == kEmptyFolder || entry.kind == kFullFolder) {
             ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << entry.name;
         } else {
-            writeFileBytes(path, Bytes(entry.name, entry.name + 4));
+            writeFileBlock(path, Bytes(entry.name, entry.name + 4));
         }
-        if (entry.kind == kFullFolder) writeFileBytes(path + "\\kept", {'k'});
+        if (entry.kind == kFullFolder) writeFileBlock(path + "\\kept", {'k'});
         if (!entry.goes) staying.insert(entry.name);
     }
     {
@@ -66,10 +66,10 @@ TEST_F(StrayFiles, GoAtStartUnlessHeldOrAFolder) {
     EXPECT_EQ(namesIn(made.path("")), staying);
     for (const Entry &entry : entries) {
         if (!entry.goes && entry.kind != kEmptyFolder && entry.kind != kFullFolder) {
-            EXPECT_EQ(readFileBytes(made.path(entry.name)), Bytes(entry.name, entry.name + 4)) << entry.name;
+            EXPECT_EQ(readFileBlock(made.path(entry.name)), Bytes(entry.name, entry.name + 4)) << entry.name;
         }
     }
-    EXPECT_EQ(readFileBytes(made.path("VESK0007.S1~\\kept")), Bytes{'k'});
+    EXPECT_EQ(readFileBlock(made.path("VESK0007.S1~\\kept")), Bytes{'k'});
 
     // Once nothing holds it, the next start takes it away.
     removeStrayScratchFiles();
@@ -90,8 +90,8 @@ TEST_F(StrayFiles, ALinkGoesItselfNeverWhatItPointsTo) {
     resetSaveFolder();
     EXPECT_TRUE(nameIsFree(folder + "VESK0004.S2~")) << "the link stayed";
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"VESK0005.BM~"});
-    EXPECT_EQ(readFileBytes(links + "\\outside\\stray-target"), (Bytes{'s', 't', 'r', 'a', 'y'}));
-    EXPECT_EQ(readFileBytes(links + "\\outside\\folder\\kept"), (Bytes{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(readFileBlock(links + "\\outside\\stray-target"), (Bytes{'s', 't', 'r', 'a', 'y'}));
+    EXPECT_EQ(readFileBlock(links + "\\outside\\folder\\kept"), (Bytes{'k', 'e', 'p', 't'}));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ class SystemSaves : public ::testing::Test {
     std::string sys() const { return folder.path("VESKSYS.SAV"); }
     std::string sub() const { return folder.path("VESKSUB.SAV"); }
     uint32_t trailerMinusChecksum() const {
-        const Bytes file = readFileBytes(sys());
+        const Bytes file = readFileBlock(sys());
         return loadU32(file.data() + file.size() - 4) - crc32(file.size() - 8, file.data() + 4);
     }
 
@@ -73,7 +73,7 @@ TEST_F(SystemSaves, ALoadForgetsTheCarriedDifferenceOnlyUnderTheLock) {
 
 TEST_F(SystemSaves, WrittenFilesLoadBackExactly) {
     writeSystemSaves();
-    const Bytes s = readFileBytes(sys()), u = readFileBytes(sub());
+    const Bytes s = readFileBlock(sys()), u = readFileBlock(sub());
     ASSERT_EQ(s.size(), 4 + systemBlock.size() + 4);
     ASSERT_EQ(u.size(), 4 + subBlock.size());
     EXPECT_NE(Bytes(s.begin() + 4, s.end() - 4), systemBlock) << "stored scrambled";
@@ -122,8 +122,8 @@ TEST_F(SystemSaves, MinimumSizesAreWholeFileSizes) {
         fake.give(0, s);
         fake.give(256, u);
         writeSystemSaves();
-        ASSERT_EQ(readFileBytes(sys()).size(), c.systemVariables + 8);
-        ASSERT_EQ(readFileBytes(sub()).size(), c.subVariables + 4);
+        ASSERT_EQ(readFileBlock(sys()).size(), c.systemVariables + 8);
+        ASSERT_EQ(readFileBlock(sub()).size(), c.subVariables + 4);
         fake.handed.clear();
         EXPECT_EQ(load(), c.result) << c.systemVariables << " " << c.subVariables;
         EXPECT_EQ(fake.handed.size(), c.result == kLoadedBoth ? 2u : c.result == kLoadedSystemOnly ? 1u : 0u);
@@ -132,9 +132,9 @@ TEST_F(SystemSaves, MinimumSizesAreWholeFileSizes) {
 
 TEST_F(SystemSaves, AnAlteredTrailerLoadsAndIsCarriedOn) {
     writeSystemSaves();
-    Bytes s = readFileBytes(sys());
+    Bytes s = readFileBlock(sys());
     storeU32(s.data() + s.size() - 4, loadU32(s.data() + s.size() - 4) + 1000);
-    writeFileBytes(sys(), s);
+    writeFileBlock(sys(), s);
     EXPECT_EQ(load(), kLoadedBoth);
     EXPECT_EQ(systemSaveState.loadedTrailer - systemSaveState.loadedChecksum, 1000u);
     fake.give(0, mixedVariables(256, 1, 2, 99)); // other variables, other bytes
@@ -149,15 +149,15 @@ TEST_F(SystemSaves, AnAlteredTrailerLoadsAndIsCarriedOn) {
 
 TEST_F(SystemSaves, BlocksNotStartingWithAnIntegerAreNeitherWrittenNorLoaded) {
     writeSystemSaves();
-    const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
+    const Bytes oldSys = readFileBlock(sys()), oldSub = readFileBlock(sub());
 
     // The engine's first variable is a text: neither file is written.
     Bytes text = systemBlock;
     text[0] = 2;
     fake.give(0, text);
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()), oldSys);
-    EXPECT_EQ(readFileBytes(sub()), oldSub);
+    EXPECT_EQ(readFileBlock(sys()), oldSys);
+    EXPECT_EQ(readFileBlock(sub()), oldSub);
 
     // Only the second block starts with a text: the first file is written, the second kept.
     fake.give(0, mixedVariables(256, 7, 9, 3));
@@ -165,26 +165,26 @@ TEST_F(SystemSaves, BlocksNotStartingWithAnIntegerAreNeitherWrittenNorLoaded) {
     subText[0] = 2;
     fake.give(256, subText);
     writeSystemSaves();
-    EXPECT_NE(readFileBytes(sys()), oldSys);
-    EXPECT_EQ(readFileBytes(sub()), oldSub);
+    EXPECT_NE(readFileBlock(sys()), oldSys);
+    EXPECT_EQ(readFileBlock(sub()), oldSub);
 
     // No block at all: nothing written.
-    const Bytes newerSys = readFileBytes(sys());
+    const Bytes newerSys = readFileBlock(sys());
     fake.ranges.clear();
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()), newerSys);
-    EXPECT_EQ(readFileBytes(sub()), oldSub);
+    EXPECT_EQ(readFileBlock(sys()), newerSys);
+    EXPECT_EQ(readFileBlock(sub()), oldSub);
     for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u);
 }
 
 TEST_F(SystemSaves, AStatedLengthBeyondTheBlockIsCutToIt) {
     fake.statedLengthDelta = 100000;
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()).size(), 4 + systemBlock.size() + 4);
+    EXPECT_EQ(readFileBlock(sys()).size(), 4 + systemBlock.size() + 4);
     fake.statedLengthDelta = -int32_t(systemBlock.size()) - 5; // a negative length holds nothing
-    const Bytes before = readFileBytes(sys());
+    const Bytes before = readFileBlock(sys());
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()), before);
+    EXPECT_EQ(readFileBlock(sys()), before);
 }
 
 // Plain bytes saved the way the writer does, so that hand-made bodies can be stored.
@@ -235,9 +235,9 @@ TEST_F(SystemSaves, DamagedAndHostileFilesAreRefusedOrLoadedWhole) {
             ASSERT_TRUE(SetEndOfFile(file));
             CloseHandle(file);
         } else {
-            writeFileBytes(sys(), c.system);
+            writeFileBlock(sys(), c.system);
         }
-        if (!c.sub.empty() || std::string(c.what) == "sub zero-length") writeFileBytes(sub(), c.sub);
+        if (!c.sub.empty() || std::string(c.what) == "sub zero-length") writeFileBlock(sub(), c.sub);
         fake.handed.clear();
         const int32_t result = load();
         if (c.result != kAnyAnswer) {
@@ -257,8 +257,8 @@ TEST_F(SystemSaves, ResultsAreOnlyZeroTwoOrThree) {
         Bytes s(1280 + random() % 64), u(20480 + random() % 64);
         for (uint8_t &b : s) b = uint8_t(random());
         for (uint8_t &b : u) b = uint8_t(random());
-        writeFileBytes(sys(), s);
-        writeFileBytes(sub(), u);
+        writeFileBlock(sys(), s);
+        writeFileBlock(sub(), u);
         const int32_t result = load();
         EXPECT_TRUE(isLoadAnswer(result)) << result;
     }
@@ -269,10 +269,10 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
     // Both namings: "<name>.tmp" of earlier builds, and the name with its last character '~'.
     const std::string sysTemp = sys().substr(0, sys().size() - 1) + "~",
                       subTemp = sub().substr(0, sub().size() - 1) + "~";
-    writeFileBytes(sys() + ".tmp", Bytes(5000, 0xEE));
-    writeFileBytes(sub() + ".tmp", Bytes(3, 0xEE));
-    writeFileBytes(sysTemp, Bytes(5000, 0xEE));
-    writeFileBytes(subTemp, Bytes(3, 0xEE));
+    writeFileBlock(sys() + ".tmp", Bytes(5000, 0xEE));
+    writeFileBlock(sub() + ".tmp", Bytes(3, 0xEE));
+    writeFileBlock(sysTemp, Bytes(5000, 0xEE));
+    writeFileBlock(subTemp, Bytes(3, 0xEE));
     fake.handed.clear();
     EXPECT_EQ(load(), kLoadedBoth);
     ASSERT_EQ(fake.handed.size(), 2u);
@@ -286,15 +286,15 @@ TEST_F(SystemSaves, LeftoverTemporaryFilesAreIgnoredAndReplaced) {
 
 TEST_F(SystemSaves, AFileThatCannotBeCreatedLeavesTheOldOneAndTheWriteGoesOn) {
     writeSystemSaves();
-    const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
+    const Bytes oldSys = readFileBlock(sys()), oldSub = readFileBlock(sub());
     // A folder with a file in it at every temporary name: the new file cannot be created.
     const TemporaryNamesBlocked blocked(sys());
     ASSERT_TRUE(blocked.ready());
     fake.give(0, mixedVariables(256, 1, 1, 31));
     fake.give(256, mixedVariables(4096, 1, 1, 32));
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()), oldSys);
-    EXPECT_NE(readFileBytes(sub()), oldSub) << "the second file is still written";
+    EXPECT_EQ(readFileBlock(sys()), oldSys);
+    EXPECT_NE(readFileBlock(sub()), oldSub) << "the second file is still written";
 }
 
 DWORD WINAPI writeInThread(LPVOID) {
@@ -320,23 +320,23 @@ TEST_F(SystemSaves, TheLockKeepsWritesAndLoadsApart) {
 // run has read them (or found none), whatever the engine holds.
 TEST_F(SystemSaves, NothingIsWrittenBeforeALoadDecided) {
     writeSystemSaves();
-    const Bytes oldSys = readFileBytes(sys()), oldSub = readFileBytes(sub());
+    const Bytes oldSys = readFileBlock(sys()), oldSub = readFileBlock(sub());
     ASSERT_FALSE(oldSys.empty());
     resetSystemSaveState(); // a new program run
     fake.give(0, mixedVariables(256, 1, 1, 61));
     fake.give(256, mixedVariables(4096, 1, 1, 62));
     clearRecordedEngineCalls();
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()), oldSys);
-    EXPECT_EQ(readFileBytes(sub()), oldSub);
+    EXPECT_EQ(readFileBlock(sys()), oldSys);
+    EXPECT_EQ(readFileBlock(sub()), oldSub);
     EXPECT_EQ(traceCount(recordedEngineCalls(), "OXM_GetExternalVariables *"), 0u) << "the engine is not even asked";
     // Once loaded, the run writes them, at every restart that follows, whenever they changed.
     EXPECT_EQ(load(), kLoadedBoth);
     for (int round = 0; round < 2; ++round) {
-        const Bytes before = readFileBytes(sys());
+        const Bytes before = readFileBlock(sys());
         fake.give(0, mixedVariables(256, 1, 1, 70 + round));
         writeSystemSaves();
-        EXPECT_NE(readFileBytes(sys()), before) << "round " << round;
+        EXPECT_NE(readFileBlock(sys()), before) << "round " << round;
     }
 }
 
@@ -374,14 +374,14 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
         fake.give(0, systemBlock);
         fake.give(256, subBlock);
         writeSystemSaves();
-        const Bytes goodSys = readFileBytes(sys());
+        const Bytes goodSys = readFileBlock(sys());
         if (c.systemFolder) {
             DeleteFileA(sys().c_str());
             ASSERT_TRUE(CreateDirectoryA(sys().c_str(), nullptr));
         }
-        if (c.systemDamaged) writeFileBytes(sys(), textFirst);
-        if (c.subDamaged) writeFileBytes(sub(), Bytes(100, 7));
-        const Bytes sysThere = readFileBytes(sys()), subThere = readFileBytes(sub());
+        if (c.systemDamaged) writeFileBlock(sys(), textFirst);
+        if (c.subDamaged) writeFileBlock(sub(), Bytes(100, 7));
+        const Bytes sysThere = readFileBlock(sys()), subThere = readFileBlock(sub());
 
         resetSystemSaveState(); // the next program run
         fake.handed.clear();
@@ -390,10 +390,10 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
         EXPECT_EQ(GetFileAttributesA(sysAside.c_str()) != INVALID_FILE_ATTRIBUTES, c.systemAside);
         EXPECT_EQ(fileExistsAt(subAside), c.subAside);
         if (c.systemAside && !c.systemFolder) {
-            EXPECT_EQ(readFileBytes(sysAside), sysThere);
+            EXPECT_EQ(readFileBlock(sysAside), sysThere);
         }
         if (c.subAside) {
-            EXPECT_EQ(readFileBytes(subAside), subThere) << "moved whole, a good file included";
+            EXPECT_EQ(readFileBlock(subAside), subThere) << "moved whole, a good file included";
         }
         // The run writes afresh, and what was moved aside stays as it was.
         fake.give(0, mixedVariables(256, 3, 3, 63));
@@ -402,10 +402,10 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
         EXPECT_TRUE(fileExistsAt(sys()));
         EXPECT_TRUE(fileExistsAt(sub()));
         if (c.subAside) {
-            EXPECT_EQ(readFileBytes(subAside), subThere);
+            EXPECT_EQ(readFileBlock(subAside), subThere);
         }
         if (!c.systemAside) {
-            EXPECT_NE(readFileBytes(sys()), goodSys) << "loaded, so written";
+            EXPECT_NE(readFileBlock(sys()), goodSys) << "loaded, so written";
         }
         RemoveDirectoryA(sysAside.c_str());
         DeleteFileA(sysAside.c_str());
@@ -414,22 +414,22 @@ TEST_F(SystemSaves, AFileThatCannotBeUsedIsMovedAsideBeforeAnythingIsWritten) {
 }
 
 TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
-    writeFileBytes(folder.path("VESKSYS.BAD"), Bytes(9, 1));
-    for (int i = 1; i <= 8; ++i) writeFileBytes(folder.path(("VESKSYS.BA" + std::to_string(i)).c_str()), Bytes(9, 2));
+    writeFileBlock(folder.path("VESKSYS.BAD"), Bytes(9, 1));
+    for (int i = 1; i <= 8; ++i) writeFileBlock(folder.path(("VESKSYS.BA" + std::to_string(i)).c_str()), Bytes(9, 2));
     const Bytes damaged(2000, 5);
-    writeFileBytes(sys(), damaged);
+    writeFileBlock(sys(), damaged);
     resetSystemSaveState();
     EXPECT_EQ(load(), kLoadedNothing);
-    EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BA9")), damaged) << "the first free name";
-    EXPECT_EQ(readFileBytes(folder.path("VESKSYS.BAD")), Bytes(9, 1));
+    EXPECT_EQ(readFileBlock(folder.path("VESKSYS.BA9")), damaged) << "the first free name";
+    EXPECT_EQ(readFileBlock(folder.path("VESKSYS.BAD")), Bytes(9, 1));
     // Every name taken: the file cannot be moved, so this run leaves it alone, and the player
     // hears once that the run's system data is not kept, not at every write it misses.
-    writeFileBytes(sys(), damaged);
+    writeFileBlock(sys(), damaged);
     resetSystemSaveState();
     resetSaveFailures();
     EXPECT_EQ(load(), kLoadedNothing);
     writeSystemSaves();
-    EXPECT_EQ(readFileBytes(sys()), damaged);
+    EXPECT_EQ(readFileBlock(sys()), damaged);
     EXPECT_FALSE(fileExistsAt(sub())) << "nor its pair";
     const SaveFailures failures = waitingSaveFailures();
     ASSERT_EQ(failures.count, 1u);
@@ -449,7 +449,7 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
         writeSystemSaves();
         EXPECT_EQ(waitingSaveFailures().count, 0u) << "told again at write " << write;
     }
-    EXPECT_EQ(readFileBytes(sys()), damaged);
+    EXPECT_EQ(readFileBlock(sys()), damaged);
     resetSaveFailures();
 }
 
@@ -457,7 +457,7 @@ TEST_F(SystemSaves, AnEarlierFileMovedAsideIsNeverReplaced) {
 // passes and the file loads; one of 5 s does not, and the file keeps its bytes.
 TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
     writeSystemSaves();
-    const Bytes goodSys = readFileBytes(sys());
+    const Bytes goodSys = readFileBlock(sys());
     struct Case {
         DWORD holdMs;
         int32_t result;
@@ -484,7 +484,7 @@ TEST_F(SystemSaves, AHeldFileIsWaitedForAndNeverReplaced) {
         resetSaveFailures();
         writeSystemSaves();
         EXPECT_FALSE(fileExistsAt(folder.path("VESKSYS.BAD")));
-        EXPECT_EQ(readFileBytes(sys()), goodSys);
+        EXPECT_EQ(readFileBlock(sys()), goodSys);
         const SaveFailures failures = waitingSaveFailures();
         ASSERT_EQ(failures.count, 1u);
         EXPECT_EQ(failures.entries[failures.first].error, DWORD(ERROR_SHARING_VIOLATION));

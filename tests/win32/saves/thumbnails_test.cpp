@@ -28,7 +28,7 @@ TEST_F(Thumbnails, RedCellCornersMakeAnAllRedPicture) {
     });
     EXPECT_EQ(writeThumbnail(SaveOrigin::fromMenu, "VESK0003.BMP"), 0);
     EXPECT_EQ(recordedEngineCalls(), std::vector<std::string>{"OXM_GetScreenSnapshot -16 0 0 0 1"});
-    const Bytes file = readFileBytes(folder.path("VESK0003.BMP"));
+    const Bytes file = readFileBlock(folder.path("VESK0003.BMP"));
     ASSERT_EQ(file.size(), 54u + 22500u);
     EXPECT_EQ(int32_t(loadU32(file.data() + 18)), 100);
     EXPECT_EQ(int32_t(loadU32(file.data() + 22)), 75);
@@ -47,12 +47,12 @@ TEST_F(Thumbnails, RedCellCornersMakeAnAllRedPicture) {
 TEST_F(Thumbnails, NoSnapshotOrAShortOneLeavesTheOldPicture) {
     fake.snapshot = plainSnapshot(5, 6, 7);
     ASSERT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0001.BMP"), 0);
-    const Bytes old = readFileBytes(folder.path("VESK0001.BMP"));
+    const Bytes old = readFileBlock(folder.path("VESK0001.BMP"));
     fake.snapshot.clear();
     EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0001.BMP"), -1);
     fake.snapshot = Bytes(1000, 9);
     EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0001.BMP"), -1);
-    EXPECT_EQ(readFileBytes(folder.path("VESK0001.BMP")), old);
+    EXPECT_EQ(readFileBlock(folder.path("VESK0001.BMP")), old);
     EXPECT_EQ(writeThumbnail(SaveOrigin::byScript, "VESK0002.BMP"), -1);
     EXPECT_FALSE(fileExistsAt(folder.path("VESK0002.BMP")));
     for (HLOCAL block : fake.givenOut) EXPECT_EQ(LocalSize(block), 0u) << "snapshot released";

@@ -149,7 +149,7 @@ std::string smallBmp() {
 }
 
 TEST_F(Display, BmpPicturesAreDrawnAtTheirPlace) {
-    writeFile(folder + "\\P.BMP", smallBmp());
+    ASSERT_TRUE(writeFileBytes(folder + "\\P.BMP", smallBmp()));
     std::vector<std::string> lines = runScript("image 10 20 \"P.BMP\"\nimage 0 0 \"NONE.BMP\"\ntrace after\n");
     EXPECT_EQ(traceCount(lines, "image \"NONE.BMP\" failed"), 1u);
     EXPECT_EQ(traceCount(lines, "trace after"), 1u);

@@ -51,25 +51,6 @@ bool loadEngine() {
            bindOne("OXM_RegisterArchive", oxm.registerArchive) && bindOne("OXM_RegisterFunction", oxm.registerFunction);
 }
 
-void writeFile(const std::string &path, const std::string &bytes) {
-    FILE *file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
-void pumpFor(DWORD milliseconds) {
-    DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
-}
-
 void EngineTest::SetUp() {
     ASSERT_TRUE(loadEngine()) << "OXM.DLL from " << binFolder();
     folder = makeTempFolder("oxmtest");
@@ -118,37 +99,35 @@ void EngineTest::clearTrace() {
 }
 
 std::vector<std::string> EngineTest::waitTrace(const char *pattern, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        std::vector<std::string> lines = trace();
-        if (traceCount(lines, pattern) > 0) return lines;
-        if (GetTickCount() - start > timeoutMs) {
-            ADD_FAILURE() << "no trace line \"" << pattern << "\" within " << timeoutMs << " ms";
-            return lines;
-        }
-        pumpFor(5);
-    }
+    std::vector<std::string> lines;
+    const bool seen = pumpUntil(
+        [&] {
+            lines = trace();
+            return traceCount(lines, pattern) > 0;
+        },
+        timeoutMs);
+    if (!seen) ADD_FAILURE() << "no trace line \"" << pattern << "\" within " << scaledMs(timeoutMs) << " ms";
+    return lines;
 }
 
 std::vector<std::string> EngineTest::waitScriptEnd(DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        std::vector<std::string> lines = trace();
-        // Strict mode ends the lines with the run number.
-        if (traceCount(lines, "script end") + traceCount(lines, "script stop") + traceCount(lines, "script end run *") +
-                traceCount(lines, "script stop run *") + traceCount(lines, "script error *") >
-            0)
-            return lines;
-        if (GetTickCount() - start > timeoutMs) {
-            ADD_FAILURE() << "the script did not end within " << timeoutMs << " ms";
-            return lines;
-        }
-        pumpFor(5);
-    }
+    std::vector<std::string> lines;
+    const bool ended = pumpUntil(
+        [&] {
+            lines = trace();
+            // Strict mode ends the lines with the run number.
+            return traceCount(lines, "script end") + traceCount(lines, "script stop") +
+                       traceCount(lines, "script end run *") + traceCount(lines, "script stop run *") +
+                       traceCount(lines, "script error *") >
+                   0;
+        },
+        timeoutMs);
+    if (!ended) ADD_FAILURE() << "the script did not end within " << scaledMs(timeoutMs) << " ms";
+    return lines;
 }
 
 void EngineTest::startScript(const std::string &source, const char *name) {
-    writeFile(folder + "\\" + name, source);
+    ASSERT_TRUE(writeFileBytes(folder + "\\" + name, source));
     oxm.startScript(name);
 }
 

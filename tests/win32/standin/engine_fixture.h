@@ -4,6 +4,10 @@
 #pragma once
 #include <windows.h>
 
+#include "tests/harness/files.h"
+#include "tests/harness/time_scale.h"
+#include "tests/harness/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,11 +39,6 @@ extern Oxm oxm;
 std::string binFolder();
 // Loads bin\OXM.DLL once and binds the operations; false when any is missing.
 bool loadEngine();
-
-void writeFile(const std::string &path, const std::string &bytes);
-
-// Handles sent messages while it waits, as the host's window thread would.
-void pumpFor(DWORD milliseconds);
 
 class EngineTest : public ::testing::Test {
   protected:

@@ -67,9 +67,9 @@ TEST_F(Lifecycle, InitializeMakesAVisibleChildDisplayAtTheClientOrigin) {
 }
 
 TEST_F(Lifecycle, FailedInitializeLeavesEveryOtherOperationHarmless) {
-    writeFile(folder + "\\OXMFAIL.TXT", "");
+    ASSERT_TRUE(writeFileBytes(folder + "\\OXMFAIL.TXT", ""));
     ASSERT_EQ(initialize(), nullptr);
-    writeFile(folder + "\\T.OXM", "trace never\n");
+    ASSERT_TRUE(writeFileBytes(folder + "\\T.OXM", "trace never\n"));
     oxm.startScript("T.OXM");
     int32_t size = 5;
     EXPECT_EQ(oxm.getExternalVariables(0, 256, &size, 0), nullptr);

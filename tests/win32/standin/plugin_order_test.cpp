@@ -55,7 +55,7 @@ using PluginOrder = EngineTest;
 TEST_F(PluginOrder, DescribedInitialisedGivenTheEngineFilesThenOpenedReadClosedAndFinalized) {
     ASSERT_NE(initialize(), nullptr);
     // 150000 bytes: two full reads of 65536 and a short one that ends the stream.
-    writeFile(folder + "\\S.OGG", std::string(150000, 's'));
+    ASSERT_TRUE(writeFileBytes(folder + "\\S.OGG", std::string(150000, 's')));
     std::vector<std::string> lines = runScript("play \"S.OGG\" -> v0\nplay \"NONE.OGG\" -> v1\ntrace v0 v1\n");
     static const TraceEntry traced[] = {
         {"plugin \"FAKE.DLL\" 1 \"OGG\""},

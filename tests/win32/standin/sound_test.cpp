@@ -83,7 +83,7 @@ TEST_F(Sound, OggFilesDecodeWholeThroughThePlugin) {
     for (const auto &c : cases) {
         std::string ogg = makeOgg(c.channels, c.rate, c.frames);
         ASSERT_FALSE(ogg.empty());
-        writeFile(folder + "\\" + c.name, ogg);
+        ASSERT_TRUE(writeFileBytes(folder + "\\" + c.name, ogg));
         script += std::string("play \"") + c.name + "\" -> v" + std::to_string(c.channels) + "\n";
     }
     script += "trace v2 v1\n";
@@ -101,7 +101,7 @@ TEST_F(Sound, OggFilesDecodeWholeThroughThePlugin) {
 }
 
 TEST_F(Sound, FilesThatAreNoOggGiveMinusOne) {
-    writeFile(folder + "\\TEXT.OGG", std::string(5000, 'x'));
+    ASSERT_TRUE(writeFileBytes(folder + "\\TEXT.OGG", std::string(5000, 'x')));
     std::vector<std::string> lines = runScript("play \"NONE.OGG\" -> v0\nplay \"TEXT.OGG\" -> v1\ntrace v0 v1\n");
     static const TraceEntry expected[] = {
         {"plugin *"},   {"sound \"NONE.OGG\" failed open"}, {"sound \"TEXT.OGG\" failed open"}, {"trace -1 -1"},
@@ -112,7 +112,7 @@ TEST_F(Sound, FilesThatAreNoOggGiveMinusOne) {
 }
 
 TEST_F(Sound, ThePluginIsLoadedAgainAfterAFinalize) {
-    writeFile(folder + "\\S.OGG", makeOgg(1, 8000, 800));
+    ASSERT_TRUE(writeFileBytes(folder + "\\S.OGG", makeOgg(1, 8000, 800)));
     runScript("play \"S.OGG\"\n");
     oxm.finalize();
     ASSERT_NE(initialize(), nullptr);

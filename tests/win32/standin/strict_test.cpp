@@ -162,8 +162,7 @@ struct LineWatch {
 
 DWORD WINAPI watchLine(void *parameter) {
     auto *watch = static_cast<LineWatch *>(parameter);
-    DWORD start = GetTickCount();
-    while (traceCount(readTrace(watch->tracePath), watch->pattern) == 0 && GetTickCount() - start < 30000) Sleep(5);
+    waitUntil([&] { return traceCount(readTrace(watch->tracePath), watch->pattern) > 0; }, 30000);
     SetEvent(watch->event);
     return 0;
 }
@@ -472,7 +471,7 @@ VOID CALLBACK operateInsideTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
 
 TEST_F(Strict, StartOrStopWhileABoxIsOpenOnTheCallingThreadIsAFault) {
     ASSERT_NE(initializeStrict(5, 5000), nullptr);
-    writeFile(folder + "\\T.OXM", "trace inside\n");
+    ASSERT_TRUE(writeFileBytes(folder + "\\T.OXM", "trace inside\n"));
     clearTrace();
     boxOperationsDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     BoxWatch watch = {"確認ボックス", tracePath, "strict fault: OXM_StopScript *"};
@@ -503,9 +502,7 @@ TEST_F(Strict, StopWhileAHostFunctionShowsABoxOnEitherEngineThreadIsAFault) {
         ASSERT_TRUE(initializeWithFirstCallOn(onWorker, 10000));
         // After the box the script goes on calling until it sees the stop.
         startScript("call 13 \"エンジンの箱\"\nlabel top\ncall 5\ngoto top\n");
-        DWORD start = GetTickCount();
-        while (!findBox("エンジンの箱") && GetTickCount() - start < 10000) pumpFor(5);
-        ASSERT_NE(findBox("エンジンの箱"), nullptr);
+        ASSERT_TRUE(pumpUntil([] { return findBox("エンジンの箱") != nullptr; }, 10000));
         // The box is answered once the fault is written; the stop then sees the script end.
         BoxWatch watch = {"エンジンの箱", tracePath, "strict fault: OXM_StopScript *"};
         HANDLE watcher = CreateThread(nullptr, 0, watchBox, &watch, 0, nullptr);
@@ -589,7 +586,7 @@ void checkOperations(const std::string &tracePath, bool faultExpected) {
 }
 
 TEST_F(Strict, OperationsWhileNotInitialisedAreFaults) {
-    writeFile(folder + "\\OXMFAIL.TXT", "");
+    ASSERT_TRUE(writeFileBytes(folder + "\\OXMFAIL.TXT", ""));
     ASSERT_EQ(initializeStrict(3), nullptr);
     static const TraceEntry failed[] = {{"OXM_Initialize * -> null"}, {"strict seed 3 stop 500 delay 3"}};
     CHECK_TRACE(trace(), failed);

@@ -20,14 +20,9 @@ class Threads : public EngineTest {
         EngineTest::TearDown();
         CloseHandle(hostInside);
     }
-    // Handles messages until hostCalls reaches at least count; false after 10 s.
+    // Handles messages until hostCalls reaches at least count; false after 10 s (scaled).
     bool waitForCalls(LONG count) {
-        DWORD start = GetTickCount();
-        while (hostCalls < count) {
-            if (GetTickCount() - start > 10000) return false;
-            pumpFor(2);
-        }
-        return true;
+        return pumpUntil([&] { return hostCalls >= count; }, 10000);
     }
 };
 

@@ -181,19 +181,6 @@ bool moveCursorTo(HWND window, int32_t y) {
     return steady;
 }
 
-std::string readFileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFileBytes(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 std::string le32(int32_t value) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[i] = char(uint32_t(value) >> (8 * i));

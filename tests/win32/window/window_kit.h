@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/harness/engine_recorder.h"
+#include "tests/harness/files.h"
 #include "tests/harness/game.h"
 #include "tests/harness/trace.h"
 
@@ -52,6 +53,4 @@ void pumpMessages(DWORD ms);
 // then lets the window see a mouse move. False when the cursor could not be placed.
 bool moveCursorTo(HWND window, int32_t y);
 
-std::string readFileBytes(const std::string &path); // empty when missing
-void writeFileBytes(const std::string &path, const std::string &bytes);
 std::string le32(int32_t value);

@@ -1,6 +1,7 @@
 #include "host/engine/script_gate.h"
 
 #include "host/engine/host_text.h"
+#include "host/engine/sent_messages.h"
 #include "host/engine/spin_flags.h"
 #include "host/engine/startup.h"
 
@@ -50,16 +51,6 @@ bool onWindowThread() {
            GetWindowThreadProcessId(startupState.mainWindow, nullptr) == GetCurrentThreadId();
 }
 
-// Waits while busy() holds, handling the messages other threads send to this one meanwhile:
-// whatever this thread waits for may itself wait for an answer from here.
-void waitHandlingSent(bool (*busy)()) {
-    while (busy()) {
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    }
-}
-
 // Loops open on the window's thread besides one that is ending: another one's loop is under it.
 void postWakeIfNested(uint32_t loopsBesides) {
     if (loopsBesides != 0 && onWindowThread()) PostMessageA(startupState.mainWindow, WM_NULL, 0, 0);
@@ -100,7 +91,7 @@ bool dragLoopOpen() {
 
 void waitForDrop() {
     if (onWindowThread()) return;
-    waitHandlingSent([] { return dragLoopOpen() && !gateStopping(gateNow()); });
+    waitHandlingSent([] { return !dragLoopOpen() || gateStopping(gateNow()); });
 }
 
 bool modalLoopOpen() {
@@ -130,7 +121,7 @@ namespace {
 // has not been admitted) ends the wait; what this thread is sent meanwhile is handled.
 void waitForScreenRequests() {
     if (onWindowThread()) return;
-    waitHandlingSent([] { return screenRequestsOnTheirWay() && !gateStopping(gateNow()); });
+    waitHandlingSent([] { return !screenRequestsOnTheirWay() || gateStopping(gateNow()); });
 }
 } // namespace
 
@@ -191,7 +182,7 @@ bool hostCallsUnderWay() {
 }
 
 void waitForHostCalls() {
-    waitHandlingSent([] { return gateCalls(gateNow()) != 0; });
+    waitHandlingSent([] { return gateCalls(gateNow()) == 0; });
 }
 
 void noteCommandsHeld() {

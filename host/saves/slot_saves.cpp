@@ -5,6 +5,7 @@
 #include "host/engine/save_failures.h"
 #include "host/engine/save_path.h"
 #include "host/engine/scoped.h"
+#include "host/engine/sent_messages.h"
 #include "host/engine/script_gate.h"
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
@@ -24,11 +25,7 @@ namespace {
 // while waiting: the holder may be a script's save asking its question with the main window as
 // owner, and that box cannot come up until the owner's thread answers it.
 void takeSlotSaveLock() {
-    while (InterlockedExchange(&slotSaveState.slotSaveLock, 1) == 1) {
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        Sleep(1);
-    }
+    waitHandlingSent([] { return InterlockedExchange(&slotSaveState.slotSaveLock, 1) == 0; });
 }
 
 // Asked of the file as it is now, not of the last scan: another program may have held it then,

@@ -8,9 +8,11 @@
 bool sampleThumbnail(const uint8_t *snapshot, size_t size, uint8_t pixels[kThumbnailPixelBytes]) {
     if (!snapshot || size < kSnapshotSize) return false;
     for (int32_t r = 0; r < kThumbnailHeight; ++r) {
-        const uint8_t *row = snapshot + kBitmapHeaderSize + size_t(7 + 8 * r) * kSnapshotRowBytes;
+        // Rows are stored bottom first: a cell's top row is the last of its stored rows.
+        const size_t topOfCell = size_t(kThumbnailCell * r + kThumbnailCell - 1);
+        const uint8_t *row = snapshot + kBitmapHeaderSize + topOfCell * kSnapshotRowBytes;
         uint8_t *out = pixels + size_t(r) * kThumbnailRowBytes;
-        for (int32_t c = 0; c < kThumbnailWidth; ++c) memcpy(out + 3 * c, row + 24 * c, 3);
+        for (int32_t c = 0; c < kThumbnailWidth; ++c) memcpy(out + 3 * c, row + 3 * size_t(kThumbnailCell) * c, 3);
     }
     return true;
 }

@@ -14,6 +14,10 @@ inline constexpr size_t kSnapshotSize = kBitmapHeaderSize + kScreenHeight * kSna
 inline constexpr size_t kThumbnailRowBytes = kThumbnailWidth * 3;
 inline constexpr size_t kThumbnailPixelBytes = kThumbnailHeight * kThumbnailRowBytes; // 22500
 inline constexpr size_t kThumbnailFileSize = kBitmapHeaderSize + kThumbnailPixelBytes;
+// The side of the square cell of the screen that one thumbnail pixel stands for.
+inline constexpr int32_t kThumbnailCell = kScreenWidth / kThumbnailWidth;
+static_assert(kScreenWidth == kThumbnailCell * kThumbnailWidth && kScreenHeight == kThumbnailCell * kThumbnailHeight,
+              "the thumbnail is the screen cut down by one whole cell size in both directions");
 
 // Fills the 22500 pixel bytes: thumbnail row r (stored order) from snapshot row 7 + 8r, column c
 // from snapshot column 8c. False, and nothing read, when the snapshot is shorter than a full

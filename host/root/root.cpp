@@ -19,6 +19,7 @@
 #include "host/engine/startup.h"
 #include "host/functions/host_functions.h"
 #include "host/functions/movie.h"
+#include "host/resources/resource_ids.h"
 #include "host/root/start_log.h"
 #include "host/saves/saves.h"
 #include "host/saves/stray_files.h"
@@ -39,7 +40,7 @@ constexpr const char *kClassName = kInstanceName;
 // The program folder by its own name, from the module's path; empty until the entry finds it.
 // Window's thread only.
 wchar_t programFolder[MAX_PATH];
-constexpr int kMainMenuId = 101;
+constexpr int kMainMenuId = RES_MAIN_MENU;
 
 bool otherCopyRunning() {
     // The handle stays open until the process ends.

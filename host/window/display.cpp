@@ -6,6 +6,7 @@
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
 #include "host/engine/command_numbers.h"
+#include "host/resources/resource_ids.h"
 #include "host/window/display_log.h"
 #include "host/window/window_core.h"
 
@@ -22,8 +23,8 @@ const int32_t VOICE_GROUP[] = {CMD_VOICE_1, CMD_VOICE_2, CMD_VOICE_3, 0};
 namespace {
 constexpr uint32_t kDisplayWindowed = 0x1000;
 constexpr uint32_t kDisplayFullScreen = 0x2000;
-constexpr UINT kHelpPosition = 2;
-constexpr UINT kScreenPosition = 1;
+constexpr UINT kHelpPosition = RES_BAR_HELP;
+constexpr UINT kScreenPosition = RES_BAR_SCREEN;
 // More modes than this are not looked at (a display lists a few dozen).
 constexpr size_t kDisplayModeCapacity = 1024;
 // A monitor takes up to about a second to show a new mode: the engine hears of full screen,

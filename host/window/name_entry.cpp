@@ -6,6 +6,7 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/engine/command_numbers.h"
+#include "host/resources/resource_ids.h"
 #include "host/window/name_entry_core.h"
 
 #include <cstring>
@@ -19,11 +20,11 @@ void resetNameEntryState() {
 }
 
 namespace {
-constexpr WPARAM BTN_OK = 50200;
-constexpr WPARAM BTN_CANCEL = 50201;
-constexpr int EDIT_FAMILY_NAME = 50101;
-constexpr int EDIT_GIVEN_NAME = 50102;
-constexpr int EDIT_NICKNAME = 50103;
+constexpr WPARAM BTN_OK = RES_NAME_OK;
+constexpr WPARAM BTN_CANCEL = RES_NAME_CANCEL;
+constexpr int EDIT_FAMILY_NAME = RES_NAME_FAMILY;
+constexpr int EDIT_GIVEN_NAME = RES_NAME_GIVEN;
+constexpr int EDIT_NICKNAME = RES_NAME_NICKNAME;
 // What the dialog keeps of a field: 31 bytes and the NUL, cut where a character ends. The
 // field is read whole enough to cut it there: 63 UTF-16 units make at least 63 bytes.
 constexpr size_t kFieldCapacity = 32;
@@ -61,9 +62,9 @@ struct Label {
     const wchar_t *text;
 };
 const Label kEnglishLabels[] = {
-    {50001, EDIT_FAMILY_NAME, L"Family"},       {50002, EDIT_GIVEN_NAME, L"Given"},
-    {50003, EDIT_NICKNAME, L"Nickname"},        {50004, 0, L"Type the hero's names and nickname."},
-    {50005, 0, L"(3 characters each at most)"},
+    {RES_LABEL_FAMILY, EDIT_FAMILY_NAME, L"Family"},      {RES_LABEL_GIVEN, EDIT_GIVEN_NAME, L"Given"},
+    {RES_LABEL_NICKNAME, EDIT_NICKNAME, L"Nickname"},     {RES_LABEL_ASK, 0, L"Type the hero's names and nickname."},
+    {RES_LABEL_LIMIT, 0, L"(3 characters each at most)"},
 };
 constexpr wchar_t kEnglishCaption[] = L"Zovanna! - Name entry";
 constexpr wchar_t kEnglishCancel[] = L"Cancel";

@@ -40,10 +40,10 @@ void fixSaveFolder(SaveFolderChoice *choice = nullptr);
 // when they could not be made.
 bool remakeSaveFolder();
 
-// One joined name; empty when it would not fit in 259 characters.
 struct PathText {
     char text[kPathCapacity];
 };
+// The save folder and name joined; empty when it would not fit in 259 characters.
 PathText savePath(const char *name);
 
 struct ByteSpan {

@@ -67,8 +67,8 @@ struct FrameMetrics {
 
 int32_t outerWidthFor(int32_t clientWidth, const FrameMetrics &metrics);
 int32_t outerHeightFor(int32_t clientHeight, const FrameMetrics &metrics);
-// Centred on a screen area of fullWidth x fullHeight; may be negative on a small desktop.
-// Signed division, rounded toward zero.
+// Along one axis: where a window outer long starts to be centred on a screen area full long;
+// negative on a small desktop. Signed division, rounded toward zero.
 int32_t centredOrigin(int32_t full, int32_t outer);
 
 // One mode of the display's list, with the result of the system's test of a change to it (run

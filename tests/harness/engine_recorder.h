@@ -1,8 +1,9 @@
 // The one recorder of the Win32 tests' fake engines: every operation a fake is asked is one
-// line in the stand-in engine's trace format ("OXM_StopScript", "OXM_StartScript \"SYSTEM.OXM\"",
+// line of its name and arguments ("OXM_StopScript", "OXM_StartScript \"SYSTEM.OXM\"",
 // "OXM_ChangeSoundStatus 0x10000007", "OXM_GetExternalVariables 4352 5120 1"), so that what a
 // fake saw is read with the same trace functions and CHECK_TRACE tables as the stand-in's
-// trace. Any thread.
+// trace. The lines are not the stand-in's: they carry no results ("-> ...") and a block's size
+// is left out of OXM_SetExternalVariables. Any thread.
 #pragma once
 #include <string>
 #include <vector>

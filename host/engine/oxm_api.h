@@ -22,7 +22,7 @@ inline constexpr int32_t kEngineInitializeA = 48, kEngineInitializeB = 20480;
 inline constexpr std::array<int32_t, 4> kSnapshotParameters = {-16, 0, 0, 0};
 using OxmRegisterFunction = void(WINAPI *)(HostFunction function, int32_t id);
 
-// The 16 operations, looked up by name in this order.
+// The 16 operations, each looked up by its export's name (bindEngine).
 struct EngineBinding {
     OxmSetExternalVariables setExternalVariables;
     OxmGetExternalVariables getExternalVariables;

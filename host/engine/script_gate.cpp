@@ -12,6 +12,8 @@ volatile LONG commandsHeld;
 volatile LONG scriptRun;
 // Scripts' screen requests (host function 8) posted and not yet carried out or dropped.
 volatile LONG screenRequests;
+// Switches nobody asked for by host function 8, taken by the window's thread and not yet done.
+volatile LONG displaySwitches;
 // The requests on their way, guarded by requestLock, which is held across the post so that
 // the log's order is the queue's.
 SpinFlag requestLock;
@@ -88,12 +90,14 @@ bool onWindowThread() {
 }
 
 // A script's screen request is carried out, its switch complete, before the calls the script
-// makes after it: the display change lets messages sent from other threads in, and a name entry
-// or a movie sent meanwhile would run inside the switch. A stop (which waits for no call that
+// makes after it, and so is a switch nobody asked for that the window's thread has taken: the
+// display change lets messages sent from other threads in, and a name entry or a movie sent
+// meanwhile would run inside the switch. A stop (which waits for no call that
 // has not been admitted) ends the wait; what this thread is sent meanwhile is handled.
 void waitForScreenRequests() {
     if (onWindowThread()) return;
-    while (screenRequestsOnTheirWay() && !gateStopping(gateNow())) {
+    while ((screenRequestsOnTheirWay() || InterlockedCompareExchange(&displaySwitches, 0, 0) > 0) &&
+           !gateStopping(gateNow())) {
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
@@ -111,6 +115,14 @@ void screenRequestHandled() {
         const LONG now = InterlockedCompareExchange(&screenRequests, 0, 0);
         if (now <= 0 || InterlockedCompareExchange(&screenRequests, now - 1, now) == now) return;
     }
+}
+
+void displaySwitchTaken() {
+    InterlockedIncrement(&displaySwitches);
+}
+
+void displaySwitchDone() {
+    if (InterlockedDecrement(&displaySwitches) < 0) InterlockedExchange(&displaySwitches, 0);
 }
 
 bool screenRequestsOnTheirWay() {
@@ -208,6 +220,7 @@ void resetScriptGate() {
     InterlockedExchange(&commandsHeld, 0);
     InterlockedExchange(&scriptRun, 0);
     InterlockedExchange(&screenRequests, 0);
+    InterlockedExchange(&displaySwitches, 0);
     acquireFlag(&requestLock);
     requests = RequestLog{};
     requestNumber = 0;

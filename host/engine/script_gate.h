@@ -42,6 +42,13 @@ int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT s
 void screenRequestPosted();
 void screenRequestHandled();
 bool screenRequestsOnTheirWay();
+// Display switches that no script asked for (the menu's item, a maximise or minimise, the return
+// from another application), counted by the window's thread from the moment it takes one until
+// the switch is complete or dropped: host calls behind the gate wait for them too, since the
+// display change lets in what other threads send, and a name entry or movie sent meanwhile would
+// run inside the half-done switch.
+void displaySwitchTaken();
+void displaySwitchDone();
 
 // A host call that acts on the script begins; false during a stop: answer at once without
 // touching anything.

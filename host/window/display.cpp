@@ -1,5 +1,7 @@
 #include "host/window/display.h"
 
+#include <tlhelp32.h>
+
 #include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
@@ -107,12 +109,12 @@ void switchToWindowed(HWND window) {
     if (displayState.framesRestored == restoredBefore && sameMode(before, currentMode())) restoreWindowedFrame(window);
 }
 
-void switchToFullScreen(HWND window) {
+bool enterFullScreen(HWND window) {
     SetWindowLongA(window, GWL_STYLE, WS_POPUP);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
     if (!enterDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
-        return;
+        return false;
     }
     displayState.displayChangedForFullScreen = true;
     Sleep(kModeSettleMs);
@@ -120,6 +122,22 @@ void switchToFullScreen(HWND window) {
     detachMenuBar(window);
     repaintEngine();
     watchPointer(window, true);
+    return true;
+}
+
+// A leave for another application that came inside the switch (the display change lets the
+// activation in) is carried out once the switch is complete, or the game would stay full
+// screen over the other application.
+void switchToFullScreen(HWND window) {
+    const bool outer = !displayState.fullScreenSwitchUnderWay;
+    displayState.fullScreenSwitchUnderWay = true;
+    if (outer) displayState.leaveAfterSwitch = false;
+    const bool entered = enterFullScreen(window);
+    if (!outer) return;
+    displayState.fullScreenSwitchUnderWay = false;
+    const bool leave = displayState.leaveAfterSwitch;
+    displayState.leaveAfterSwitch = false;
+    if (entered && leave) leaveFullScreenForOtherApplication(window);
 }
 } // namespace
 
@@ -195,6 +213,10 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
 }
 
 void leaveFullScreenForOtherApplication(HWND window) {
+    if (displayState.fullScreenSwitchUnderWay) {
+        displayState.leaveAfterSwitch = true;
+        return;
+    }
     if (settingsState.screenMode != CMD_SCREEN_FULL || !displayState.displayChangedForFullScreen) return;
     // The display change this brings is ignored in full screen: the frame stays as it is.
     restoreRegistryMode(0);
@@ -209,6 +231,24 @@ void returnFromOtherApplication(HWND window) {
     if (!displayState.awayForOtherApplication) return;
     displayState.awayForOtherApplication = false;
     if (settingsState.screenMode == CMD_SCREEN_FULL) switchToFullScreen(window);
+}
+
+void cancelLeaveAfterSwitch() {
+    displayState.leaveAfterSwitch = false;
+}
+
+bool threadOfThisProcess(DWORD threadId) {
+    if (threadId == 0) return false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    const DWORD self = GetCurrentProcessId();
+    bool ours = false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more && !ours; more = Thread32Next(snapshot, &entry))
+        ours = entry.th32ThreadID == threadId && entry.th32OwnerProcessID == self;
+    CloseHandle(snapshot);
+    return ours;
 }
 
 bool fullScreenEntered() {

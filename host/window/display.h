@@ -29,6 +29,12 @@ struct DisplayState {
     // Full screen was left for another application: the desktop has its own mode, the window
     // is out of the way, the stored setting is still full screen.
     bool awayForOtherApplication;
+    // A switch to full screen is under way: the display change inside it lets in what is sent
+    // from other threads, another application's activation among them.
+    bool fullScreenSwitchUnderWay;
+    // Another application took the activation during that switch: the game leaves for it once
+    // the switch is complete.
+    bool leaveAfterSwitch;
 };
 extern DisplayState displayState;
 // As a fresh process has it, for tests.
@@ -64,6 +70,11 @@ bool fullScreenEntered();
 void leaveFullScreenForOtherApplication(HWND window);
 // The game is active again after that: 800 x 600 again, the engine told as after a switch.
 void returnFromOtherApplication(HWND window);
+// The game is active again before a leave that came during a switch was carried out.
+void cancelLeaveAfterSwitch();
+// Whether the thread belongs to this process (the video window's thread is ours): its
+// activation is no other application's.
+bool threadOfThisProcess(DWORD threadId);
 // Attaches or detaches the menu bar in full screen; nothing in windowed mode.
 void ShowMenuBar(bool show, HWND window);
 // What a display change in windowed mode brings back: the frame, not topmost, the menu bar,

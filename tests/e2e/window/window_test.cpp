@@ -494,6 +494,45 @@ TEST_F(Window, WheelFocusAndMenuLoopsReachTheEngine) {
     });
 }
 
+// One turn of the wheel reaches the engine once. The engine's display hands a wheel message it
+// does not take to its parent, the main window, which used to forward it again, up to the
+// system's limit of nested sends: 33 times for one turn.
+TEST_F(Window, OneWheelTurnReachesTheEngineOnce) {
+    play([&](HWND window) {
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        ASSERT_TRUE(placeCursor((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+        const UINT driver = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+        struct Turn {
+            const char *how;
+            const char *seen;
+            std::function<bool()> turn;
+        };
+        const Turn turns[] = {
+            {"the wheel itself", "window WM_MOUSEWHEEL 0x00780000 *",
+             [] {
+                 INPUT input{};
+                 input.type = INPUT_MOUSE;
+                 input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+                 input.mi.mouseData = WHEEL_DELTA;
+                 return SendInput(1, &input, sizeof input) == 1;
+             }},
+            {"WM_MOUSEWHEEL posted", "window WM_MOUSEWHEEL 0xFF880000 0x00070003",
+             [&] { return PostMessageA(window, WM_MOUSEWHEEL, 0xFF880000, MAKELPARAM(3, 7)) != 0; }},
+            {"the wheel driver's message", "window WM_MOUSEWHEEL 0x00F00000 0x00090004",
+             [&] { return PostMessageA(window, driver, 240, MAKELPARAM(4, 9)) != 0; }},
+        };
+        for (const Turn &t : turns) {
+            SCOPED_TRACE(t.how);
+            const size_t before = countNow(folder, t.seen);
+            ASSERT_TRUE(t.turn());
+            EXPECT_TRUE(waitForCount(folder, t.seen, before + 1, 3000));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
+            EXPECT_EQ(countNow(folder, t.seen), before + 1);
+        }
+    });
+}
+
 // A menu opened for real: the engine loses the focus while it is open and gets it back after.
 TEST_F(Window, OpenMenuIsALossOfFocusForTheEngine) {
     play([&](HWND window) {

@@ -663,6 +663,50 @@ bool fullScreenComplete(HWND window) {
            frame.right == 800 && frame.bottom == 600 && displayWidth() == 800;
 }
 
+// A movie played and stopped in full screen leaves the display as it is: the video window's
+// thread, whose activation comes with the stop, belongs to the game and is no other
+// application. It used to give the desktop its mode back and switch to 800 x 600 again, with
+// its one-second wait and the engine told full screen a second time.
+TEST_F(Timing, DesktopAFullScreenMoviesStopKeepsTheDisplay) {
+    const char *game = getenv("VESK_GAME_DIR");
+    ASSERT_TRUE(game && *game) << "VESK_GAME_DIR names the demo's game folder, for its movie";
+    ASSERT_TRUE(CopyFileA((std::string(game) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
+    const char script[] = "call 8 1\n"
+                          "call 128 \"0000,0000,0000,0000,MOVIE.AVI\"\n"
+                          "trace playing\n"
+                          "label playing\n"
+                          "wait 50\n"
+                          "call 130 -> v1\n"
+                          "if v1 != 0 goto playing\n"
+                          "call 129\n"
+                          "trace stopped\n"
+                          "wait 600000\n";
+    std::atomic<int> otherModes{0};
+    GameOptions options;
+    options.whileRunning = [&](HWND window, DWORD) {
+        ASSERT_FALSE(waitForTrace(tracePath(), "trace playing", 30000).empty());
+        // From the movie's start on, the display never leaves 800 x 600.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (displayWidth() != 800) ++otherModes;
+                return traceCount(readTrace(tracePath()), "trace stopped") > 0;
+            },
+            30000));
+        EXPECT_TRUE(waitUntilHandled(folder, window));
+        for (int i = 0; i < 3; ++i) {
+            if (displayWidth() != 800) ++otherModes;
+            EXPECT_TRUE(markerRoundTrip(folder, window));
+        }
+        EXPECT_TRUE(fullScreenComplete(window));
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(script, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(otherModes.load(), 0) << "the display left 800 x 600";
+    EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus *"), 1u) << traceTail(run);
+    EXPECT_EQ(traceCount(run.trace, "call 129 *"), 1u);
+}
+
 // The switches nobody asks for by host function 8 (the menu's item, a maximise, the return from
 // another application) hold the script's next name entry or movie until they are complete, as a
 // script's own request does. Each is taken while the version box is open, so that it begins the

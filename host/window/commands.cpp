@@ -163,7 +163,7 @@ void activateApplication(HWND window, bool active) {
     // Leaving happens at once, loop or not: the player has gone to another application. The
     // return is a switch to full screen like the others: it waits for the host's loops.
     if (!active) leaveFullScreenForOtherApplication(window);
-    else cancelLeaveAfterSwitch();
+    else noteGameActive();
     if (active && displayState.awayForOtherApplication) takeHeldOrCarryOut(window, {kHeldReturnToFullScreen, 0, 0});
 }
 

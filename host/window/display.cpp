@@ -111,7 +111,10 @@ void switchToWindowed(HWND window) {
 
 bool enterFullScreen(HWND window) {
     SetWindowLongA(window, GWL_STYLE, WS_POPUP);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
+    // Not activated over another application that the player went to meanwhile: the switch
+    // completes behind it and then leaves for it.
+    const UINT activation = displayState.otherApplicationActive ? SWP_NOACTIVATE : 0;
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW | activation);
     if (!enterDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
         return false;
@@ -126,18 +129,15 @@ bool enterFullScreen(HWND window) {
 }
 
 // A leave for another application that came inside the switch (the display change lets the
-// activation in) is carried out once the switch is complete, or the game would stay full
-// screen over the other application.
+// activation in), or just before it, is carried out once the switch is complete, or the game
+// would stay full screen over the other application.
 void switchToFullScreen(HWND window) {
     const bool outer = !displayState.fullScreenSwitchUnderWay;
     displayState.fullScreenSwitchUnderWay = true;
-    if (outer) displayState.leaveAfterSwitch = false;
     const bool entered = enterFullScreen(window);
     if (!outer) return;
     displayState.fullScreenSwitchUnderWay = false;
-    const bool leave = displayState.leaveAfterSwitch;
-    displayState.leaveAfterSwitch = false;
-    if (entered && leave) leaveFullScreenForOtherApplication(window);
+    if (entered && displayState.otherApplicationActive) leaveFullScreenForOtherApplication(window);
 }
 } // namespace
 
@@ -213,10 +213,8 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
 }
 
 void leaveFullScreenForOtherApplication(HWND window) {
-    if (displayState.fullScreenSwitchUnderWay) {
-        displayState.leaveAfterSwitch = true;
-        return;
-    }
+    displayState.otherApplicationActive = true;
+    if (displayState.fullScreenSwitchUnderWay) return;
     if (settingsState.screenMode != CMD_SCREEN_FULL || !displayState.displayChangedForFullScreen) return;
     // The display change this brings is ignored in full screen: the frame stays as it is.
     restoreRegistryMode(0);
@@ -233,8 +231,8 @@ void returnFromOtherApplication(HWND window) {
     if (settingsState.screenMode == CMD_SCREEN_FULL) switchToFullScreen(window);
 }
 
-void cancelLeaveAfterSwitch() {
-    displayState.leaveAfterSwitch = false;
+void noteGameActive() {
+    displayState.otherApplicationActive = false;
 }
 
 bool threadOfThisProcess(DWORD threadId) {

@@ -32,9 +32,9 @@ struct DisplayState {
     // A switch to full screen is under way: the display change inside it lets in what is sent
     // from other threads, another application's activation among them.
     bool fullScreenSwitchUnderWay;
-    // Another application took the activation during that switch: the game leaves for it once
-    // the switch is complete.
-    bool leaveAfterSwitch;
+    // Another application has the activation (WM_ACTIVATEAPP from another process): a switch to
+    // full screen that it came before or during leaves for it once the switch is complete.
+    bool otherApplicationActive;
 };
 extern DisplayState displayState;
 // As a fresh process has it, for tests.
@@ -66,12 +66,13 @@ int32_t SwitchScreenMode(int32_t mode, HWND window);
 // since: only then does the teardown restore the desktop's mode.
 bool fullScreenEntered();
 // Another application took the activation from the game in full screen: the desktop gets its
-// own mode back and the window goes behind the others, not topmost. Nothing in windowed mode.
+// own mode back and the window goes behind the others, not topmost. Nothing in windowed mode;
+// during a switch to full screen, once the switch is complete.
 void leaveFullScreenForOtherApplication(HWND window);
 // The game is active again after that: 800 x 600 again, the engine told as after a switch.
 void returnFromOtherApplication(HWND window);
-// The game is active again before a leave that came during a switch was carried out.
-void cancelLeaveAfterSwitch();
+// The game is the active application again (WM_ACTIVATEAPP TRUE from another process).
+void noteGameActive();
 // Whether the thread belongs to this process (the video window's thread is ours): its
 // activation is no other application's.
 bool threadOfThisProcess(DWORD threadId);

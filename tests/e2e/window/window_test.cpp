@@ -724,6 +724,39 @@ TEST_F(Window, DesktopAnotherApplicationRightAfterTheFullScreenItem) {
     }
 }
 
+// Another program maximises the window while the version box is open: the switch waits for the
+// box and is carried out once, ending full screen with the engine told so once. One maximise
+// brings two maximised sizes here, and as toggles the second undid the first: the game ended
+// framed after the engine was told full screen and then windowed.
+TEST_F(Window, DesktopAMaximiseBehindTheVersionBoxEndsFullScreen) {
+    std::atomic<bool> maximised{false};
+    BoxAnswer answer = [&](const BoxSeen &box) {
+        if (box.caption == "バージョン情報" && !maximised) {
+            // The frame's own button does nothing while the box disables the window.
+            ShowWindow(box.owner, SW_MAXIMIZE);
+            EXPECT_TRUE(markerRoundTrip(folder, box.owner));
+            EXPECT_EQ(countNow(folder, "OXM_ChangeDisplayStatus *"), 0u) << "the switch ran inside the box";
+            maximised = true;
+        }
+        return IDOK;
+    };
+    play(
+        [&](HWND window) {
+            PostMessageA(window, WM_COMMAND, 40400, 0);
+            ASSERT_TRUE(waitUntil([&] { return maximised.load(); }));
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
+            for (int i = 0; i < 3; ++i) EXPECT_TRUE(markerRoundTrip(folder, window));
+            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+            EXPECT_EQ(displayNow().width, 800);
+            EXPECT_EQ(storedMode(), le32(40031));
+            const std::vector<uint32_t> told = statusWords(readTrace(tracePath(folder)), "OXM_ChangeDisplayStatus");
+            EXPECT_EQ(told, std::vector<uint32_t>{0x2000});
+        },
+        answer);
+    EXPECT_EQ(displayNow().width, 1024);
+}
+
 TEST_F(Window, DesktopMaximiseSwitchesAndMinimiseComesBack) {
     play([&](HWND window) {
         PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);

@@ -186,6 +186,10 @@ void noteCommandsReleased() {
     InterlockedExchange(&commandsHeld, 0);
 }
 
+bool commandsAreHeld() {
+    return InterlockedCompareExchange(&commandsHeld, 0, 0) != 0;
+}
+
 uint32_t currentScriptRun() {
     return uint32_t(InterlockedCompareExchange(&scriptRun, 0, 0));
 }

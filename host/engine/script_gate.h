@@ -72,6 +72,9 @@ bool finalStopBegun();
 // the last modal loop to close, on whichever thread, posts kReleaseHeldMessage.
 void noteCommandsHeld();
 void noteCommandsReleased();
+// Whether the window's thread holds commands that wait for the last modal loop to close (a
+// player's close among them): what others posted must not keep them waiting.
+bool commandsAreHeld();
 
 // Script runs, counted by the window's thread from 1 at every start of the script; 0 before
 // the first.

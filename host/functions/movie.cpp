@@ -153,6 +153,11 @@ int32_t stopMovie() {
 }
 
 namespace {
+HeldMovieCommand *lastHeldMovieCommand() {
+    auto &queue = movieState.heldCommands;
+    return queue.count == 0 ? nullptr : &queueAt(queue, queue.count - 1);
+}
+
 void carryOut(const HeldMovieCommand &command) {
     if (command.command == CMD_MOVIE_STOP) {
         stopMovie();
@@ -173,6 +178,16 @@ LRESULT runMovieCommand(WPARAM command, LPARAM callToken, HWND referenceWindow) 
     if (now.hostCall && id == CMD_MOVIE_PLAY) now.request = movieState.callRequest;
     now.referenceWindow = referenceWindow;
     if (movieState.commandRunning) {
+        // A play or stop from anyone else takes the place of one from anyone else that waits
+        // last: the later of the two decides what shows (a play stops the movie before it), and
+        // a flood of them cannot fill the queue.
+        HeldMovieCommand *last = lastHeldMovieCommand();
+        if (!now.hostCall && last && !last->hostCall) {
+            const LONG serial = last->serial;
+            *last = now;
+            last->serial = serial;
+            return 0;
+        }
         // One slot stays for the host calls, which wait for their commands.
         if (!now.hostCall && movieState.heldCommands.count + 1 >= kHeldMovieCommands) return 0;
         now.serial = movieState.lastHeld + 1;
@@ -184,7 +199,15 @@ LRESULT runMovieCommand(WPARAM command, LPARAM callToken, HWND referenceWindow) 
     carryOut(now);
     HeldMovieCommand next;
     while (queuePopFront(movieState.heldCommands, &next)) {
-        carryOut(next);
+        if (!next.hostCall && commandsAreHeld()) {
+            // The window's thread holds commands (a player's close) that wait for this loop: one
+            // from anyone else goes behind them, posted again, and one that a host call follows
+            // is left out, since the host call decides what shows.
+            if (movieState.heldCommands.count == 0)
+                PostMessageA(movieState.movieWindow, WM_COMMAND, WPARAM(next.command), 0);
+        } else {
+            carryOut(next);
+        }
         InterlockedExchange(&movieState.lastCarriedOut, next.serial);
     }
     movieState.commandRunning = false;

@@ -1,7 +1,5 @@
 #include "host/window/display.h"
 
-#include <tlhelp32.h>
-
 #include "host/engine/game_facts.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
@@ -235,17 +233,21 @@ void noteGameActive() {
     displayState.otherApplicationActive = false;
 }
 
+namespace {
+BOOL CALLBACK windowOfThisProcess(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId()) return TRUE;
+    *reinterpret_cast<bool *>(found) = true;
+    return FALSE;
+}
+} // namespace
+
+// By the thread's windows (the one being activated or deactivated is among them): XP has no
+// call that names a thread's process.
 bool threadOfThisProcess(DWORD threadId) {
-    if (threadId == 0) return false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    const DWORD self = GetCurrentProcessId();
     bool ours = false;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more && !ours; more = Thread32Next(snapshot, &entry))
-        ours = entry.th32ThreadID == threadId && entry.th32OwnerProcessID == self;
-    CloseHandle(snapshot);
+    if (threadId != 0) EnumThreadWindows(threadId, windowOfThisProcess, reinterpret_cast<LPARAM>(&ours));
     return ours;
 }
 

@@ -15,6 +15,8 @@ volatile LONG scriptRun;
 volatile LONG screenRequests;
 // 1 while the window's move loop runs.
 volatile LONG dragLoop;
+// Switches nobody asked for by host function 8, taken by the window's thread and not yet done.
+volatile LONG displaySwitches;
 // The requests on their way, guarded by requestLock, which is held across the post so that
 // the log's order is the queue's.
 SpinFlag requestLock;
@@ -116,12 +118,16 @@ int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT s
 
 namespace {
 // A script's screen request is carried out, its switch complete, before the calls the script
-// makes after it: the display change lets messages sent from other threads in, and a name entry
-// or a movie sent meanwhile would run inside the switch. A stop (which waits for no call that
+// makes after it, and so is a switch nobody asked for that the window's thread has taken: the
+// display change lets messages sent from other threads in, and a name entry or a movie sent
+// meanwhile would run inside the switch. A stop (which waits for no call that
 // has not been admitted) ends the wait; what this thread is sent meanwhile is handled.
 void waitForScreenRequests() {
     if (onWindowThread()) return;
-    waitHandlingSent([] { return !screenRequestsOnTheirWay() || gateStopping(gateNow()); });
+    waitHandlingSent([] {
+        return (!screenRequestsOnTheirWay() && InterlockedCompareExchange(&displaySwitches, 0, 0) <= 0) ||
+               gateStopping(gateNow());
+    });
 }
 } // namespace
 
@@ -135,6 +141,14 @@ void screenRequestHandled() {
         const LONG now = InterlockedCompareExchange(&screenRequests, 0, 0);
         if (now <= 0 || InterlockedCompareExchange(&screenRequests, now - 1, now) == now) return;
     }
+}
+
+void displaySwitchTaken() {
+    InterlockedIncrement(&displaySwitches);
+}
+
+void displaySwitchDone() {
+    if (InterlockedDecrement(&displaySwitches) < 0) InterlockedExchange(&displaySwitches, 0);
 }
 
 bool screenRequestsOnTheirWay() {
@@ -194,6 +208,10 @@ void noteCommandsReleased() {
     InterlockedExchange(&commandsHeld, 0);
 }
 
+bool commandsAreHeld() {
+    return InterlockedCompareExchange(&commandsHeld, 0, 0) != 0;
+}
+
 uint32_t currentScriptRun() {
     return uint32_t(InterlockedCompareExchange(&scriptRun, 0, 0));
 }
@@ -229,6 +247,7 @@ void resetScriptGate() {
     InterlockedExchange(&scriptRun, 0);
     InterlockedExchange(&screenRequests, 0);
     InterlockedExchange(&dragLoop, 0);
+    InterlockedExchange(&displaySwitches, 0);
     acquireFlag(&requestLock);
     requests = RequestLog{};
     requestNumber = 0;

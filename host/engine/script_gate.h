@@ -57,6 +57,13 @@ int hostMessageBoxThen(HWND owner, const char *text, const char *caption, UINT s
 void screenRequestPosted();
 void screenRequestHandled();
 bool screenRequestsOnTheirWay();
+// Display switches that no script asked for (the menu's item, a maximise or minimise, the return
+// from another application), counted by the window's thread from the moment it takes one until
+// the switch is complete or dropped: host calls behind the gate wait for them too, since the
+// display change lets in what other threads send, and a name entry or movie sent meanwhile would
+// run inside the half-done switch.
+void displaySwitchTaken();
+void displaySwitchDone();
 
 // A host call that acts on the script begins; false during a stop: answer at once without
 // touching anything.
@@ -80,6 +87,9 @@ bool finalStopBegun();
 // the last modal loop to close, on whichever thread, posts kReleaseHeldMessage.
 void noteCommandsHeld();
 void noteCommandsReleased();
+// Whether the window's thread holds commands that wait for the last modal loop to close (a
+// player's close among them): what others posted must not keep them waiting.
+bool commandsAreHeld();
 
 // Script runs, counted by the window's thread from 1 at every start of the script; 0 before
 // the first.

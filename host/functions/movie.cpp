@@ -4,6 +4,7 @@
 
 #include "host/engine/oxm_api.h"
 #include "host/engine/script_gate.h"
+#include "host/engine/sent_messages.h"
 #include "host/engine/value_blocks.h"
 #include "host/functions/movie_graph.h"
 
@@ -153,6 +154,11 @@ int32_t stopMovie() {
 }
 
 namespace {
+HeldMovieCommand *lastHeldMovieCommand() {
+    auto &queue = movieState.heldCommands;
+    return queue.count == 0 ? nullptr : &queueAt(queue, queue.count - 1);
+}
+
 void carryOut(const HeldMovieCommand &command) {
     if (command.command == CMD_MOVIE_STOP) {
         stopMovie();
@@ -173,6 +179,16 @@ LRESULT runMovieCommand(WPARAM command, LPARAM callToken, HWND referenceWindow) 
     if (now.hostCall && id == CMD_MOVIE_PLAY) now.request = movieState.callRequest;
     now.referenceWindow = referenceWindow;
     if (movieState.commandRunning) {
+        // A play or stop from anyone else takes the place of one from anyone else that waits
+        // last: the later of the two decides what shows (a play stops the movie before it), and
+        // a flood of them cannot fill the queue.
+        HeldMovieCommand *last = lastHeldMovieCommand();
+        if (!now.hostCall && last && !last->hostCall) {
+            const LONG serial = last->serial;
+            *last = now;
+            last->serial = serial;
+            return 0;
+        }
         // One slot stays for the host calls, which wait for their commands.
         if (!now.hostCall && movieState.heldCommands.count + 1 >= kHeldMovieCommands) return 0;
         now.serial = movieState.lastHeld + 1;
@@ -184,7 +200,15 @@ LRESULT runMovieCommand(WPARAM command, LPARAM callToken, HWND referenceWindow) 
     carryOut(now);
     HeldMovieCommand next;
     while (queuePopFront(movieState.heldCommands, &next)) {
-        carryOut(next);
+        if (!next.hostCall && commandsAreHeld()) {
+            // The window's thread holds commands (a player's close) that wait for this loop: one
+            // from anyone else goes behind them, posted again, and one that a host call follows
+            // is left out, since the host call decides what shows.
+            if (movieState.heldCommands.count == 0)
+                PostMessageA(movieState.movieWindow, WM_COMMAND, WPARAM(next.command), 0);
+        } else {
+            carryOut(next);
+        }
         InterlockedExchange(&movieState.lastCarriedOut, next.serial);
     }
     movieState.commandRunning = false;
@@ -219,21 +243,12 @@ LRESULT CALLBACK MovieWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 namespace {
-// Waits as a sender does: what other threads send to this one is handled meanwhile.
-template <class Done> void waitAsSenderDoes(Done done) {
-    while (!done()) {
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    }
-}
-
 // One play or stop host call at a time: the request text's buffer and the call's request are
 // shared. False when this thread owned it already (a call made inside its own command).
 bool enterMovieCall() {
     const LONG self = LONG(GetCurrentThreadId());
     if (movieState.callOwner == self) return false;
-    waitAsSenderDoes([self] { return InterlockedCompareExchange(&movieState.callOwner, self, 0) == 0; });
+    waitHandlingSent([self] { return InterlockedCompareExchange(&movieState.callOwner, self, 0) == 0; });
     return true;
 }
 
@@ -246,7 +261,7 @@ void leaveMovieCall(bool entered) {
 void sendMovieCommand(int32_t command, LPARAM token) {
     const LRESULT held = SendMessageA(movieState.movieWindow, WM_COMMAND, WPARAM(command), token);
     if (held <= 0 || GetWindowThreadProcessId(movieState.movieWindow, nullptr) == GetCurrentThreadId()) return;
-    waitAsSenderDoes(
+    waitHandlingSent(
         [held] { return LONG(InterlockedCompareExchange(&movieState.lastCarriedOut, 0, 0) - LONG(held)) >= 0; });
 }
 

@@ -95,6 +95,7 @@ int32_t screenRequestTarget(int32_t wanted, int32_t currentMode, bool requestsQu
 
 int32_t screenCommandTarget(int32_t lParam, int32_t currentMode) {
     if (lParam == CMD_SCREEN_WINDOW || lParam == CMD_SCREEN_FULL) return lParam;
+    if (lParam == kScreenFullForMaximise) return CMD_SCREEN_FULL;
     return currentMode == CMD_SCREEN_FULL ? CMD_SCREEN_WINDOW : CMD_SCREEN_FULL;
 }
 

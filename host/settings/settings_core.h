@@ -69,9 +69,13 @@ uint32_t soundStatusAfterVoice(uint32_t status, int32_t command);
 // mode posts nothing, unless earlier requests are still on their way (the last one handled
 // wins, so this one must follow them).
 int32_t screenRequestTarget(int32_t wanted, int32_t currentMode, bool requestsQueued);
+// The lParam with which a maximised frame sends the screen command: it asks for full screen.
+// One maximise can bring two maximised sizes (seen under Wine when another program maximises
+// the window while a box is open), and as toggles the second undid the first.
+inline constexpr int32_t kScreenFullForMaximise = 0x4D58;
 // The mode the screen command switches to: the mode a script's request carries in lParam
-// (CMD_SCREEN_WINDOW or CMD_SCREEN_FULL), or the other mode for anything else (the menu's
-// item and a maximised frame send 0): the menu item toggles.
+// (CMD_SCREEN_WINDOW or CMD_SCREEN_FULL), full screen for a maximise, or the other mode for
+// anything else (the menu's item sends 0): the menu item toggles.
 int32_t screenCommandTarget(int32_t lParam, int32_t currentMode);
 // Whether a script's colour-depth request needs the colour-depth command posted.
 bool depthRequestPosts(int32_t wanted, int32_t currentDepth);

@@ -25,9 +25,19 @@ HeldCommands heldCommands;
 // Set by the root before the main window's first command.
 MovieCommandHandler movieCommandHandler;
 
-// A script's screen request that is never carried out no longer keeps host calls waiting.
+// A display switch that no script asked for by host function 8; host calls wait for it from
+// the moment it is taken until it is done.
+bool unaskedSwitch(const HeldCommand &command) {
+    if (command.command == kHeldReturnToFullScreen) return true;
+    const CommandKind kind = classifyCommand(command.command).kind;
+    return (kind == CommandKind::ScreenWindow || kind == CommandKind::ScreenFull) &&
+           !isScriptScreenRequest(command.command, command.lParam);
+}
+
+// A screen switch that is never carried out no longer keeps host calls waiting.
 void dropped(const HeldCommand &command) {
     if (isScriptScreenRequest(command.command, command.lParam)) screenRequestHandled();
+    else if (unaskedSwitch(command)) displaySwitchDone();
 }
 
 // Where a held command waits: ahead of the others when it was taken already (a restart or
@@ -87,6 +97,7 @@ void screenSwitch(const HeldCommand &command, CommandKind kind) {
     if (command.command == kHeldReturnToFullScreen) returnFromOtherApplication(startupState.mainWindow);
     else if (kind == CommandKind::ScreenWindow) screenWindowCommand();
     else screenCommand(command.lParam);
+    if (unaskedSwitch(command)) displaySwitchDone();
 }
 
 // A request whose script has been stopped since it asked.
@@ -125,6 +136,7 @@ void carryOut(HWND window, const HeldCommand &command) {
 }
 
 void takeHeldOrCarryOut(HWND window, const HeldCommand &command) {
+    if (unaskedSwitch(command)) displaySwitchTaken();
     if (requestStale(command.run, currentScriptRun())) dropStale(command);
     else if (mustWait()) hold(command, HoldAt::back);
     else carryOut(window, command);
@@ -164,7 +176,8 @@ void activateApplication(HWND window, bool active) {
     // Leaving happens at once, loop or not: the player has gone to another application. The
     // return is a switch to full screen like the others: it waits for the host's loops.
     if (!active) leaveFullScreenForOtherApplication(window);
-    else if (displayState.awayForOtherApplication) takeHeldOrCarryOut(window, {kHeldReturnToFullScreen, 0, 0});
+    else noteGameActive();
+    if (active && displayState.awayForOtherApplication) takeHeldOrCarryOut(window, {kHeldReturnToFullScreen, 0, 0});
 }
 
 void requestClose(HWND window, LPARAM lParam) {

@@ -109,12 +109,15 @@ void switchToWindowed(HWND window) {
     if (displayState.framesRestored == restoredBefore && sameMode(before, currentMode())) restoreWindowedFrame(window);
 }
 
-void switchToFullScreen(HWND window) {
+bool enterFullScreen(HWND window) {
     SetWindowLongA(window, GWL_STYLE, WS_POPUP);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
+    // Not activated over another application that the player went to meanwhile: the switch
+    // completes behind it and then leaves for it.
+    const UINT activation = displayState.otherApplicationActive ? SWP_NOACTIVATE : 0;
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW | activation);
     if (!enterDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
-        return;
+        return false;
     }
     displayState.displayChangedForFullScreen = true;
     Sleep(kModeSettleMs);
@@ -122,6 +125,19 @@ void switchToFullScreen(HWND window) {
     detachMenuBar(window);
     repaintEngine();
     watchPointer(window, true);
+    return true;
+}
+
+// A leave for another application that came inside the switch (the display change lets the
+// activation in), or just before it, is carried out once the switch is complete, or the game
+// would stay full screen over the other application.
+void switchToFullScreen(HWND window) {
+    const bool outer = !displayState.fullScreenSwitchUnderWay;
+    displayState.fullScreenSwitchUnderWay = true;
+    const bool entered = enterFullScreen(window);
+    if (!outer) return;
+    displayState.fullScreenSwitchUnderWay = false;
+    if (entered && displayState.otherApplicationActive) leaveFullScreenForOtherApplication(window);
 }
 } // namespace
 
@@ -199,6 +215,8 @@ int32_t SwitchScreenMode(int32_t mode, HWND window) {
 }
 
 void leaveFullScreenForOtherApplication(HWND window) {
+    displayState.otherApplicationActive = true;
+    if (displayState.fullScreenSwitchUnderWay) return;
     if (settingsState.screenMode != CMD_SCREEN_FULL || !displayState.displayChangedForFullScreen) return;
     // The display change this brings is ignored in full screen: the frame stays as it is.
     restoreRegistryMode(0);
@@ -213,6 +231,28 @@ void returnFromOtherApplication(HWND window) {
     if (!displayState.awayForOtherApplication) return;
     displayState.awayForOtherApplication = false;
     if (settingsState.screenMode == CMD_SCREEN_FULL) switchToFullScreen(window);
+}
+
+void noteGameActive() {
+    displayState.otherApplicationActive = false;
+}
+
+namespace {
+BOOL CALLBACK windowOfThisProcess(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId()) return TRUE;
+    *reinterpret_cast<bool *>(found) = true;
+    return FALSE;
+}
+} // namespace
+
+// By the thread's windows (the one being activated or deactivated is among them): XP has no
+// call that names a thread's process.
+bool threadOfThisProcess(DWORD threadId) {
+    bool ours = false;
+    if (threadId != 0) EnumThreadWindows(threadId, windowOfThisProcess, reinterpret_cast<LPARAM>(&ours));
+    return ours;
 }
 
 bool fullScreenEntered() {

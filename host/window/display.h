@@ -31,6 +31,12 @@ struct DisplayState {
     // Full screen was left for another application: the desktop has its own mode, the window
     // is out of the way, the stored setting is still full screen.
     bool awayForOtherApplication;
+    // A switch to full screen is under way: the display change inside it lets in what is sent
+    // from other threads, another application's activation among them.
+    bool fullScreenSwitchUnderWay;
+    // Another application has the activation (WM_ACTIVATEAPP from another process): a switch to
+    // full screen that it came before or during leaves for it once the switch is complete.
+    bool otherApplicationActive;
 };
 extern DisplayState displayState;
 // As a fresh process has it, for tests.
@@ -62,10 +68,16 @@ int32_t SwitchScreenMode(int32_t mode, HWND window);
 // since: only then does the teardown restore the desktop's mode.
 bool fullScreenEntered();
 // Another application took the activation from the game in full screen: the desktop gets its
-// own mode back and the window goes behind the others, not topmost. Nothing in windowed mode.
+// own mode back and the window goes behind the others, not topmost. Nothing in windowed mode;
+// during a switch to full screen, once the switch is complete.
 void leaveFullScreenForOtherApplication(HWND window);
 // The game is active again after that: 800 x 600 again, the engine told as after a switch.
 void returnFromOtherApplication(HWND window);
+// The game is the active application again (WM_ACTIVATEAPP TRUE from another process).
+void noteGameActive();
+// Whether the thread belongs to this process (the video window's thread is ours): its
+// activation is no other application's.
+bool threadOfThisProcess(DWORD threadId);
 // Attaches or detaches the menu bar in full screen; nothing in windowed mode.
 void ShowMenuBar(bool show, HWND window);
 // What a display change in windowed mode brings back: the frame, not topmost, the menu bar,

@@ -42,7 +42,7 @@ LRESULT onSize(HWND window, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (wParam == SIZE_MAXIMIZED) {
-        SendMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+        SendMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, kScreenFullForMaximise);
         return 0;
     }
     return byDefault(window, WM_SIZE, wParam, lParam);
@@ -134,8 +134,19 @@ LRESULT onTimer(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
+// Set while a wheel message is forwarded to the engine's display, whose default handling hands
+// it back to its parent, this window: that one is not forwarded again. Window's thread only.
+bool wheelForwarding;
+
+void forwardWheel(WPARAM wParam, LPARAM lParam) {
+    if (wheelForwarding) return;
+    wheelForwarding = true;
     forward(WM_MOUSEWHEEL, wParam, lParam);
+    wheelForwarding = false;
+}
+
+LRESULT onMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
+    forwardWheel(wParam, lParam);
     return byDefault(window, WM_MOUSEWHEEL, wParam, lParam);
 }
 
@@ -187,15 +198,17 @@ LRESULT onExitSizeMove(HWND window, WPARAM wParam, LPARAM lParam) {
     return byDefault(window, WM_EXITSIZEMOVE, wParam, lParam);
 }
 
+// Another thread of this process (DirectShow's video window has one) is not another
+// application: taking it for one flipped the display to the desktop's mode at every movie.
 LRESULT onActivateApp(HWND window, WPARAM wParam, LPARAM lParam) {
-    activateApplication(window, wParam != FALSE);
+    if (!threadOfThisProcess(DWORD(lParam))) activateApplication(window, wParam != FALSE);
     return byDefault(window, WM_ACTIVATEAPP, wParam, lParam);
 }
 
 LRESULT onWheelMessage(HWND window, WPARAM wParam, LPARAM lParam) {
     // The driver's message carries the distance as its whole wParam.
     const WPARAM shifted = WPARAM(wheelParameter(uint32_t(wParam)));
-    forward(WM_MOUSEWHEEL, shifted, lParam);
+    forwardWheel(shifted, lParam);
     return byDefault(window, startupState.wheelMessage, shifted, lParam);
 }
 } // namespace

@@ -675,4 +675,201 @@ TEST_F(Timing, DesktopRequestsAfterASwitchToFullScreenWaitForIt) {
     }
 }
 
+// A window of the test's own in front, as when the player has gone to another application.
+class OtherApplication {
+  public:
+    OtherApplication() {
+        window_ = CreateWindowExA(0, "STATIC", "another application", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
+                                  200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    ~OtherApplication() {
+        if (window_) DestroyWindow(window_);
+    }
+    OtherApplication(const OtherApplication &) = delete;
+    OtherApplication &operator=(const OtherApplication &) = delete;
+    bool inFront() {
+        if (!window_) return false;
+        SetForegroundWindow(window_);
+        return waitUntil([&] {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+            return GetForegroundWindow() == window_;
+        });
+    }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+int displayWidth() {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    return EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? int(mode.dmPelsWidth) : 0;
+}
+
+DWORD processOf(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+// The game's window as a completed switch to full screen leaves it: a popup at 0, 0 of
+// 800 x 600 with no menu attached, on a display of 800 x 600.
+bool fullScreenComplete(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return fullScreen(window) && topmost(window) && !GetMenu(window) && frame.left == 0 && frame.top == 0 &&
+           frame.right == 800 && frame.bottom == 600 && displayWidth() == 800;
+}
+
+// A movie played and stopped in full screen leaves the display as it is: the video window's
+// thread, whose activation comes with the stop, belongs to the game and is no other
+// application. It used to give the desktop its mode back and switch to 800 x 600 again, with
+// its one-second wait and the engine told full screen a second time.
+TEST_F(Timing, DesktopAFullScreenMoviesStopKeepsTheDisplay) {
+    const char *game = getenv("VESK_GAME_DIR");
+    ASSERT_TRUE(game && *game) << "VESK_GAME_DIR names the demo's game folder, for its movie";
+    ASSERT_TRUE(CopyFileA((std::string(game) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
+    const char script[] = "call 8 1\n"
+                          "call 128 \"0000,0000,0000,0000,MOVIE.AVI\"\n"
+                          "trace playing\n"
+                          "label playing\n"
+                          "wait 50\n"
+                          "call 130 -> v1\n"
+                          "if v1 != 0 goto playing\n"
+                          "call 129\n"
+                          "trace stopped\n"
+                          "wait 600000\n";
+    std::atomic<int> otherModes{0};
+    GameOptions options;
+    options.whileRunning = [&](HWND window, DWORD) {
+        ASSERT_FALSE(waitForTrace(tracePath(), "trace playing", 30000).empty());
+        // From the movie's start on, the display never leaves 800 x 600.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (displayWidth() != 800) ++otherModes;
+                return traceCount(readTrace(tracePath()), "trace stopped") > 0;
+            },
+            30000));
+        EXPECT_TRUE(waitUntilHandled(folder, window));
+        for (int i = 0; i < 3; ++i) {
+            if (displayWidth() != 800) ++otherModes;
+            EXPECT_TRUE(markerRoundTrip(folder, window));
+        }
+        EXPECT_TRUE(fullScreenComplete(window));
+        PostMessageA(window, WM_CLOSE, 0, 1);
+    };
+    GameRun run = play(script, options);
+    EXPECT_TRUE(endedCleanly(run));
+    EXPECT_EQ(otherModes.load(), 0) << "the display left 800 x 600";
+    EXPECT_EQ(traceCount(run.trace, "OXM_ChangeDisplayStatus *"), 1u) << traceTail(run);
+    EXPECT_EQ(traceCount(run.trace, "call 129 *"), 1u);
+}
+
+// The switches nobody asks for by host function 8 (the menu's item, a maximise, the return from
+// another application) hold the script's next name entry or movie until they are complete, as a
+// script's own request does. Each is taken while the version box is open, so that it begins the
+// moment the box closes; the script is woken by a key just before, and its request comes while
+// the display change lets sent messages in. It used to open the name entry over a topmost popup
+// with the menu still attached, before the engine heard of full screen, and to play the movie at
+// 800 x 581.
+TEST_F(Timing, DesktopRequestsAfterAnUnaskedSwitchWaitForIt) {
+    const char *game = getenv("VESK_GAME_DIR");
+    ASSERT_TRUE(game && *game) << "VESK_GAME_DIR names the demo's game folder, for its movie";
+    ASSERT_TRUE(CopyFileA((std::string(game) + "\\MOVIE.AVI").c_str(), (folder.path + "\\MOVIE.AVI").c_str(), FALSE));
+    enum class Trigger { menuItem, maximise, returnFromOther };
+    struct Case {
+        const char *name;
+        Trigger trigger;
+        const char *request;
+        bool dialog;
+    };
+    const char nameEntry[] = "call 15 100";
+    const char movie[] = "call 128 \"0000,0000,0000,0000,MOVIE.AVI\"";
+    const Case cases[] = {
+        {"menu item, name entry", Trigger::menuItem, nameEntry, true},
+        {"menu item, movie", Trigger::menuItem, movie, false},
+        {"maximise, name entry", Trigger::maximise, nameEntry, true},
+        {"maximise, movie", Trigger::maximise, movie, false},
+        {"return, name entry", Trigger::returnFromOther, nameEntry, true},
+        {"return, movie", Trigger::returnFromOther, movie, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(tracePath().c_str());
+        DeleteFileA((folder.path + "\\VESK.ID").c_str());
+        const bool away = c.trigger == Trigger::returnFromOther;
+        // Full screen first where the game is to come back to it.
+        const std::string script = std::string(away ? "call 8 1\n" : "") + "trace ready\nwaitkey\n" + c.request +
+                                   "\nstatus display -> v1\ntrace after v1\nwait 600000\n";
+        const size_t fullTold = away ? 2 : 1;
+        std::atomic<int> dialogs{0}, dialogsInFullScreen{0};
+        std::atomic<bool> triggered{false};
+        OtherApplication other;
+        GameOptions options;
+        options.answer = [&](const BoxSeen &box) {
+            if (box.caption == kNameEntryCaption) {
+                ++dialogs;
+                if (fullScreenComplete(box.owner) &&
+                    traceCount(readTrace(tracePath()), "OXM_ChangeDisplayStatus 0x00002000") == fullTold)
+                    ++dialogsInFullScreen;
+                PostMessageA(box.window, WM_COMMAND, 50201, 0);
+                return 0;
+            }
+            if (box.caption != "バージョン情報" || triggered) return IDOK;
+            // Taken while the box is open, the switch is held until it closes.
+            if (c.trigger == Trigger::menuItem) PostMessageA(box.owner, WM_COMMAND, CMD_SCREEN_FULL, 0);
+            // The frame's own button does nothing while the box disables the window; another
+            // program can still maximise it.
+            else if (c.trigger == Trigger::maximise) ShowWindow(box.owner, SW_MAXIMIZE);
+            else {
+                SetForegroundWindow(box.window);
+                EXPECT_TRUE(waitUntil([&] { return processOf(GetForegroundWindow()) == processOf(box.owner); }));
+            }
+            EXPECT_TRUE(driverMarkerRoundTrip(folder, box.owner));
+            triggered = true;
+            // The key wakes the script; the box's end, right behind it, begins the switch.
+            PostMessageA(box.owner, WM_KEYDOWN, 'K', 1);
+            return IDOK;
+        };
+        std::string moviePlace;
+        options.whileRunning = [&](HWND window, DWORD) {
+            ASSERT_FALSE(waitForTrace(tracePath(), "trace ready", 30000).empty());
+            if (away) {
+                ASSERT_TRUE(waitUntil(
+                    [&] { return traceCount(readTrace(tracePath()), "OXM_ChangeDisplayStatus *") > 0; }, 20000));
+                ASSERT_TRUE(waitUntilHandled(folder, window));
+                ASSERT_TRUE(other.inFront());
+                ASSERT_TRUE(waitUntil([] { return displayWidth() == 1024; })) << "the game did not leave";
+                ASSERT_TRUE(waitUntilHandled(folder, window));
+            }
+            PostMessageA(window, WM_COMMAND, kVersion, 0);
+            EXPECT_FALSE(waitForTrace(tracePath(), "trace after *", 30000).empty());
+            if (!c.dialog) {
+                const HWND shown = FindWindowExA(window, nullptr, "oxm avi", nullptr);
+                RECT place{};
+                GetWindowRect(shown, &place);
+                moviePlace = std::to_string(place.left) + "," + std::to_string(place.top) + " " +
+                             std::to_string(place.right - place.left) + "x" + std::to_string(place.bottom - place.top);
+            }
+            PostMessageA(window, WM_CLOSE, 0, 1);
+        };
+        GameRun run = play(script.c_str(), options);
+        EXPECT_TRUE(endedCleanly(run));
+        EXPECT_TRUE(triggered.load());
+        EXPECT_EQ(dialogs.load(), c.dialog ? 1 : 0);
+        EXPECT_EQ(dialogsInFullScreen.load(), dialogs.load()) << "the name entry opened inside the switch";
+        EXPECT_EQ(traceCount(run.trace, "trace after 8192"), 1u) << traceTail(run);
+        if (!c.dialog) EXPECT_EQ(moviePlace, "0,0 800x600") << "the movie did not cover the picture";
+        // The request was carried out once the switch was complete (for the return, the second).
+        size_t switched = kNowhere;
+        for (size_t n = 0, from = 0; n < fullTold; ++n, from = switched + 1)
+            if ((switched = lineOf(run.trace, "OXM_ChangeDisplayStatus 0x00002000", from)) == kNowhere) break;
+        const size_t asked = lineOf(run.trace, c.dialog ? "call 15 *" : "call 128 *");
+        ASSERT_NE(switched, kNowhere) << traceTail(run);
+        ASSERT_NE(asked, kNowhere);
+        EXPECT_LT(switched, asked) << "the request was carried out before the switch completed" << traceTail(run);
+    }
+}
+
 } // namespace

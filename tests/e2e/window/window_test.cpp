@@ -495,6 +495,45 @@ TEST_F(Window, WheelFocusAndMenuLoopsReachTheEngine) {
     });
 }
 
+// One turn of the wheel reaches the engine once. The engine's display hands a wheel message it
+// does not take to its parent, the main window, which used to forward it again, up to the
+// system's limit of nested sends: 33 times for one turn.
+TEST_F(Window, OneWheelTurnReachesTheEngineOnce) {
+    play([&](HWND window) {
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        ASSERT_TRUE(placeCursor((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+        const UINT driver = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+        struct Turn {
+            const char *how;
+            const char *seen;
+            std::function<bool()> turn;
+        };
+        const Turn turns[] = {
+            {"the wheel itself", "window WM_MOUSEWHEEL 0x00780000 *",
+             [] {
+                 INPUT input{};
+                 input.type = INPUT_MOUSE;
+                 input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+                 input.mi.mouseData = WHEEL_DELTA;
+                 return SendInput(1, &input, sizeof input) == 1;
+             }},
+            {"WM_MOUSEWHEEL posted", "window WM_MOUSEWHEEL 0xFF880000 0x00070003",
+             [&] { return PostMessageA(window, WM_MOUSEWHEEL, 0xFF880000, MAKELPARAM(3, 7)) != 0; }},
+            {"the wheel driver's message", "window WM_MOUSEWHEEL 0x00F00000 0x00090004",
+             [&] { return PostMessageA(window, driver, 240, MAKELPARAM(4, 9)) != 0; }},
+        };
+        for (const Turn &t : turns) {
+            SCOPED_TRACE(t.how);
+            const size_t before = countNow(folder, t.seen);
+            ASSERT_TRUE(t.turn());
+            EXPECT_TRUE(waitForCount(folder, t.seen, before + 1, 3000));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
+            EXPECT_EQ(countNow(folder, t.seen), before + 1);
+        }
+    });
+}
+
 // A menu opened for real: the engine loses the focus while it is open and gets it back after.
 TEST_F(Window, OpenMenuIsALossOfFocusForTheEngine) {
     play([&](HWND window) {
@@ -663,6 +702,82 @@ TEST_F(Window, DesktopAnotherApplicationHasTheDesktopUntilTheGameIsBack) {
         EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
         EXPECT_EQ(storedMode(), le32(40031));
     });
+    EXPECT_EQ(displayNow().width, 1024);
+}
+
+// The player goes to another application right after the menu's full-screen item: the game is
+// full screen only while it is the active application. A leave during the switch's display
+// change used to be ignored, which left the game at 800 x 600 and topmost over the other
+// application; now the game ends behind it on the desktop's own mode, with full screen stored,
+// and is 800 x 600 again once it is active again. A leave before the switch has begun may be
+// undone by the switch, which activates the game's window: the game is then the active
+// application, in full screen.
+TEST_F(Window, DesktopAnotherApplicationRightAfterTheFullScreenItem) {
+    const DWORD delaysMs[] = {0, 5, 15, 25, 40, 60, 100};
+    for (DWORD delay : delaysMs) {
+        SCOPED_TRACE(delay);
+        DeleteFileA(tracePath(folder).c_str());
+        DeleteFileA((folder.path + "\\VESK.ID").c_str());
+        // Made before the game, which then takes the activation from it.
+        OtherApplication other;
+        play([&](HWND window) {
+            PostMessageA(window, WM_COMMAND, CMD_SCREEN_FULL, 0);
+            Sleep(delay);
+            // The switch may take the activation back before the other application is seen in
+            // front (when it comes before the switch has begun).
+            other.inFront();
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
+            EXPECT_EQ(storedMode(), le32(40031));
+            DWORD foreground = 0;
+            GetWindowThreadProcessId(GetForegroundWindow(), &foreground);
+            size_t switches = 1;
+            if (foreground == GetCurrentProcessId()) {
+                EXPECT_EQ(displayNow().width, 1024) << "the game kept 800 x 600 over the other application";
+                EXPECT_EQ(frameOf(window).exStyle & WS_EX_TOPMOST, 0) << "the game stayed topmost";
+                SetForegroundWindow(window);
+                switches = 2;
+            }
+            EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", switches));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
+            EXPECT_EQ(displayNow().width, 800);
+            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+            EXPECT_EQ(countNow(folder, "OXM_ChangeDisplayStatus *"), switches);
+        });
+        EXPECT_EQ(displayNow().width, 1024);
+    }
+}
+
+// Another program maximises the window while the version box is open: the switch waits for the
+// box and is carried out once, ending full screen with the engine told so once. One maximise
+// brings two maximised sizes here, and as toggles the second undid the first: the game ended
+// framed after the engine was told full screen and then windowed.
+TEST_F(Window, DesktopAMaximiseBehindTheVersionBoxEndsFullScreen) {
+    std::atomic<bool> maximised{false};
+    BoxAnswer answer = [&](const BoxSeen &box) {
+        if (box.caption == "バージョン情報" && !maximised) {
+            // The frame's own button does nothing while the box disables the window.
+            ShowWindow(box.owner, SW_MAXIMIZE);
+            EXPECT_TRUE(markerRoundTrip(folder, box.owner));
+            EXPECT_EQ(countNow(folder, "OXM_ChangeDisplayStatus *"), 0u) << "the switch ran inside the box";
+            maximised = true;
+        }
+        return IDOK;
+    };
+    play(
+        [&](HWND window) {
+            PostMessageA(window, WM_COMMAND, 40400, 0);
+            ASSERT_TRUE(waitUntil([&] { return maximised.load(); }));
+            ASSERT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
+            ASSERT_TRUE(waitUntilHandled(folder, window));
+            for (int i = 0; i < 3; ++i) EXPECT_TRUE(markerRoundTrip(folder, window));
+            EXPECT_TRUE(isFullScreenFrame(frameOf(window)));
+            EXPECT_EQ(displayNow().width, 800);
+            EXPECT_EQ(storedMode(), le32(40031));
+            const std::vector<uint32_t> told = statusWords(readTrace(tracePath(folder)), "OXM_ChangeDisplayStatus");
+            EXPECT_EQ(told, std::vector<uint32_t>{0x2000});
+        },
+        answer);
     EXPECT_EQ(displayNow().width, 1024);
 }
 

@@ -202,10 +202,20 @@ TEST(HostRequests, ScreenAndDepth) {
     for (const ScreenCase &c : screen)
         EXPECT_EQ(screenRequestTarget(c.wanted, c.mode, c.queued), c.posts)
             << c.wanted << " " << c.mode << " " << c.queued;
-    // The screen command: a request's mode as it says, the menu's toggle otherwise.
+    // The screen command: a request's mode as it says, a maximise's full screen, the menu's toggle
+    // otherwise.
     const int32_t command[][3] = {
-        {0, 40030, 40031},     {0, 40031, 40030},     {40031, 40031, 40031}, {40031, 40030, 40031},
-        {40030, 40030, 40030}, {40030, 40031, 40030}, {1, 40030, 40031},     {40032, 40031, 40030},
+        {0, 40030, 40031},
+        {0, 40031, 40030},
+        {40031, 40031, 40031},
+        {40031, 40030, 40031},
+        {40030, 40030, 40030},
+        {40030, 40031, 40030},
+        {1, 40030, 40031},
+        {40032, 40031, 40030},
+        // A maximise asks for full screen: a second one changes nothing.
+        {kScreenFullForMaximise, 40030, 40031},
+        {kScreenFullForMaximise, 40031, 40031},
     };
     for (const auto &c : command) EXPECT_EQ(screenCommandTarget(c[0], c[1]), c[2]) << c[0] << " " << c[1];
     struct DepthCase {

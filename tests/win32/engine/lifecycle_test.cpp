@@ -221,12 +221,14 @@ TEST_F(Lifecycle, TheMovieCommandsReachTheMovieModule) {
         SendMessageA(window, WM_COMMAND, other, 0);
     EXPECT_EQ(movieState.heldCommands.count, 0u);
     SendMessageA(window, WM_COMMAND, WPARAM(CMD_MOVIE_STOP), 0);
+    ASSERT_EQ(movieState.heldCommands.count, 1u);
+    EXPECT_EQ(queueAt(movieState.heldCommands, 0).command, CMD_MOVIE_STOP);
+    // The later of two commands from outside takes the earlier's place: it decides what shows.
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(CMD_MOVIE_PLAY, 1), 0);
     MSG message;
     while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessageA(&message);
-    ASSERT_EQ(movieState.heldCommands.count, 2u);
-    EXPECT_EQ(queueAt(movieState.heldCommands, 0).command, CMD_MOVIE_STOP);
-    EXPECT_EQ(queueAt(movieState.heldCommands, 1).command, CMD_MOVIE_PLAY);
+    ASSERT_EQ(movieState.heldCommands.count, 1u);
+    EXPECT_EQ(queueAt(movieState.heldCommands, 0).command, CMD_MOVIE_PLAY);
 }
 
 // In Wine's virtual desktop, where the mode can change: a start that failed before full

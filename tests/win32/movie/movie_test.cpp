@@ -16,6 +16,8 @@
 
 #include "avi_clip.h"
 #include "fake_oxm.h"
+#include "host/engine/script_gate.h"
+#include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/functions/movie_graph.h"
 #include "tests/harness/game.h"
@@ -730,6 +732,72 @@ TEST_F(MovieModule, CommandsPostedFromOutsideDuringStartsWaitForThem) {
     stopRequest();
     EXPECT_TRUE(settled(movieState.movieWindow, videoWindowsInMovieWindow()));
     EXPECT_EQ(movieState.movieActive, 0);
+}
+
+// A flood of plays from another program reaches the movie window while a movie starts, and the
+// window's thread holds a command meanwhile (a player's close, held because the start is one of
+// the host's modal loops). The close gets its turn once that start is over, not behind every
+// play the flood queued; the flood's last play still plays after it. The close used to wait
+// for each queued play in turn, 30 to 50 s for a flood of posted plays.
+LONG floodShows;
+LONG floodShowsAtRelease;
+HWND floodReference;
+
+// Stands in for the dispatcher's release of the held commands, which does nothing while a
+// modal loop is open.
+LRESULT CALLBACK FloodReleaseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kReleaseHeldMessage && !modalLoopOpen() && floodShowsAtRelease < 0) {
+        floodShowsAtRelease = floodShows;
+        noteCommandsReleased();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The movie window shown is a play carried out; the first one's start is when the flood's
+// commands come in (as the start's own message loops dispatch them) and the close is held.
+LRESULT CALLBACK countShowsAndFlood(int code, WPARAM wParam, LPARAM lParam) {
+    const auto *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && sent->message == WM_WINDOWPOSCHANGING && sent->hwnd == movieState.movieWindow &&
+        (reinterpret_cast<const WINDOWPOS *>(sent->lParam)->flags & SWP_SHOWWINDOW) && ++floodShows == 1) {
+        for (int n = 0; n < 20; ++n) runMovieCommand(CMD_MOVIE_PLAY, 0, floodReference);
+        noteCommandsHeld();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MovieModule, AHeldCloseGoesAheadOfAFloodOfPlaysFromOutside) {
+    Watchdog watchdog("a flood of plays from outside", 120000);
+    // The stored request that plays from outside play.
+    playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
+    stopRequest();
+    WNDCLASSA release{};
+    release.lpfnWndProc = FloodReleaseProc;
+    release.hInstance = GetModuleHandleA(nullptr);
+    release.lpszClassName = "movie test release";
+    RegisterClassA(&release);
+    const HWND releaseWindow = CreateWindowExA(0, "movie test release", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                               GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(releaseWindow, nullptr);
+    startupState.mainWindow = releaseWindow;
+    floodShows = 0;
+    floodShowsAtRelease = -1;
+    floodReference = main;
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countShowsAndFlood, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    PostMessageA(movieState.movieWindow, WM_COMMAND, CMD_MOVIE_PLAY, 0);
+    EXPECT_TRUE(pumpUntil([] { return floodShowsAtRelease >= 0; }, 90000));
+    EXPECT_EQ(floodShowsAtRelease, 1) << "the held close waited behind the plays from outside";
+    // What the flood asked for last comes after it.
+    EXPECT_TRUE(pumpUntil([] { return floodShows >= 2 && !movieState.commandRunning; }, 30000));
+    pumpFor(300);
+    EXPECT_EQ(floodShows, 2);
+    EXPECT_EQ(movieState.movieActive, 1);
+    UnhookWindowsHookEx(hook);
+    stopRequest();
+    EXPECT_EQ(movieState.movieActive, 0);
+    startupState.mainWindow = nullptr;
+    DestroyWindow(releaseWindow);
 }
 
 // A file that renders and never draws a frame: whatever shows where the movie is, it is one

@@ -252,7 +252,7 @@ void startSystemScript() {
 }
 } // namespace
 
-LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT startGame(HWND window, WPARAM wParam, LPARAM lParam) {
     const HINSTANCE instance = reinterpret_cast<const CREATESTRUCTA *>(lParam)->hInstance;
     placeWindow(window);
     loadSettingsIntoMenu();
@@ -268,7 +268,7 @@ LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam) {
 
 // Undoes what the start got done, after the work in flight is over: a failed start writes no
 // system saves, stops no script, finalizes no engine and leaves the display alone.
-LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT tearDownGame(HWND window, WPARAM wParam, LPARAM lParam) {
     logText("session end: the game's window closes");
     beginFinalStop();
     dropHeldCommands();
@@ -319,8 +319,8 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CREATE:
         // The dispatcher hands the movie commands on: the module sits above the window layer.
         setMovieCommandHandler(handleMovieCommand);
-        return startEngine(window, wParam, lParam);
-    case WM_DESTROY: return teardownEngine(window, wParam, lParam);
+        return startGame(window, wParam, lParam);
+    case WM_DESTROY: return tearDownGame(window, wParam, lParam);
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION: return endSession(window, wParam, lParam);
     case WM_POWERBROADCAST: return powerEvent(window, wParam, lParam);

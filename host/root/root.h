@@ -29,6 +29,8 @@ int hostMain(HINSTANCE instance, int showCommand);
 // The procedure of the class "ZOVA": the start at WM_CREATE, the teardown at WM_DESTROY; every
 // other message goes to MainWindowProc, whose dispatcher hands the movie commands on.
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The WM_CREATE and WM_DESTROY branches.
-LRESULT startEngine(HWND window, WPARAM wParam, LPARAM lParam);
-LRESULT teardownEngine(HWND window, WPARAM wParam, LPARAM lParam);
+// The WM_CREATE and WM_DESTROY branches: the whole game's start (the window placed, the
+// settings and slots read, the engine started with its script) and its end (saves written, the
+// script stopped, the engine finalised, the display given back).
+LRESULT startGame(HWND window, WPARAM wParam, LPARAM lParam);
+LRESULT tearDownGame(HWND window, WPARAM wParam, LPARAM lParam);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "host/engine/file_bytes.h"
-#include "host/engine/held_files.h"
+#include "host/engine/file_reading.h"
 #include "host/engine/scoped.h"
 
 HANDLE openSaveFile(const char *path) {

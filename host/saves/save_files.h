@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/engine/held_files.h"
+#include "host/engine/file_reading.h"
 
 // INVALID_HANDLE_VALUE when the file cannot be opened. Other readers and the replacing writer
 // may go on while it is open.
@@ -25,10 +25,10 @@ struct SaveFileImage {
     DWORD error; // unreadable: the system's reason
 };
 // The whole file at path, when it holds between 1 and maximum bytes and every byte could be
-// read; a file another program holds is waited for a moment (host/engine/held_files.h). What
+// read; a file another program holds is waited for a moment (host/engine/file_reading.h). What
 // the bytes mean is the decoders' business (host/saves/*_core.h).
 // waitMs: how long a hold is waited for.
-SaveFileImage readWholeSaveFile(const char *path, size_t maximum, DWORD waitMs = kHeldFileWaitMs);
+SaveFileImage readWholeSaveFile(const char *path, size_t maximum, DWORD waitMs = kBusyFileWaitMs);
 
 // The variables an engine block holds: its stated length, cut to what the block really holds.
 size_t engineBlockLength(HLOCAL block, int32_t statedLength);

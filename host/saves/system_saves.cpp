@@ -341,7 +341,7 @@ void reportKept(SystemFileState state, const char *name, DWORD error) {
 // The newest earlier pair that is one write's and decodes, or 0 when there is none.
 int newestUsableCopy(StoredPair (&pairs)[kEarlierGenerations + 1], DecodedPair (&decoded)[kEarlierGenerations + 1]) {
     for (int generation = 1; generation <= kEarlierGenerations; ++generation) {
-        readStoredPair(generation, kHeldFileWaitMs, pairs[generation]);
+        readStoredPair(generation, kBusyFileWaitMs, pairs[generation]);
         decodePair(pairs[generation], decoded[generation]);
         if (decoded[generation].judgement.verdict == PairVerdict::usable) return generation;
     }

@@ -1,7 +1,7 @@
 #include "host/settings/settings.h"
 
 #include "host/engine/file_bytes.h"
-#include "host/engine/held_files.h"
+#include "host/engine/file_reading.h"
 #include "host/engine/lifecycle.h"
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_failures.h"

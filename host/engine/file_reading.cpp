@@ -1,4 +1,4 @@
-#include "host/engine/held_files.h"
+#include "host/engine/file_reading.h"
 
 namespace {
 HANDLE openForReading(const char *path) {

@@ -10,5 +10,9 @@ inline constexpr char kInstanceName[] = "ZOVA";
 inline constexpr char kGameTitle[] = "Zovanna!";
 // The file that marks the game's CD-ROM; the start also notes whether the program folder has it.
 inline constexpr char kMarkerFileName[] = "VESK04.ID";
-// The engine's screen: the display window's client area, the full-screen mode, the snapshot.
+// The engine's picture: the display window's client area (the main window's in both modes) and
+// the size of its screen snapshot.
 inline constexpr int32_t kScreenWidth = 800, kScreenHeight = 600;
+// The display mode that full screen asks for, which the full-screen window covers: one screen
+// pixel for each of the picture's.
+inline constexpr int32_t kFullScreenWidth = kScreenWidth, kFullScreenHeight = kScreenHeight;

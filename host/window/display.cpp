@@ -114,8 +114,8 @@ bool enterFullScreen(HWND window) {
     // Not activated over another application that the player went to meanwhile: the switch
     // completes behind it and then leaves for it.
     const UINT activation = displayState.otherApplicationActive ? SWP_NOACTIVATE : 0;
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW | activation);
-    if (!enterDisplayMode(kScreenWidth, kScreenHeight, CDS_FULLSCREEN)) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, kFullScreenWidth, kFullScreenHeight, SWP_SHOWWINDOW | activation);
+    if (!enterDisplayMode(kFullScreenWidth, kFullScreenHeight, CDS_FULLSCREEN)) {
         PostMessageA(window, WM_COMMAND, CMD_SCREEN_WINDOW, 0);
         return false;
     }

@@ -16,6 +16,7 @@
 #include "host/functions/movie.h"
 #include "host/root/root.h"
 #include "host/saves/saves.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/engine_recorder.h"
 #include "tests/harness/game.h"
 #include "tests/harness/host_process.h"
@@ -73,11 +74,7 @@ class Lifecycle : public ::testing::Test {
         GetCurrentDirectoryA(sizeof previous, previous);
         SetCurrentDirectoryA(folder.c_str());
         strcpy(startupState.scriptName, "SYSTEM.OXM");
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = GameWindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "VESK lifecycle test";
-        RegisterClassA(&windowClass);
+        registerTestClass("VESK lifecycle test", GameWindowProc);
         SetErrorMode(SEM_NOGPFAULTERRORBOX);
     }
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "host/engine/startup.h"
 #include "host/engine/value_blocks.h"
 #include "host/functions/movie_graph.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/game.h"
 #include "tests/harness/host_process.h"
 #include "pump.h"
@@ -111,18 +112,9 @@ void registerTestClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    WNDCLASSA main{};
-    main.lpfnWndProc = MainProc;
-    main.hInstance = GetModuleHandleA(nullptr);
-    main.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
-    main.lpszClassName = "movie test main";
-    RegisterClassA(&main);
-    WNDCLASSA display{};
-    display.lpfnWndProc = EngineProc;
-    display.hInstance = GetModuleHandleA(nullptr);
-    display.hbrBackground = CreateSolidBrush(RGB(kEngineColour.r, kEngineColour.g, kEngineColour.b));
-    display.lpszClassName = "movie test display";
-    RegisterClassA(&display);
+    registerTestClass("movie test main", MainProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    registerTestClass("movie test display", EngineProc,
+                      CreateSolidBrush(RGB(kEngineColour.r, kEngineColour.g, kEngineColour.b)));
 }
 
 std::string request(const char *place, const std::string &path) {
@@ -771,11 +763,7 @@ TEST_F(MovieModule, AHeldCloseGoesAheadOfAFloodOfPlaysFromOutside) {
     // The stored request that plays from outside play.
     playRequest(request("0000,0000,0320,0240,", clips->file("LONG.AVI")));
     stopRequest();
-    WNDCLASSA release{};
-    release.lpfnWndProc = FloodReleaseProc;
-    release.hInstance = GetModuleHandleA(nullptr);
-    release.lpszClassName = "movie test release";
-    RegisterClassA(&release);
+    registerTestClass("movie test release", FloodReleaseProc);
     const HWND releaseWindow = CreateWindowExA(0, "movie test release", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                                GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(releaseWindow, nullptr);

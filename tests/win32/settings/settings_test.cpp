@@ -14,6 +14,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/blocked_names.h"
 #include "tests/harness/file_holder.h"
 #include "tests/harness/scope_exit.h"
@@ -348,12 +349,9 @@ LRESULT CALLBACK MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 HWND makeMarkerWindow() {
-    WNDCLASSA kind = {};
-    kind.lpfnWndProc = MarkerProc;
-    kind.hInstance = GetModuleHandleA(nullptr);
-    kind.lpszClassName = "SettingsTestMarker";
-    RegisterClassA(&kind);
-    return CreateWindowA(kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+    registerTestClass("SettingsTestMarker", MarkerProc);
+    return CreateWindowA("SettingsTestMarker", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                         nullptr);
 }
 
 // An option that cannot be stored is told to the player, once the window's thread may open a

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/harness/test_window.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/trace.h"
 
@@ -61,11 +62,7 @@ void EngineTest::SetUp() {
     tracePath = folder + "\\trace.txt";
     SetEnvironmentVariableA("OXM_TRACE", tracePath.c_str());
 
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = TestMainWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "OxmTestMain";
-    RegisterClassA(&windowClass);
+    registerTestClass("OxmTestMain", TestMainWindowProc);
     RECT frame = {0, 0, 800, 600};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     mainWindow = CreateWindowExA(0, "OxmTestMain", "engine test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,

@@ -10,6 +10,7 @@
 #include "host/engine/oxm_api.h"
 #include "host/engine/save_path.h"
 #include "host/engine/script_gate.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/game.h"
 #include "host/engine/startup.h"
 #include "host/settings/settings.h"
@@ -69,18 +70,8 @@ void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    WNDCLASSA main{};
-    main.lpfnWndProc = TestMainProc;
-    main.hInstance = GetModuleHandleA(nullptr);
-    main.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    main.lpszClassName = "ZOVA_TEST";
-    RegisterClassA(&main);
-    WNDCLASSA display{};
-    display.lpfnWndProc = FakeDisplayProc;
-    display.hInstance = GetModuleHandleA(nullptr);
-    display.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
-    display.lpszClassName = "FAKE_DISPLAY";
-    RegisterClassA(&display);
+    registerTestClass("ZOVA_TEST", TestMainProc);
+    registerTestClass("FAKE_DISPLAY", FakeDisplayProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
 }
 
 } // namespace

@@ -92,15 +92,10 @@ Report restore(const ToolCommand &command, const std::string &folder, const Fold
     std::erase_if(checkedSet.files, [&](const FolderFile &file) {
         return file.problem.empty() && std::find(aside.begin(), aside.end(), file.name) != aside.end();
     });
-    const Report checked = verifyReport(checkedSet, false);
-    if (checked.exitCode != 0 && !command.force) {
-        std::string lines;
-        for (size_t at = 0; at < checked.out.size();) {
-            const size_t end = checked.out.find('\n', at);
-            const std::string line = checked.out.substr(at, end - at);
-            if (line.rfind("problem: ", 0) == 0) lines += "  " + line + "\n";
-            at = end == std::string::npos ? checked.out.size() : end + 1;
-        }
+    std::string lines;
+    for (const Finding &found : verifyFindings(checkedSet))
+        if (found.problem) lines += "  problem: " + found.text + "\n";
+    if (!lines.empty() && !command.force) {
         return failure("the backup " + command.dir +
                        " has problems, so nothing was restored (--force restores it all the same):\n" + lines);
     }

@@ -553,82 +553,102 @@ VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNu
     return listing;
 }
 
-ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp) {
-    ToolCommand command;
-    std::vector<std::string> words;
+namespace {
+// The options into command and the other words into words, in their order. False when the
+// options alone decide: help, the version, or an option that cannot be used (command->error).
+bool readOptions(const std::vector<std::string> &arguments, bool slashHelp, ToolCommand *command,
+                 std::vector<std::string> *words) {
     bool optionsEnd = false;
-    auto fail = [&](std::string error) {
-        command.error = std::move(error);
-        return command;
-    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &word = arguments[i];
         const bool negative = word.size() > 1 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
         if (optionsEnd || word.empty() || word[0] != '-' || word == "-" || negative) {
             if (!optionsEnd && slashHelp && word == "/?") {
-                command.kind = CommandKind::help;
-                return command;
+                command->kind = CommandKind::help;
+                return false;
             }
-            words.push_back(word);
+            words->push_back(word);
         } else if (word == "--") {
             optionsEnd = true;
         } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
             const bool joined = word.size() > 8;
-            if (!joined && i + 1 >= arguments.size()) return fail("--folder needs a folder");
-            command.folder = joined ? word.substr(9) : arguments[++i];
-            if (command.folder.empty()) return fail("--folder needs a folder");
+            if (!joined && i + 1 >= arguments.size()) return command->error = "--folder needs a folder", false;
+            command->folder = joined ? word.substr(9) : arguments[++i];
+            if (command->folder.empty()) return command->error = "--folder needs a folder", false;
         } else if (word == "--json") {
-            command.json = true;
+            command->json = true;
         } else if (word == "--dry-run") {
-            command.dryRun = true;
+            command->dryRun = true;
         } else if (word == "--force") {
-            command.force = true;
+            command->force = true;
         } else if (word == "--help" || word == "-h") {
-            command.kind = CommandKind::help;
-            return command;
+            command->kind = CommandKind::help;
+            return false;
         } else if (word == "--version") {
-            command.kind = CommandKind::version;
-            return command;
+            command->kind = CommandKind::version;
+            return false;
         } else {
-            return fail("unknown option " + word);
+            return command->error = "unknown option " + word, false;
         }
     }
-    if (words.empty()) return fail("no command given");
+    return true;
+}
+
+// Why the words and options do not make a command, or empty: the verb, how many words it takes,
+// and the options only some verbs take.
+std::string wordsError(const std::vector<std::string> &words, const ToolCommand &command) {
+    if (words.empty()) return "no command given";
     const std::string &verb = words[0];
     const bool named =
         verb == "list" || verb == "show" || verb == "verify" || verb == "backup" || verb == "restore" || verb == "help";
-    if (!named) return fail("unknown command " + verb);
+    if (!named) return "unknown command " + verb;
     const size_t wanted = verb == "show" || verb == "backup" || verb == "restore" ? 2 : 1;
     if (words.size() != wanted && verb != "help")
-        return fail(words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
-                                          : "too many arguments for " + verb);
+        return words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
+                                     : "too many arguments for " + verb;
     if (command.json && verb != "show" && verb != "list" && verb != "verify")
-        return fail("--json goes with list, show and verify");
+        return "--json goes with list, show and verify";
     if ((command.dryRun || command.force) && verb != "restore")
-        return fail(std::string(command.dryRun ? "--dry-run" : "--force") + " goes with restore only");
-    if (verb == "list") command.kind = CommandKind::list;
-    if (verb == "verify") command.kind = CommandKind::verify;
-    if (verb == "help") command.kind = CommandKind::help;
-    if (verb == "backup" || verb == "restore") {
-        command.kind = verb == "backup" ? CommandKind::backup : CommandKind::restore;
-        command.dir = words[1];
-    }
-    if (verb == "show") {
-        command.kind = CommandKind::show;
-        const std::string &slot = words[1];
-        const bool automatic = slot.rfind("auto:", 0) == 0;
-        const std::string digits = automatic ? slot.substr(5) : slot;
-        char *end = nullptr;
-        const bool number = !digits.empty() && digits[0] >= '0' && digits[0] <= '9';
-        const long value = number ? strtol(digits.c_str(), &end, 10) : -1;
-        bool known = number && *end == 0;
-        if (known) known = automatic ? value < kAutoSlots : value == long(int32_t(value)) && isSlot(int32_t(value));
-        if (!known)
-            return fail("no slot " + slot + " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's " +
-                        "automatic numbers 1000 to 1009, oldest first)");
-        if (automatic) command.autoIndex = int32_t(value);
-        else command.slot = int32_t(value);
-    }
+        return std::string(command.dryRun ? "--dry-run" : "--force") + " goes with restore only";
+    return {};
+}
+
+CommandKind kindOfVerb(const std::string &verb) {
+    if (verb == "list") return CommandKind::list;
+    if (verb == "show") return CommandKind::show;
+    if (verb == "verify") return CommandKind::verify;
+    if (verb == "backup") return CommandKind::backup;
+    if (verb == "restore") return CommandKind::restore;
+    return CommandKind::help;
+}
+
+// show's SLOT: a file's number (VESK<SLOT>.SAV) or auto:K. False for anything else.
+bool readSlot(const std::string &slot, ToolCommand *command) {
+    const bool automatic = slot.rfind("auto:", 0) == 0;
+    const std::string digits = automatic ? slot.substr(5) : slot;
+    char *end = nullptr;
+    const bool number = !digits.empty() && digits[0] >= '0' && digits[0] <= '9';
+    const long value = number ? strtol(digits.c_str(), &end, 10) : -1;
+    bool known = number && *end == 0;
+    if (known) known = automatic ? value < kAutoSlots : value == long(int32_t(value)) && isSlot(int32_t(value));
+    if (!known) return false;
+    if (automatic) command->autoIndex = int32_t(value);
+    else command->slot = int32_t(value);
+    return true;
+}
+} // namespace
+
+ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp) {
+    ToolCommand command;
+    std::vector<std::string> words;
+    if (!readOptions(arguments, slashHelp, &command, &words)) return command;
+    command.error = wordsError(words, command);
+    if (!command.error.empty()) return command;
+    command.kind = kindOfVerb(words[0]);
+    if (command.kind == CommandKind::backup || command.kind == CommandKind::restore) command.dir = words[1];
+    if (command.kind == CommandKind::show && !readSlot(words[1], &command))
+        command.error = "no slot " + words[1] + " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the " +
+                        "game's automatic numbers 1000 to 1009, oldest first)";
     return command;
 }
 
@@ -805,68 +825,88 @@ Report listReport(const FolderImage &folder, bool json) {
     return report;
 }
 
-Report showReport(const FolderImage &folder, int32_t slot, bool json) {
-    Report report;
-    const std::string name = slotName(slot);
-    const FolderFile *file = findFile(folder, name);
-    if (!file) {
-        report.err = format("vesk-saves: slot %d holds no save (%s is not there)\n", int(slot), name.c_str());
-        report.exitCode = 2;
-        return report;
-    }
-    if (!unusable(*file).empty()) {
-        report.err = format("vesk-saves: %s: %s\n", name.c_str(), unusable(*file).c_str());
-        report.exitCode = 2;
-        return report;
-    }
-    std::vector<uint8_t> image = file->bytes;
-    const SlotImage decoded = decodeSlotImage(image.data(), image.size());
-    if (decoded.verdict != ImageVerdict::accepted) {
-        report.err = format("vesk-saves: %s cannot be read: %s (%zu bytes)\n", name.c_str(),
-                            verdictText(decoded.verdict), file->bytes.size());
-        report.exitCode = 2;
-        return report;
-    }
-    const VariableListing listing =
-        listVariables(image.data() + kSlotHeaderSize, decoded.blockSize, kSlotFirst, kSlotCount);
-    const int32_t values[2] = {int32_t(loadU32(image.data() + 8)), int32_t(loadU32(image.data() + 12))};
-    if (json) {
-        nlohmann::ordered_json document;
-        document["slot"] = slot;
-        document["file"] = name;
-        document["bytes"] = file->size;
-        document["header"] = {values[0], values[1]};
-        nlohmann::ordered_json variables = nlohmann::ordered_json::array();
-        for (const Variable &variable : listing.variables) {
-            nlohmann::ordered_json entry;
-            entry["number"] = variable.number;
-            if (variable.kind == kIntKind) {
-                entry["kind"] = "integer";
-                entry["value"] = variable.integer;
-            } else {
-                entry["kind"] = "string";
-                entry["value"] = utf8OfCp932(variable.text);
-            }
-            variables.push_back(std::move(entry));
-        }
-        document["variables"] = std::move(variables);
-        document["complete"] = listing.complete;
-        if (!listing.complete)
-            document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
-        report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+namespace {
+// A slot file as show lists it: unscrambled, or why it cannot be (a line for the error output).
+struct ShownSlot {
+    std::string name;
+    const FolderFile *file = nullptr;
+    std::vector<uint8_t> image; // plain header and block
+    size_t blockSize = 0;
+    std::string error;
+};
+
+ShownSlot readShownSlot(const FolderImage &folder, int32_t slot) {
+    ShownSlot shown;
+    shown.name = slotName(slot);
+    shown.file = findFile(folder, shown.name);
+    const char *name = shown.name.c_str();
+    if (!shown.file) {
+        shown.error = format("vesk-saves: slot %d holds no save (%s is not there)\n", int(slot), name);
+    } else if (!unusable(*shown.file).empty()) {
+        shown.error = format("vesk-saves: %s: %s\n", name, unusable(*shown.file).c_str());
     } else {
-        report.out = format("%s: %zu variable%s, header values %d and %d\n", name.c_str(), listing.variables.size(),
-                            listing.variables.size() == 1 ? "" : "s", int(values[0]), int(values[1]));
-        for (const Variable &variable : listing.variables) {
-            if (variable.kind == kIntKind)
-                report.out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
-            else
-                report.out += format("  %-5d string   \"", int(variable.number)) +
-                              escapedText(utf8OfCp932(variable.text)) + "\"\n";
-        }
+        shown.image = shown.file->bytes;
+        const SlotImage decoded = decodeSlotImage(shown.image.data(), shown.image.size());
+        shown.blockSize = decoded.blockSize;
+        if (decoded.verdict != ImageVerdict::accepted)
+            shown.error = format("vesk-saves: %s cannot be read: %s (%zu bytes)\n", name, verdictText(decoded.verdict),
+                                 shown.file->bytes.size());
     }
+    return shown;
+}
+
+std::string variablesJson(int32_t slot, const ShownSlot &shown, const int32_t values[2],
+                          const VariableListing &listing) {
+    nlohmann::ordered_json document;
+    document["slot"] = slot;
+    document["file"] = shown.name;
+    document["bytes"] = shown.file->size;
+    document["header"] = {values[0], values[1]};
+    nlohmann::ordered_json variables = nlohmann::ordered_json::array();
+    for (const Variable &variable : listing.variables) {
+        nlohmann::ordered_json entry;
+        entry["number"] = variable.number;
+        if (variable.kind == kIntKind) {
+            entry["kind"] = "integer";
+            entry["value"] = variable.integer;
+        } else {
+            entry["kind"] = "string";
+            entry["value"] = utf8OfCp932(variable.text);
+        }
+        variables.push_back(std::move(entry));
+    }
+    document["variables"] = std::move(variables);
+    document["complete"] = listing.complete;
+    if (!listing.complete)
+        document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string variablesText(const ShownSlot &shown, const int32_t values[2], const VariableListing &listing) {
+    std::string out =
+        format("%s: %zu variable%s, header values %d and %d\n", shown.name.c_str(), listing.variables.size(),
+               listing.variables.size() == 1 ? "" : "s", int(values[0]), int(values[1]));
+    for (const Variable &variable : listing.variables) {
+        if (variable.kind == kIntKind)
+            out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
+        else
+            out +=
+                format("  %-5d string   \"", int(variable.number)) + escapedText(utf8OfCp932(variable.text)) + "\"\n";
+    }
+    return out;
+}
+} // namespace
+
+Report showReport(const FolderImage &folder, int32_t slot, bool json) {
+    const ShownSlot shown = readShownSlot(folder, slot);
+    if (!shown.error.empty()) return {"", shown.error, 2};
+    const VariableListing listing =
+        listVariables(shown.image.data() + kSlotHeaderSize, shown.blockSize, kSlotFirst, kSlotCount);
+    const int32_t values[2] = {int32_t(loadU32(shown.image.data() + 8)), int32_t(loadU32(shown.image.data() + 12))};
+    Report report;
+    report.out = json ? variablesJson(slot, shown, values, listing) : variablesText(shown, values, listing);
     if (!listing.complete) {
-        report.err = format("vesk-saves: %s: the listing stops at byte %zu: %s\n", name.c_str(),
+        report.err = format("vesk-saves: %s: the listing stops at byte %zu: %s\n", shown.name.c_str(),
                             kSlotHeaderSize + listing.stopOffset, listing.stopReason.c_str());
         report.exitCode = 2;
     }

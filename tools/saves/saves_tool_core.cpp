@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -295,28 +296,49 @@ std::string unknownSettings(const std::vector<uint8_t> &image) {
 }
 
 // What an entry that is no file keeps the game from at a name of the set or at a scratch name,
-// as a problem's line; empty for any other name.
-std::string blockingLine(const FolderFile &file) {
+// as a problem; for any other name its kind is empty.
+Finding blockingProblem(const FolderFile &file) {
     const std::string &name = file.name;
+    Finding found{true, "", name, ""};
     std::string what;
-    if (name == kSystemFileName || name == kSubFileName)
+    if (name == kSystemFileName || name == kSubFileName) {
+        found.kind = "systemSaveBlocked";
         what = "the system data, which the game can neither load nor store";
-    for (const std::string &copy : earlierCopyNames())
-        if (name == copy) what = "an earlier copy of the system data, which the game cannot keep";
-    if (name == kSettingsFileName) what = "the settings, which the game can neither read nor store";
-    for (int32_t slot : allSlots()) {
-        if (name == slotName(slot)) what = format("slot %d, which the game can neither load nor save", int(slot));
-        if (name == pictureName(slot)) what = format("the picture of slot %d, which the game cannot store", int(slot));
     }
-    if (!what.empty()) return name + " blocks " + what + ": " + file.problem + " (move it away)";
+    for (const std::string &copy : earlierCopyNames())
+        if (name == copy) {
+            found.kind = "earlierCopyBlocked";
+            what = "an earlier copy of the system data, which the game cannot keep";
+        }
+    if (name == kSettingsFileName) {
+        found.kind = "settingsBlocked";
+        what = "the settings, which the game can neither read nor store";
+    }
+    for (int32_t slot : allSlots()) {
+        if (name == slotName(slot)) {
+            found.kind = "slotBlocked";
+            what = format("slot %d, which the game can neither load nor save", int(slot));
+        }
+        if (name == pictureName(slot)) {
+            found.kind = "thumbnailBlocked";
+            what = format("the picture of slot %d, which the game cannot store", int(slot));
+        }
+    }
+    if (!what.empty()) {
+        found.text = name + " blocks " + what + ": " + file.problem + " (move it away)";
+        return found;
+    }
     const ScratchName scratch = scratchNameOf(name.c_str());
-    if (scratch.kind == ScratchKind::temporary)
-        return name + " blocks the writes of " + scratch.of + ", which go through that name first: " + file.problem +
-               " (move it away)";
-    if (scratch.kind != ScratchKind::none)
-        return name + " stands at a name of the game's temporary files: " + file.problem +
-               ", which the game never removes (move it away)";
-    return {};
+    if (scratch.kind == ScratchKind::temporary) {
+        found.kind = "temporaryNameBlocked";
+        found.text = name + " blocks the writes of " + scratch.of +
+                     ", which go through that name first: " + file.problem + " (move it away)";
+    } else if (scratch.kind != ScratchKind::none) {
+        found.kind = "scratchNameBlocked";
+        found.text = name + " stands at a name of the game's temporary files: " + file.problem +
+                     ", which the game never removes (move it away)";
+    }
+    return found;
 }
 } // namespace
 
@@ -531,82 +553,102 @@ VariableListing listVariables(const uint8_t *block, size_t size, int32_t firstNu
     return listing;
 }
 
-ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp) {
-    ToolCommand command;
-    std::vector<std::string> words;
+namespace {
+// The options into command and the other words into words, in their order. False when the
+// options alone decide: help, the version, or an option that cannot be used (command->error).
+bool readOptions(const std::vector<std::string> &arguments, bool slashHelp, ToolCommand *command,
+                 std::vector<std::string> *words) {
     bool optionsEnd = false;
-    auto fail = [&](std::string error) {
-        command.error = std::move(error);
-        return command;
-    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &word = arguments[i];
         const bool negative = word.size() > 1 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
         if (optionsEnd || word.empty() || word[0] != '-' || word == "-" || negative) {
             if (!optionsEnd && slashHelp && word == "/?") {
-                command.kind = CommandKind::help;
-                return command;
+                command->kind = CommandKind::help;
+                return false;
             }
-            words.push_back(word);
+            words->push_back(word);
         } else if (word == "--") {
             optionsEnd = true;
         } else if (word == "--folder" || word.rfind("--folder=", 0) == 0) {
             const bool joined = word.size() > 8;
-            if (!joined && i + 1 >= arguments.size()) return fail("--folder needs a folder");
-            command.folder = joined ? word.substr(9) : arguments[++i];
-            if (command.folder.empty()) return fail("--folder needs a folder");
+            if (!joined && i + 1 >= arguments.size()) return command->error = "--folder needs a folder", false;
+            command->folder = joined ? word.substr(9) : arguments[++i];
+            if (command->folder.empty()) return command->error = "--folder needs a folder", false;
         } else if (word == "--json") {
-            command.json = true;
+            command->json = true;
         } else if (word == "--dry-run") {
-            command.dryRun = true;
+            command->dryRun = true;
         } else if (word == "--force") {
-            command.force = true;
+            command->force = true;
         } else if (word == "--help" || word == "-h") {
-            command.kind = CommandKind::help;
-            return command;
+            command->kind = CommandKind::help;
+            return false;
         } else if (word == "--version") {
-            command.kind = CommandKind::version;
-            return command;
+            command->kind = CommandKind::version;
+            return false;
         } else {
-            return fail("unknown option " + word);
+            return command->error = "unknown option " + word, false;
         }
     }
-    if (words.empty()) return fail("no command given");
+    return true;
+}
+
+// Why the words and options do not make a command, or empty: the verb, how many words it takes,
+// and the options only some verbs take.
+std::string wordsError(const std::vector<std::string> &words, const ToolCommand &command) {
+    if (words.empty()) return "no command given";
     const std::string &verb = words[0];
     const bool named =
         verb == "list" || verb == "show" || verb == "verify" || verb == "backup" || verb == "restore" || verb == "help";
-    if (!named) return fail("unknown command " + verb);
+    if (!named) return "unknown command " + verb;
     const size_t wanted = verb == "show" || verb == "backup" || verb == "restore" ? 2 : 1;
     if (words.size() != wanted && verb != "help")
-        return fail(words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
-                                          : "too many arguments for " + verb);
+        return words.size() < wanted ? verb + " needs " + (verb == "show" ? "a slot" : "a folder")
+                                     : "too many arguments for " + verb;
     if (command.json && verb != "show" && verb != "list" && verb != "verify")
-        return fail("--json goes with list, show and verify");
+        return "--json goes with list, show and verify";
     if ((command.dryRun || command.force) && verb != "restore")
-        return fail(std::string(command.dryRun ? "--dry-run" : "--force") + " goes with restore only");
-    if (verb == "list") command.kind = CommandKind::list;
-    if (verb == "verify") command.kind = CommandKind::verify;
-    if (verb == "help") command.kind = CommandKind::help;
-    if (verb == "backup" || verb == "restore") {
-        command.kind = verb == "backup" ? CommandKind::backup : CommandKind::restore;
-        command.dir = words[1];
-    }
-    if (verb == "show") {
-        command.kind = CommandKind::show;
-        const std::string &slot = words[1];
-        const bool automatic = slot.rfind("auto:", 0) == 0;
-        const std::string digits = automatic ? slot.substr(5) : slot;
-        char *end = nullptr;
-        const bool number = !digits.empty() && digits[0] >= '0' && digits[0] <= '9';
-        const long value = number ? strtol(digits.c_str(), &end, 10) : -1;
-        bool known = number && *end == 0;
-        if (known) known = automatic ? value < kAutoSlots : value == long(int32_t(value)) && isSlot(int32_t(value));
-        if (!known)
-            return fail("no slot " + slot + " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the game's " +
-                        "automatic numbers 1000 to 1009, oldest first)");
-        if (automatic) command.autoIndex = int32_t(value);
-        else command.slot = int32_t(value);
-    }
+        return std::string(command.dryRun ? "--dry-run" : "--force") + " goes with restore only";
+    return {};
+}
+
+CommandKind kindOfVerb(const std::string &verb) {
+    if (verb == "list") return CommandKind::list;
+    if (verb == "show") return CommandKind::show;
+    if (verb == "verify") return CommandKind::verify;
+    if (verb == "backup") return CommandKind::backup;
+    if (verb == "restore") return CommandKind::restore;
+    return CommandKind::help;
+}
+
+// show's SLOT: a file's number (VESK<SLOT>.SAV) or auto:K. False for anything else.
+bool readSlot(const std::string &slot, ToolCommand *command) {
+    const bool automatic = slot.rfind("auto:", 0) == 0;
+    const std::string digits = automatic ? slot.substr(5) : slot;
+    char *end = nullptr;
+    const bool number = !digits.empty() && digits[0] >= '0' && digits[0] <= '9';
+    const long value = number ? strtol(digits.c_str(), &end, 10) : -1;
+    bool known = number && *end == 0;
+    if (known) known = automatic ? value < kAutoSlots : value == long(int32_t(value)) && isSlot(int32_t(value));
+    if (!known) return false;
+    if (automatic) command->autoIndex = int32_t(value);
+    else command->slot = int32_t(value);
+    return true;
+}
+} // namespace
+
+ToolCommand parseArguments(const std::vector<std::string> &arguments, bool slashHelp) {
+    ToolCommand command;
+    std::vector<std::string> words;
+    if (!readOptions(arguments, slashHelp, &command, &words)) return command;
+    command.error = wordsError(words, command);
+    if (!command.error.empty()) return command;
+    command.kind = kindOfVerb(words[0]);
+    if (command.kind == CommandKind::backup || command.kind == CommandKind::restore) command.dir = words[1];
+    if (command.kind == CommandKind::show && !readSlot(words[1], &command))
+        command.error = "no slot " + words[1] + " (files 0 to 9 and 1000 to 1009, or auto:0 to auto:9 for the " +
+                        "game's automatic numbers 1000 to 1009, oldest first)";
     return command;
 }
 
@@ -783,207 +825,351 @@ Report listReport(const FolderImage &folder, bool json) {
     return report;
 }
 
-Report showReport(const FolderImage &folder, int32_t slot, bool json) {
-    Report report;
-    const std::string name = slotName(slot);
-    const FolderFile *file = findFile(folder, name);
-    if (!file) {
-        report.err = format("vesk-saves: slot %d holds no save (%s is not there)\n", int(slot), name.c_str());
-        report.exitCode = 2;
-        return report;
-    }
-    if (!unusable(*file).empty()) {
-        report.err = format("vesk-saves: %s: %s\n", name.c_str(), unusable(*file).c_str());
-        report.exitCode = 2;
-        return report;
-    }
-    std::vector<uint8_t> image = file->bytes;
-    const SlotImage decoded = decodeSlotImage(image.data(), image.size());
-    if (decoded.verdict != ImageVerdict::accepted) {
-        report.err = format("vesk-saves: %s cannot be read: %s (%zu bytes)\n", name.c_str(),
-                            verdictText(decoded.verdict), file->bytes.size());
-        report.exitCode = 2;
-        return report;
-    }
-    const VariableListing listing =
-        listVariables(image.data() + kSlotHeaderSize, decoded.blockSize, kSlotFirst, kSlotCount);
-    const int32_t values[2] = {int32_t(loadU32(image.data() + 8)), int32_t(loadU32(image.data() + 12))};
-    if (json) {
-        nlohmann::ordered_json document;
-        document["slot"] = slot;
-        document["file"] = name;
-        document["bytes"] = file->size;
-        document["header"] = {values[0], values[1]};
-        nlohmann::ordered_json variables = nlohmann::ordered_json::array();
-        for (const Variable &variable : listing.variables) {
-            nlohmann::ordered_json entry;
-            entry["number"] = variable.number;
-            if (variable.kind == kIntKind) {
-                entry["kind"] = "integer";
-                entry["value"] = variable.integer;
-            } else {
-                entry["kind"] = "string";
-                entry["value"] = utf8OfCp932(variable.text);
-            }
-            variables.push_back(std::move(entry));
-        }
-        document["variables"] = std::move(variables);
-        document["complete"] = listing.complete;
-        if (!listing.complete)
-            document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
-        report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+namespace {
+// A slot file as show lists it: unscrambled, or why it cannot be (a line for the error output).
+struct ShownSlot {
+    std::string name;
+    const FolderFile *file = nullptr;
+    std::vector<uint8_t> image; // plain header and block
+    size_t blockSize = 0;
+    std::string error;
+};
+
+ShownSlot readShownSlot(const FolderImage &folder, int32_t slot) {
+    ShownSlot shown;
+    shown.name = slotName(slot);
+    shown.file = findFile(folder, shown.name);
+    const char *name = shown.name.c_str();
+    if (!shown.file) {
+        shown.error = format("vesk-saves: slot %d holds no save (%s is not there)\n", int(slot), name);
+    } else if (!unusable(*shown.file).empty()) {
+        shown.error = format("vesk-saves: %s: %s\n", name, unusable(*shown.file).c_str());
     } else {
-        report.out = format("%s: %zu variable%s, header values %d and %d\n", name.c_str(), listing.variables.size(),
-                            listing.variables.size() == 1 ? "" : "s", int(values[0]), int(values[1]));
-        for (const Variable &variable : listing.variables) {
-            if (variable.kind == kIntKind)
-                report.out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
-            else
-                report.out += format("  %-5d string   \"", int(variable.number)) +
-                              escapedText(utf8OfCp932(variable.text)) + "\"\n";
-        }
+        shown.image = shown.file->bytes;
+        const SlotImage decoded = decodeSlotImage(shown.image.data(), shown.image.size());
+        shown.blockSize = decoded.blockSize;
+        if (decoded.verdict != ImageVerdict::accepted)
+            shown.error = format("vesk-saves: %s cannot be read: %s (%zu bytes)\n", name, verdictText(decoded.verdict),
+                                 shown.file->bytes.size());
     }
+    return shown;
+}
+
+std::string variablesJson(int32_t slot, const ShownSlot &shown, const int32_t values[2],
+                          const VariableListing &listing) {
+    nlohmann::ordered_json document;
+    document["slot"] = slot;
+    document["file"] = shown.name;
+    document["bytes"] = shown.file->size;
+    document["header"] = {values[0], values[1]};
+    nlohmann::ordered_json variables = nlohmann::ordered_json::array();
+    for (const Variable &variable : listing.variables) {
+        nlohmann::ordered_json entry;
+        entry["number"] = variable.number;
+        if (variable.kind == kIntKind) {
+            entry["kind"] = "integer";
+            entry["value"] = variable.integer;
+        } else {
+            entry["kind"] = "string";
+            entry["value"] = utf8OfCp932(variable.text);
+        }
+        variables.push_back(std::move(entry));
+    }
+    document["variables"] = std::move(variables);
+    document["complete"] = listing.complete;
+    if (!listing.complete)
+        document["stopped"] = {{"byte", kSlotHeaderSize + listing.stopOffset}, {"reason", listing.stopReason}};
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string variablesText(const ShownSlot &shown, const int32_t values[2], const VariableListing &listing) {
+    std::string out =
+        format("%s: %zu variable%s, header values %d and %d\n", shown.name.c_str(), listing.variables.size(),
+               listing.variables.size() == 1 ? "" : "s", int(values[0]), int(values[1]));
+    for (const Variable &variable : listing.variables) {
+        if (variable.kind == kIntKind)
+            out += format("  %-5d integer  %d\n", int(variable.number), int(variable.integer));
+        else
+            out +=
+                format("  %-5d string   \"", int(variable.number)) + escapedText(utf8OfCp932(variable.text)) + "\"\n";
+    }
+    return out;
+}
+} // namespace
+
+Report showReport(const FolderImage &folder, int32_t slot, bool json) {
+    const ShownSlot shown = readShownSlot(folder, slot);
+    if (!shown.error.empty()) return {"", shown.error, 2};
+    const VariableListing listing =
+        listVariables(shown.image.data() + kSlotHeaderSize, shown.blockSize, kSlotFirst, kSlotCount);
+    const int32_t values[2] = {int32_t(loadU32(shown.image.data() + 8)), int32_t(loadU32(shown.image.data() + 12))};
+    Report report;
+    report.out = json ? variablesJson(slot, shown, values, listing) : variablesText(shown, values, listing);
     if (!listing.complete) {
-        report.err = format("vesk-saves: %s: the listing stops at byte %zu: %s\n", name.c_str(),
+        report.err = format("vesk-saves: %s: the listing stops at byte %zu: %s\n", shown.name.c_str(),
                             kSlotHeaderSize + listing.stopOffset, listing.stopReason.c_str());
         report.exitCode = 2;
     }
     return report;
 }
 
-Report verifyReport(const FolderImage &folder, bool json) {
-    Report report;
-    std::vector<std::string> problems, notes;
-    auto problem = [&](const std::string &line) {
-        report.out += "problem: " + line + "\n";
-        problems.push_back(line);
-    };
-    auto note = [&](const std::string &line) {
-        report.out += "note: " + line + "\n";
-        notes.push_back(line);
-    };
+namespace {
+using Findings = std::vector<Finding>;
+
+void addProblem(Findings *findings, const char *kind, const std::string &file, const std::string &text) {
+    findings->push_back({true, kind, file, text});
+}
+
+void addNote(Findings *findings, const char *kind, const std::string &file, const std::string &text) {
+    findings->push_back({false, kind, file, text});
+}
+
+// Of a file that unusable() refuses: it cannot be read, or is longer than the game reads.
+const char *unusableKind(const FolderFile &file, const char *unreadable, const char *oversized) {
+    return file.problem.empty() ? oversized : unreadable;
+}
+
+const char *systemVerdictKind(ImageVerdict verdict) {
+    switch (verdict) {
+    case ImageVerdict::tooShort: return "systemSaveTooShort";
+    case ImageVerdict::tooLong: return "systemSaveOversized";
+    case ImageVerdict::notVariables:
+    case ImageVerdict::accepted: break;
+    }
+    return "systemSaveNotVariables";
+}
+
+// VESKSYS.SAV and VESKSUB.SAV as host function 0 loads them; a carried trailer difference is no fault.
+void checkSystemSaves(const FolderImage &folder, Findings *findings) {
     for (bool withTrailer : {true, false}) {
         const char *name = withTrailer ? kSystemFileName : kSubFileName;
         const FolderFile *file = findFile(folder, name);
         if (!file) continue;
         if (file->notFile) {
-            problem(blockingLine(*file));
+            findings->push_back(blockingProblem(*file));
             continue;
         }
         if (!unusable(*file).empty()) {
-            problem(format("%s is not loaded by the game: %s", name, unusable(*file).c_str()));
+            addProblem(findings, unusableKind(*file, "systemSaveUnreadable", "systemSaveOversized"), name,
+                       format("%s is not loaded by the game: %s", name, unusable(*file).c_str()));
             continue;
         }
         std::vector<uint8_t> image = file->bytes;
         const SystemImage decoded = decodeSystemImage(image.data(), image.size(), withTrailer);
         if (decoded.verdict != ImageVerdict::accepted) {
-            problem(format("%s (%llu bytes) is not loaded by the game: %s", name, (unsigned long long)file->size,
-                           verdictText(decoded.verdict)));
+            addProblem(findings, systemVerdictKind(decoded.verdict), name,
+                       format("%s (%llu bytes) is not loaded by the game: %s", name, (unsigned long long)file->size,
+                              verdictText(decoded.verdict)));
         } else if (withTrailer && decoded.memory.loadedTrailer != decoded.memory.loadedChecksum) {
             // Carried on purpose from one write to the next: not a fault.
-            note(format("%s: its trailer differs from its checksum by %d, which every write carries on", name,
-                        int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
+            addNote(findings, "trailerDifference", name,
+                    format("%s: its trailer differs from its checksum by %d, which every write carries on", name,
+                           int(int32_t(decoded.memory.loadedTrailer - decoded.memory.loadedChecksum))));
         }
     }
+}
+
+// The earlier pairs as host function 0 would fall back on them: the pair it will load instead of
+// the current one, if any, is given back.
+std::optional<EarlierPair> checkEarlierPairs(const FolderImage &folder, Findings *findings) {
     const std::vector<EarlierPair> pairs = earlierPairs(folder);
-    const EarlierPair *fallback = newestUsable(pairs);
+    std::optional<EarlierPair> fallback;
+    if (const EarlierPair *usable = newestUsable(pairs)) fallback = *usable;
     auto named = [](const EarlierPair &pair) {
         const std::string date = pairDate(pair);
         return (date.empty() ? "" : "of " + date + " ") + "(" + pair.systemName + ", " + pair.subName + ")";
     };
     if (fallback && currentPairDamaged(folder)) {
-        note("the game will load the earlier system saves " + named(*fallback) + " instead");
+        addNote(findings, "fallback", "",
+                "the game will load the earlier system saves " + named(*fallback) + " instead");
     } else if (fallback && !findFile(folder, kSystemFileName)) {
         // Deleted to start afresh, perhaps: the game never brings a missing file back.
-        note(std::string(kSystemFileName) + " is missing, so the game starts afresh: it does not load the earlier " +
-             "system saves " + named(*fallback));
-        fallback = nullptr;
+        addNote(findings, "freshStart", "",
+                std::string(kSystemFileName) + " is missing, so the game starts afresh: it does not load the earlier " +
+                    "system saves " + named(*fallback));
+        fallback.reset();
     } else {
-        fallback = nullptr;
+        fallback.reset();
     }
     for (const EarlierPair &pair : pairs)
         if (pair.state != EarlierState::usable)
-            note("the earlier system saves " + pair.systemName + " and " + pair.subName +
-                 " are no pair to fall back on: " + pair.reason);
+            addNote(findings, "earlierPairUnusable", "",
+                    "the earlier system saves " + pair.systemName + " and " + pair.subName +
+                        " are no pair to fall back on: " + pair.reason);
     for (const std::string &name : earlierCopyNames())
-        if (const FolderFile *file = findFile(folder, name); file && file->notFile) problem(blockingLine(*file));
-    for (int32_t slot : allSlots()) {
-        const std::string name = slotName(slot);
-        if (const FolderFile *file = findFile(folder, name); file && file->notFile) {
-            problem(blockingLine(*file));
-        } else if (file && !unusable(*file).empty()) {
-            problem(format("%s holds no game the game can load: %s", name.c_str(), unusable(*file).c_str()));
-        } else if (file) {
-            std::vector<uint8_t> image = file->bytes;
-            const SlotImage decoded = decodeSlotImage(image.data(), image.size());
-            if (decoded.verdict != ImageVerdict::accepted) {
-                problem(format("%s (%llu bytes) holds no game: %s", name.c_str(), (unsigned long long)file->size,
-                               verdictText(decoded.verdict)));
-            } else {
-                const VariableListing listing =
-                    listVariables(image.data() + kSlotHeaderSize, decoded.blockSize, kSlotFirst, kSlotCount);
-                if (!listing.complete)
-                    problem(format("%s cannot be decoded at byte %zu: %s", name.c_str(),
-                                   kSlotHeaderSize + listing.stopOffset, listing.stopReason.c_str()));
-            }
-        }
-        const std::string picture = pictureName(slot);
-        if (const FolderFile *file = findFile(folder, picture)) {
-            const uint8_t *bytes = file->bytes.data();
-            if (file->notFile) problem(blockingLine(*file));
-            else if (!file->problem.empty())
-                problem(format("%s cannot be read: %s", picture.c_str(), file->problem.c_str()));
-            else if (file->size != kThumbnailFileSize)
-                problem(format("%s is %llu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
-                               (unsigned long long)file->size, kThumbnailFileSize));
-            else if (int32_t(loadU32(bytes + 18)) != kThumbnailWidth ||
-                     int32_t(loadU32(bytes + 22)) != kThumbnailHeight)
-                problem(format("%s is %d x %d, not 100 x 75", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
-                               int(int32_t(loadU32(bytes + 22)))));
-        }
+        if (const FolderFile *file = findFile(folder, name); file && file->notFile)
+            findings->push_back(blockingProblem(*file));
+    return fallback;
+}
+
+void checkSlotFile(const FolderImage &folder, int32_t slot, Findings *findings) {
+    const std::string name = slotName(slot);
+    const FolderFile *file = findFile(folder, name);
+    if (!file) return;
+    if (file->notFile) {
+        findings->push_back(blockingProblem(*file));
+        return;
     }
-    if (const FolderFile *settings = findFile(folder, kSettingsFileName)) {
-        if (settings->notFile) problem(blockingLine(*settings));
-        else if (!settings->problem.empty())
-            problem(format("%s cannot be read: %s", kSettingsFileName, settings->problem.c_str()));
-        else if (settings->size != kSettingsFileSize)
-            problem(format("%s is %llu bytes, not %zu: the game reads %s", kSettingsFileName,
-                           (unsigned long long)settings->size, kSettingsFileSize,
-                           settings->size < kSettingsFileSize ? "what is missing as unset" : "its first 16 alone"));
-        if (settings->problem.empty())
-            if (const std::string unknown = unknownSettings(settings->bytes); !unknown.empty()) problem(unknown);
+    if (!unusable(*file).empty()) {
+        addProblem(findings, unusableKind(*file, "slotUnreadable", "slotOversized"), name,
+                   format("%s holds no game the game can load: %s", name.c_str(), unusable(*file).c_str()));
+        return;
     }
+    std::vector<uint8_t> image = file->bytes;
+    const SlotImage decoded = decodeSlotImage(image.data(), image.size());
+    if (decoded.verdict != ImageVerdict::accepted) {
+        addProblem(findings,
+                   decoded.verdict == ImageVerdict::tooShort  ? "slotTooShort"
+                   : decoded.verdict == ImageVerdict::tooLong ? "slotOversized"
+                                                              : "slotUndecodable",
+                   name,
+                   format("%s (%llu bytes) holds no game: %s", name.c_str(), (unsigned long long)file->size,
+                          verdictText(decoded.verdict)));
+        return;
+    }
+    const VariableListing listing =
+        listVariables(image.data() + kSlotHeaderSize, decoded.blockSize, kSlotFirst, kSlotCount);
+    if (!listing.complete)
+        addProblem(findings, "slotUndecodable", name,
+                   format("%s cannot be decoded at byte %zu: %s", name.c_str(), kSlotHeaderSize + listing.stopOffset,
+                          listing.stopReason.c_str()));
+}
+
+void checkThumbnail(const FolderImage &folder, int32_t slot, Findings *findings) {
+    const std::string picture = pictureName(slot);
+    const FolderFile *file = findFile(folder, picture);
+    if (!file) return;
+    const uint8_t *bytes = file->bytes.data();
+    if (file->notFile) {
+        findings->push_back(blockingProblem(*file));
+    } else if (!file->problem.empty()) {
+        addProblem(findings, "thumbnailUnreadable", picture,
+                   format("%s cannot be read: %s", picture.c_str(), file->problem.c_str()));
+    } else if (file->size != kThumbnailFileSize) {
+        addProblem(findings, "thumbnailWrongSize", picture,
+                   format("%s is %llu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
+                          (unsigned long long)file->size, kThumbnailFileSize));
+    } else if (int32_t(loadU32(bytes + 18)) != kThumbnailWidth || int32_t(loadU32(bytes + 22)) != kThumbnailHeight) {
+        addProblem(findings, "thumbnailWrongDimensions", picture,
+                   format("%s is %d x %d, not 100 x 75", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
+                          int(int32_t(loadU32(bytes + 22)))));
+    }
+}
+
+void checkSettings(const FolderImage &folder, Findings *findings) {
+    const FolderFile *settings = findFile(folder, kSettingsFileName);
+    if (!settings) return;
+    if (settings->notFile) {
+        findings->push_back(blockingProblem(*settings));
+    } else if (!settings->problem.empty()) {
+        addProblem(findings, "settingsUnreadable", kSettingsFileName,
+                   format("%s cannot be read: %s", kSettingsFileName, settings->problem.c_str()));
+    } else if (settings->size != kSettingsFileSize) {
+        addProblem(findings, "settingsWrongSize", kSettingsFileName,
+                   format("%s is %llu bytes, not %zu: the game reads %s", kSettingsFileName,
+                          (unsigned long long)settings->size, kSettingsFileSize,
+                          settings->size < kSettingsFileSize ? "what is missing as unset" : "its first 16 alone"));
+    }
+    if (settings->problem.empty())
+        if (const std::string unknown = unknownSettings(settings->bytes); !unknown.empty())
+            addProblem(findings, "settingsUnknownValues", kSettingsFileName, unknown);
+}
+
+void checkKeptAside(const FolderImage &folder, Findings *findings) {
     for (const std::string &name : keptAsideNames())
         if (const FolderFile *file = findFile(folder, name))
-            problem(format("%s (%llu bytes) is a system save the game could not read or load, kept aside so that "
-                           "nothing was written over it (the game never reads it)%s",
-                           name.c_str(), (unsigned long long)file->size,
-                           file->problem.empty() ? "" : ("; it cannot be read: " + file->problem).c_str()));
+            addProblem(findings, "keptAside", name,
+                       format("%s (%llu bytes) is a system save the game could not read or load, kept aside so that "
+                              "nothing was written over it (the game never reads it)%s",
+                              name.c_str(), (unsigned long long)file->size,
+                              file->problem.empty() ? "" : ("; it cannot be read: " + file->problem).c_str()));
+}
+
+void checkCaseClashes(const FolderImage &folder, Findings *findings) {
     for (const std::string &clash : folder.caseClashes)
-        problem(clash + " differ only in case: the game reads only one of them");
+        addProblem(findings, "caseClash", "", clash + " differ only in case: the game reads only one of them");
+}
+
+void checkScratchFiles(const FolderImage &folder, Findings *findings) {
     for (const FolderFile &file : folder.files) {
         if (scratchNameOf(file.name.c_str()).kind == ScratchKind::none) continue;
-        if (file.notFile) problem(blockingLine(file));
+        if (file.notFile) findings->push_back(blockingProblem(file));
         else
-            problem(file.name + " is left over from a write that did not finish (the game never reads it, and " +
-                    "removes it when it next starts)");
+            addProblem(findings, "leftoverFile", file.name,
+                       file.name + " is left over from a write that did not finish (the game never reads it, and " +
+                           "removes it when it next starts)");
     }
-    const size_t count = problems.size();
-    report.out += count ? format("%zu problem%s found\n", count, count == 1 ? "" : "s") : "no problems found\n";
-    if (!folder.location.empty()) report.out = "Save folder " + folder.location + "\n" + report.out;
-    report.exitCode = count ? 1 : 0;
-    if (json) {
-        nlohmann::ordered_json document;
-        if (!folder.location.empty()) document["folder"] = folder.location;
-        document["problems"] = problems;
-        document["notes"] = notes;
-        if (fallback) {
-            nlohmann::ordered_json item{{"generation", fallback->generation},
-                                        {"files", {fallback->systemName, fallback->subName}}};
-            if (!pairDate(*fallback).empty()) item["date"] = pairDate(*fallback);
-            document["fallback"] = std::move(item);
+}
+
+struct Verification {
+    Findings findings;
+    std::optional<EarlierPair> fallback; // the earlier pair the game will load instead, if any
+};
+
+Verification verifyFolder(const FolderImage &folder) {
+    Verification verification;
+    Findings *findings = &verification.findings;
+    checkSystemSaves(folder, findings);
+    verification.fallback = checkEarlierPairs(folder, findings);
+    for (int32_t slot : allSlots()) {
+        checkSlotFile(folder, slot, findings);
+        checkThumbnail(folder, slot, findings);
+    }
+    checkSettings(folder, findings);
+    checkKeptAside(folder, findings);
+    checkCaseClashes(folder, findings);
+    checkScratchFiles(folder, findings);
+    return verification;
+}
+
+size_t problemCount(const Findings &findings) {
+    return size_t(std::count_if(findings.begin(), findings.end(), [](const Finding &found) { return found.problem; }));
+}
+
+std::string verifyText(const FolderImage &folder, const Findings &findings) {
+    std::string out;
+    if (!folder.location.empty()) out += "Save folder " + folder.location + "\n";
+    for (const Finding &found : findings) out += (found.problem ? "problem: " : "note: ") + found.text + "\n";
+    const size_t count = problemCount(findings);
+    out += count ? format("%zu problem%s found\n", count, count == 1 ? "" : "s") : "no problems found\n";
+    return out;
+}
+
+// The sentences as before ("problems", "notes"), and beside them each one's kind and file.
+std::string verifyJson(const FolderImage &folder, const Verification &verification) {
+    nlohmann::ordered_json document;
+    if (!folder.location.empty()) document["folder"] = folder.location;
+    for (bool problems : {true, false}) {
+        nlohmann::ordered_json texts = nlohmann::ordered_json::array(), kinds = nlohmann::ordered_json::array();
+        for (const Finding &found : verification.findings) {
+            if (found.problem != problems) continue;
+            texts.push_back(found.text);
+            nlohmann::ordered_json item{{"kind", found.kind}};
+            if (!found.file.empty()) item["file"] = found.file;
+            item["text"] = found.text;
+            kinds.push_back(std::move(item));
         }
-        report.out = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        document[problems ? "problems" : "notes"] = std::move(texts);
+        document[problems ? "problemKinds" : "noteKinds"] = std::move(kinds);
     }
+    if (const std::optional<EarlierPair> &fallback = verification.fallback) {
+        nlohmann::ordered_json item{{"generation", fallback->generation},
+                                    {"files", {fallback->systemName, fallback->subName}}};
+        if (!pairDate(*fallback).empty()) item["date"] = pairDate(*fallback);
+        document["fallback"] = std::move(item);
+    }
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+} // namespace
+
+std::vector<Finding> verifyFindings(const FolderImage &folder) {
+    return verifyFolder(folder).findings;
+}
+
+Report verifyReport(const FolderImage &folder, bool json) {
+    const Verification verification = verifyFolder(folder);
+    Report report;
+    report.out = json ? verifyJson(folder, verification) : verifyText(folder, verification.findings);
+    report.exitCode = problemCount(verification.findings) ? 1 : 0;
     return report;
 }

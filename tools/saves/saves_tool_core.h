@@ -118,3 +118,15 @@ std::string versionText();
 Report listReport(const FolderImage &folder, bool json);
 Report showReport(const FolderImage &folder, int32_t slot, bool json);
 Report verifyReport(const FolderImage &folder, bool json);
+
+// One thing verify finds: a problem keeps the game from using something, a note does not. kind
+// names the check apart from its wording (the same for the same fault, stable for scripts);
+// file is the one file it is about, empty when it is about more.
+struct Finding {
+    bool problem = true;
+    std::string kind;
+    std::string file;
+    std::string text;
+};
+// What verify finds in the folder, in the order it reports it.
+std::vector<Finding> verifyFindings(const FolderImage &folder);

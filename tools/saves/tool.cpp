@@ -76,79 +76,112 @@ std::string trimmed(std::string folder) {
     return folder;
 }
 
-Report restore(const ToolCommand &command, const std::string &folder, const FolderImage &image) {
-    if (!command.dryRun && gameRunning(folder)) return failure("VESK.exe is running: close it first, then restore");
-    if (!folderExists(command.dir, FolderKind::other)) return failure("no folder " + command.dir);
-    if (sameFolder(folder, command.dir)) return failure(command.dir + " is the save folder itself");
-    FolderImage backup;
-    std::string reason;
-    if (!readFiles(command.dir, FolderKind::other, saveSetNames(), &backup, &reason))
-        return failure("cannot read the folder " + command.dir + ": " + reason);
-    if (backup.files.empty()) return failure(command.dir + " holds no save files");
-    // The same checks as verify, first: a damaged set is not written over good saves unasked.
-    // System saves kept aside are part of a set on purpose and never read by the game.
+// Why the backup cannot be restored into folder at all, or empty.
+std::string restoreRefusal(const ToolCommand &command, const std::string &folder) {
+    if (!command.dryRun && gameRunning(folder)) return "VESK.exe is running: close it first, then restore";
+    if (!folderExists(command.dir, FolderKind::other)) return "no folder " + command.dir;
+    if (sameFolder(folder, command.dir)) return command.dir + " is the save folder itself";
+    return {};
+}
+
+// The problems verify finds in a backup set, one indented line each: a damaged set is not written
+// over good saves unasked. System saves kept aside are part of a set on purpose and never read by
+// the game.
+std::string backupProblems(const FolderImage &backup) {
     FolderImage checkedSet = backup;
     const std::vector<std::string> aside = keptAsideNames();
     std::erase_if(checkedSet.files, [&](const FolderFile &file) {
         return file.problem.empty() && std::find(aside.begin(), aside.end(), file.name) != aside.end();
     });
-    const Report checked = verifyReport(checkedSet, false);
-    if (checked.exitCode != 0 && !command.force) {
-        std::string lines;
-        for (size_t at = 0; at < checked.out.size();) {
-            const size_t end = checked.out.find('\n', at);
-            const std::string line = checked.out.substr(at, end - at);
-            if (line.rfind("problem: ", 0) == 0) lines += "  " + line + "\n";
-            at = end == std::string::npos ? checked.out.size() : end + 1;
-        }
-        return failure("the backup " + command.dir +
-                       " has problems, so nothing was restored (--force restores it all the same):\n" + lines);
-    }
-    // What it replaces is kept first, beside the backup, in a folder of its own.
-    FolderImage replaced;
-    std::vector<std::string> lost;
+    std::string lines;
+    for (const Finding &found : verifyFindings(checkedSet))
+        if (found.problem) lines += "  problem: " + found.text + "\n";
+    return lines;
+}
+
+// What a restore writes and what it keeps.
+struct RestorePlan {
+    std::vector<std::string> writes;    // the backup's files that can be written back
+    FolderImage replaced;               // the save folder's files they replace, kept first
+    std::vector<std::string> lost;      // replaced, but cannot be read whole to be kept
+    std::vector<std::string> untouched; // of the save folder, not in the backup: never deleted
+    std::string kept;                   // the folder beside the backup that keeps what is replaced
+};
+
+RestorePlan planRestore(const ToolCommand &command, const FolderImage &image, const FolderImage &backup) {
+    RestorePlan plan;
     for (const FolderFile &file : backup.files) {
+        if (!file.problem.empty() || !file.whole) continue;
+        plan.writes.push_back(file.name);
         const FolderFile *there = findFile(image, file.name);
-        if (!there || !file.problem.empty() || !file.whole) continue;
-        if (there->problem.empty() && there->whole) replaced.files.push_back(*there);
-        else lost.push_back(file.name);
+        if (!there) continue;
+        if (there->problem.empty() && there->whole) plan.replaced.files.push_back(*there);
+        else plan.lost.push_back(file.name);
     }
-    std::string kept = trimmed(command.dir) + "-replaced-" + localStamp();
-    for (int again = 2; folderExists(kept, FolderKind::other) && again < 100; ++again)
-        kept = trimmed(command.dir) + "-replaced-" + localStamp() + "-" + std::to_string(again);
-    std::vector<std::string> writes;
-    for (const FolderFile &file : backup.files)
-        if (file.problem.empty() && file.whole) writes.push_back(file.name);
-    std::vector<std::string> untouched;
     for (const FolderFile &file : image.files)
-        if (!findFile(backup, file.name)) untouched.push_back(file.name);
+        if (!findFile(backup, file.name)) plan.untouched.push_back(file.name);
+    plan.kept = trimmed(command.dir) + "-replaced-" + localStamp();
+    for (int again = 2; folderExists(plan.kept, FolderKind::other) && again < 100; ++again)
+        plan.kept = trimmed(command.dir) + "-replaced-" + localStamp() + "-" + std::to_string(again);
+    return plan;
+}
+
+// The lines that close a restore's report, done or not: files it replaces without keeping them,
+// and the files of the save folder it leaves as they were, since it never deletes.
+std::string closingLines(const RestorePlan &plan) {
+    std::string lines;
+    if (!plan.lost.empty())
+        lines += "replaced without a copy, as they cannot be read whole: " + joined(plan.lost) + "\n";
+    if (!plan.untouched.empty()) lines += "kept as they were (not in the backup): " + joined(plan.untouched) + "\n";
+    return lines;
+}
+
+Report dryRunReport(const RestorePlan &plan, const std::string &folder) {
     Report report;
-    if (command.dryRun) {
-        report.out = "would restore " + plural(writes.size(), "file", "files") + " into " + folder + ": " +
-                     joined(writes) + "\n";
-        if (!replaced.files.empty()) {
-            std::vector<std::string> names;
-            for (const FolderFile &file : replaced.files) names.push_back(file.name);
-            report.out += "would keep the " + plural(names.size(), "file", "files") + " it replaces in " + kept + ": " +
-                          joined(names) + "\n";
-        }
-    } else {
-        if (!replaced.files.empty()) {
-            if (!makeFolder(kept, &reason))
-                return failure("cannot make the folder " + kept + " for the files a restore replaces: " + reason +
-                               "; nothing was restored");
-            const Report copied = copySet(replaced, FolderImage{}, kept, FolderKind::other, "keeping", "kept");
-            if (copied.exitCode == 2) return {"", copied.err + "vesk-saves: nothing was restored\n", 2};
-        }
-        report = copySet(backup, image, folder, FolderKind::saves, "restore", "restored");
-        if (!replaced.files.empty())
-            report.out +=
-                "the " + plural(replaced.files.size(), "file", "files") + " it replaced are kept in " + kept + "\n";
+    report.out = "would restore " + plural(plan.writes.size(), "file", "files") + " into " + folder + ": " +
+                 joined(plan.writes) + "\n";
+    if (!plan.replaced.files.empty()) {
+        std::vector<std::string> names;
+        for (const FolderFile &file : plan.replaced.files) names.push_back(file.name);
+        report.out += "would keep the " + plural(names.size(), "file", "files") + " it replaces in " + plan.kept +
+                      ": " + joined(names) + "\n";
     }
-    if (!lost.empty()) report.out += "replaced without a copy, as they cannot be read whole: " + joined(lost) + "\n";
-    // Files the backup does not have are never deleted: say which stay as they were.
-    if (!untouched.empty()) report.out += "kept as they were (not in the backup): " + joined(untouched) + "\n";
+    report.out += closingLines(plan);
     return report;
+}
+
+// Keeps what the restore replaces, then writes the backup back; nothing is written when the
+// replaced files cannot be kept.
+Report writeBack(const RestorePlan &plan, const FolderImage &backup, const FolderImage &image,
+                 const std::string &folder) {
+    if (!plan.replaced.files.empty()) {
+        std::string reason;
+        if (!makeFolder(plan.kept, &reason))
+            return failure("cannot make the folder " + plan.kept + " for the files a restore replaces: " + reason +
+                           "; nothing was restored");
+        const Report copied = copySet(plan.replaced, FolderImage{}, plan.kept, FolderKind::other, "keeping", "kept");
+        if (copied.exitCode == 2) return {"", copied.err + "vesk-saves: nothing was restored\n", 2};
+    }
+    Report report = copySet(backup, image, folder, FolderKind::saves, "restore", "restored");
+    if (!plan.replaced.files.empty())
+        report.out += "the " + plural(plan.replaced.files.size(), "file", "files") + " it replaced are kept in " +
+                      plan.kept + "\n";
+    report.out += closingLines(plan);
+    return report;
+}
+
+Report restore(const ToolCommand &command, const std::string &folder, const FolderImage &image) {
+    if (const std::string refusal = restoreRefusal(command, folder); !refusal.empty()) return failure(refusal);
+    FolderImage backup;
+    std::string reason;
+    if (!readFiles(command.dir, FolderKind::other, saveSetNames(), &backup, &reason))
+        return failure("cannot read the folder " + command.dir + ": " + reason);
+    if (backup.files.empty()) return failure(command.dir + " holds no save files");
+    if (const std::string problems = backupProblems(backup); !problems.empty() && !command.force)
+        return failure("the backup " + command.dir +
+                       " has problems, so nothing was restored (--force restores it all the same):\n" + problems);
+    const RestorePlan plan = planRestore(command, image, backup);
+    return command.dryRun ? dryRunReport(plan, folder) : writeBack(plan, backup, image, folder);
 }
 
 Report run(const ToolCommand &command) {

@@ -66,45 +66,63 @@ std::vector<int32_t> autoSlotNumbers(const SlotCatalogue &c) {
     return numbers;
 }
 
-TEST(Catalogue, NoFilesAtAll) {
-    const SlotCatalogue c = Scan().build();
-    for (const SlotEntry &e : c.manualSlots) {
-        EXPECT_EQ(e.inUse, 0);
-        EXPECT_STREQ(e.label, "");
-        EXPECT_EQ(e.fileTime, kNoFileTime);
+// The automatic table by the files there: the saved slots oldest first, then the empty ones from
+// the highest number down; the next automatic save goes to the first empty one, else the oldest.
+TEST(Catalogue, AutomaticSlotsInAgeOrderAndWhereTheNextSaveGoes) {
+    struct Case {
+        const char *what;
+        std::vector<uint64_t> times; // of VESK1000.SAV on; 0: no file
+        std::vector<int32_t> order;  // the game's 1000 + K, oldest first
+        int32_t nextAuto;
+        int32_t target;
+    };
+    const Case cases[] = {
+        {"no files at all", {}, {1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001, 1000}, 9, 1000},
+        {"three files fill in number order",
+         {100, 200, 300},
+         {1000, 1001, 1002, 1009, 1008, 1007, 1006, 1005, 1004, 1003},
+         9,
+         1003},
+        {"all ten files: the oldest is replaced",
+         {500, 900, 100, 700, 300, 800, 200, 1000, 400, 600},
+         {1002, 1006, 1004, 1008, 1000, 1009, 1003, 1005, 1001, 1007},
+         0,
+         1002},
+    };
+    for (const Case &c : cases) {
+        Scan scan;
+        for (size_t i = 0; i < c.times.size(); ++i)
+            if (c.times[i]) scan.automatic[i] = saved(c.times[i]);
+        const SlotCatalogue catalogue = scan.build();
+        EXPECT_EQ(autoSlotNumbers(catalogue), c.order) << c.what;
+        EXPECT_EQ(catalogue.nextAuto, c.nextAuto) << c.what;
+        EXPECT_EQ(saveTargetSlot(-1, catalogue), c.target) << c.what;
+        // No manual files in any of them.
+        for (const SlotEntry &e : catalogue.manualSlots) {
+            EXPECT_EQ(e.inUse, 0) << c.what;
+            EXPECT_STREQ(e.label, "") << c.what;
+            EXPECT_EQ(e.fileTime, kNoFileTime) << c.what;
+        }
+        EXPECT_EQ(catalogue.newestManual, -1) << c.what;
+        // Each entry is its own file's: in use, its local time and its label, which host
+        // functions 11 to 13 read by the game's number.
+        for (int32_t k = 0; k < 10; ++k) {
+            const SlotEntry &e = catalogue.autoSlots[k];
+            const size_t file = size_t(e.slotNumber - 1000);
+            const uint64_t time = file < c.times.size() ? c.times[file] : 0;
+            EXPECT_EQ(e.inUse, time ? 1 : 0) << c.what << ": " << k;
+            if (!time) {
+                EXPECT_EQ(slotLabelText(1000 + k, catalogue), nullptr) << c.what << ": " << k;
+                continue;
+            }
+            EXPECT_EQ(e.fileTime, time + 1) << c.what << ": " << k;
+            EXPECT_STREQ(slotLabelText(1000 + k, catalogue), e.label) << c.what << ": " << k;
+            for (int32_t j = 0; j < k; ++j)
+                if (catalogue.autoSlots[j].inUse) {
+                    EXPECT_STRNE(catalogue.autoSlots[j].label, e.label) << c.what;
+                }
+        }
     }
-    for (const SlotEntry &e : c.autoSlots) EXPECT_EQ(e.inUse, 0);
-    EXPECT_EQ(c.newestManual, -1);
-    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001, 1000}));
-    EXPECT_EQ(c.nextAuto, 9);
-    EXPECT_EQ(saveTargetSlot(-1, c), 1000);
-}
-
-TEST(Catalogue, AutomaticSlotsFillInNumberOrder) {
-    Scan scan;
-    scan.automatic[0] = saved(100);
-    scan.automatic[1] = saved(200);
-    scan.automatic[2] = saved(300);
-    const SlotCatalogue c = scan.build();
-    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1000, 1001, 1002, 1009, 1008, 1007, 1006, 1005, 1004, 1003}));
-    EXPECT_EQ(c.nextAuto, 9);
-    EXPECT_EQ(saveTargetSlot(-1, c), 1003);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(c.autoSlots[k].inUse, 1);
-    for (int k = 3; k < 10; ++k) EXPECT_EQ(c.autoSlots[k].inUse, 0);
-}
-
-TEST(Catalogue, AllTenAutomaticFilesReplaceTheOldest) {
-    Scan scan;
-    const uint64_t times[10] = {500, 900, 100, 700, 300, 800, 200, 1000, 400, 600};
-    for (int i = 0; i < 10; ++i) scan.automatic[i] = saved(times[i]);
-    const SlotCatalogue c = scan.build();
-    EXPECT_EQ(autoSlotNumbers(c), (std::vector<int32_t>{1002, 1006, 1004, 1008, 1000, 1009, 1003, 1005, 1001, 1007}));
-    EXPECT_EQ(c.nextAuto, 0);
-    EXPECT_EQ(saveTargetSlot(-1, c), 1002);
-    EXPECT_EQ(c.autoSlots[0].fileTime, 101u);
-    EXPECT_STREQ(slotLabelText(1000, c), c.autoSlots[0].label);
-    EXPECT_STREQ(slotLabelText(1009, c), c.autoSlots[9].label);
-    EXPECT_STRNE(slotLabelText(1000, c), slotLabelText(1009, c));
 }
 
 TEST(Catalogue, EqualTimesPutTheHigherSlotFirst) {

@@ -33,11 +33,11 @@ Bytes integers(size_t count, int32_t first) {
     return block;
 }
 
-TEST(SystemSave, MinimumSizesAreFiveBytesAVariable) {
-    EXPECT_EQ(kSystemFileMinimum, size_t(kSystemCount) * 5);
-    EXPECT_EQ(kSubFileMinimum, size_t(kSubCount) * 5);
-    EXPECT_GT(kSubFileMaximum, kSubFileMinimum);
-}
+// The format's minimum sizes are five bytes a variable (each an integer), and no maximum is
+// below its minimum; what the loads make of files at these sizes is tested below.
+static_assert(kSystemFileMinimum == size_t(kSystemCount) * 5);
+static_assert(kSubFileMinimum == size_t(kSubCount) * 5);
+static_assert(kSystemFileMaximum > kSystemFileMinimum && kSubFileMaximum > kSubFileMinimum);
 
 TEST(SystemSave, OnlyBlocksStartingWithAnIntegerAreKept) {
     struct Case {

@@ -197,6 +197,16 @@ with tempfile.TemporaryDirectory() as top:
                  "problem: VESK0006.SAV holds no game the game can load: 419430400 bytes, longer than the game ever "
                  "reads (335554576)\n"]:
         check(code == 1 and line in out, "verify says %r: %d\n%s" % (line, code, out))
+    # The same problems by kind, beside their sentences, as a script reads them.
+    code, out, err = run("--folder", odd, "verify", "--json")
+    document = json.loads(out)
+    kinds = {item.get("file"): item["kind"] for item in document["problemKinds"]}
+    check(code == 1 and [item["text"] for item in document["problemKinds"]] == document["problems"],
+          "the kinds follow the sentences: %d\n%s" % (code, out))
+    check(kinds == {"VESK0004.SAV": "slotBlocked", "VESK0005.SAV": "slotBlocked", "VESK0004.SA~": "temporaryNameBlocked",
+                    "VESK0003.S5~": "leftoverFile", "VES00A1.TMP": "leftoverFile", "VESK.ID": "settingsUnknownValues",
+                    "VESK0002.BMP": "thumbnailUnreadable", "VESK0000.BMP": "thumbnailWrongSize",
+                    "VESK0006.SAV": "slotOversized"}, "the problems' kinds: %s" % kinds)
     code, out, err = run("--folder", odd, "show", "0")
     check(code == 0, "show past odd entries: %d %s" % (code, err))
     code, out, err = run("--folder", odd, "show", "4")

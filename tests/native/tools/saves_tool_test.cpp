@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -448,6 +450,112 @@ Bytes systemImage(uint32_t seed, Bytes block = integerBlock(kSystemCount, 7)) {
 // The VESKSUB of the write whose VESKSYS has systemSeed.
 Bytes subImage(uint32_t systemSeed, Bytes block = integerBlock(kSubCount, 9)) {
     return scrambledImage(std::move(block), pairedSubSeed(systemSeed), false);
+}
+
+// Each problem verify finds has a kind that --json gives beside its sentence, the same for the
+// same fault whatever the wording: one damaged folder per kind.
+TEST(Reports, VerifyGivesEachProblemItsKindInJson) {
+    FolderFile heldSlot = file("VESK0003.SAV", {}, {2026, 12, 24, 17, 5}, 5000);
+    heldSlot.problem = "the file is held by another program";
+    FolderFile heldSub = file("VESKSUB.SAV", {}, {}, 1);
+    heldSub.problem = "the file is held by another program";
+    FolderFile heldPicture = file("VESK0004.BMP", {}, {}, 1);
+    heldPicture.problem = "Permission denied";
+    FolderFile heldSettings = file("VESK.ID", {}, {}, 1);
+    heldSettings.problem = "Permission denied";
+    FolderFile longSystem = file("VESKSYS.SAV", Bytes(16, 0), {}, 1);
+    longSystem.whole = false;
+    longSystem.size = uint64_t(kSystemFileMaximum) + 1;
+    FolderFile longSlot = file("VESK0006.SAV", fixture("slot.sav"), {}, 1);
+    longSlot.bytes.resize(16);
+    longSlot.whole = false;
+    longSlot.size = uint64_t(kSlotFileMaximum) + 1;
+    FolderFile longSettings = file("VESK.ID", settingsImage({40031, 40011, 40021, 32}), {}, 1);
+    longSettings.whole = false;
+    longSettings.size = 20;
+    Bytes narrowPicture = fixture("thumbnail.bmp");
+    storeU32(narrowPicture.data() + 18, 99);
+    Bytes noInteger = integerBlock(kSystemCount, 7);
+    noInteger[0] = 2;
+    struct Case {
+        std::vector<FolderFile> files;
+        std::vector<std::string> caseClashes;
+        const char *kind;
+        const char *file; // the one file the problem is about, or null
+    };
+    const Case cases[] = {
+        {{folderEntry("VESKSYS.SAV")}, {}, "systemSaveBlocked", "VESKSYS.SAV"},
+        {{heldSub}, {}, "systemSaveUnreadable", "VESKSUB.SAV"},
+        {{longSystem}, {}, "systemSaveOversized", "VESKSYS.SAV"},
+        {{file("VESKSUB.SAV", Bytes(100, 0), {}, 1)}, {}, "systemSaveTooShort", "VESKSUB.SAV"},
+        {{file("VESKSYS.SAV", systemImage(5, noInteger), {}, 1)}, {}, "systemSaveNotVariables", "VESKSYS.SAV"},
+        {{folderEntry("VESKSYS.SA2")}, {}, "earlierCopyBlocked", "VESKSYS.SA2"},
+        {{folderEntry("VESK0006.SAV")}, {}, "slotBlocked", "VESK0006.SAV"},
+        {{heldSlot}, {}, "slotUnreadable", "VESK0003.SAV"},
+        {{longSlot}, {}, "slotOversized", "VESK0006.SAV"},
+        {{file("VESK0001.SAV", Bytes(10, 1), {}, 1)}, {}, "slotTooShort", "VESK0001.SAV"},
+        {{file("VESK0002.SAV", slotImageOf({1, 1, 0, 0, 0, 9}, 3), {}, 1)}, {}, "slotUndecodable", "VESK0002.SAV"},
+        {{folderEntry("VESK1001.BMP")}, {}, "thumbnailBlocked", "VESK1001.BMP"},
+        {{heldPicture}, {}, "thumbnailUnreadable", "VESK0004.BMP"},
+        {{file("VESK0002.BMP", Bytes(100, 0), {}, 1)}, {}, "thumbnailWrongSize", "VESK0002.BMP"},
+        {{file("VESK0003.BMP", narrowPicture, {}, 1)}, {}, "thumbnailWrongDimensions", "VESK0003.BMP"},
+        {{folderEntry("VESK.ID")}, {}, "settingsBlocked", "VESK.ID"},
+        {{heldSettings}, {}, "settingsUnreadable", "VESK.ID"},
+        {{file("VESK.ID", settingsImage({40031, 40011}), {}, 1)}, {}, "settingsWrongSize", "VESK.ID"},
+        {{longSettings}, {}, "settingsWrongSize", "VESK.ID"},
+        {{file("VESK.ID", settingsImage({0, 40011, 40021, 32}), {}, 1)}, {}, "settingsUnknownValues", "VESK.ID"},
+        {{file("VESKSUB.BA3", Bytes(7, 0), {}, 1)}, {}, "keptAside", "VESKSUB.BA3"},
+        {{file("VESK0003.SAV", fixture("slot.sav"), {}, 1)}, {"VESK0003.SAV and vesk0003.sav"}, "caseClash", nullptr},
+        {{file("VESK1004.S3~", Bytes(3, 0), {}, 1)}, {}, "leftoverFile", "VESK1004.S3~"},
+        {{file("VES1A2B.TMP", Bytes(0, 0), {}, 1)}, {}, "leftoverFile", "VES1A2B.TMP"},
+        {{file("VESK.ID.tmp", Bytes(3, 0), {}, 1)}, {}, "leftoverFile", "VESK.ID.tmp"},
+        {{folderEntry("VESK0007.SA~")}, {}, "temporaryNameBlocked", "VESK0007.SA~"},
+        {{folderEntry("VESK0008.SAV.tmp")}, {}, "scratchNameBlocked", "VESK0008.SAV.tmp"},
+        {{folderEntry("VESFF.TMP")}, {}, "scratchNameBlocked", "VESFF.TMP"},
+    };
+    for (const Case &c : cases) {
+        FolderImage folder;
+        folder.files = c.files;
+        folder.caseClashes = c.caseClashes;
+        const Report report = verifyReport(folder, true);
+        EXPECT_EQ(report.exitCode, 1) << c.kind;
+        const nlohmann::json document = nlohmann::json::parse(report.out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << report.out;
+        // The sentences stay where scripts read them; the kinds come beside them, in their order.
+        ASSERT_TRUE(document.contains("problems") && document.contains("problemKinds")) << c.kind << "\n" << report.out;
+        ASSERT_EQ(document["problems"].size(), 1u) << c.kind << "\n" << report.out;
+        const nlohmann::json &problems = document["problemKinds"];
+        ASSERT_TRUE(problems.is_array()) << c.kind << "\n" << report.out;
+        ASSERT_EQ(problems.size(), 1u) << c.kind << "\n" << report.out;
+        EXPECT_EQ(problems[0].value("kind", ""), c.kind) << report.out;
+        EXPECT_EQ(problems[0].value("text", ""), document["problems"][0]) << report.out;
+        if (c.file) EXPECT_EQ(problems[0].value("file", ""), c.file) << report.out;
+        else EXPECT_FALSE(problems[0].contains("file")) << report.out;
+    }
+
+    // The notes have kinds as well.
+    Bytes carried = systemImage(0x1111);
+    storeU32(carried.data() + carried.size() - 4, loadU32(carried.data() + carried.size() - 4) + 5);
+    const FolderFile pair1[] = {file("VESKSYS.SA1", systemImage(0x2222), {2026, 12, 23, 9, 30}, 8000),
+                                file("VESKSUB.SA1", subImage(0x2222), {2026, 12, 23, 9, 30}, 8000)};
+    const struct {
+        std::vector<FolderFile> files;
+        const char *kind;
+    } notes[] = {
+        {{file("VESKSYS.SAV", carried, {}, 1)}, "trailerDifference"},
+        {{file("VESKSYS.SAV", Bytes(100, 0), {}, 1), pair1[0], pair1[1]}, "fallback"},
+        {{file("VESKSUB.SAV", subImage(0x1111), {}, 1), pair1[0], pair1[1]}, "freshStart"},
+        {{pair1[0]}, "earlierPairUnusable"},
+    };
+    for (const auto &n : notes) {
+        FolderImage folder;
+        folder.files = n.files;
+        nlohmann::json document = nlohmann::json::parse(verifyReport(folder, true).out, nullptr, false);
+        ASSERT_TRUE(document.contains("noteKinds")) << n.kind << "\n" << document.dump(2);
+        ASSERT_EQ(document["noteKinds"].size(), 1u) << n.kind << "\n" << document.dump(2);
+        EXPECT_EQ(document["noteKinds"][0].value("kind", ""), n.kind) << document.dump(2);
+        EXPECT_EQ(document["noteKinds"][0].value("text", ""), document["notes"][0]) << document.dump(2);
+    }
 }
 
 TEST(Reports, TheEarlierCopiesAreOfTheSetAndReadWhole) {

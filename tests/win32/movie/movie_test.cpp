@@ -26,6 +26,7 @@
 #include "pump.h"
 #include "screen.h"
 #include "tests/harness/temp_folder.h"
+#include "tests/harness/time_scale.h"
 
 namespace {
 
@@ -259,10 +260,6 @@ TEST_F(MovieModule, RegistersItsHostFunctionsAndMakesAHiddenChildWindow) {
     EXPECT_EQ(fake.registrationId(0), 128);
     EXPECT_EQ(fake.registrationId(1), 129);
     EXPECT_EQ(fake.registrationId(2), 130);
-    // Play and stop behind the gate that answers at once during a stop of the script.
-    EXPECT_EQ(fake.registrationFunction(0), (&gatedHostCall<moviePlayRequest, kNoAnswer>));
-    EXPECT_EQ(fake.registrationFunction(1), (&gatedHostCall<movieStopRequest, kNoAnswer>));
-    EXPECT_EQ(fake.registrationFunction(2), &moviePollRequest);
 
     char text[64];
     GetClassNameA(movieState.movieWindow, text, sizeof text);
@@ -471,6 +468,37 @@ TEST_F(MovieModule, RefusedRequestsChangeNothing) {
     EXPECT_EQ(r.right, 330);
     EXPECT_TRUE(showsQuadrants(kShortBody));
     stopRequest();
+}
+
+// Play and stop act on the script's movie, so during a stop of the script they release their
+// argument and answer at once, changing nothing, without the window's thread: a stop may be
+// waiting for the script's thread and handle no message. The poll only reads, and still answers.
+TEST_F(MovieModule, DuringAStopOfTheScriptPlayAndStopAnswerAtOnceAndChangeNothing) {
+    playRequest(request("0010,0020,0320,0240,", clips->file("LONG.AVI")));
+    ASSERT_EQ(movieState.movieActive, 1);
+    const MovieRequest before = movieState.movieRequest;
+    ASSERT_EQ(beginStop(), StopStart::begun);
+    const std::string other = request("0100,0050,0640,0480,", clips->file("SHORT.AVI"));
+    for (HostFunction function : {play, stop}) {
+        PendingCall call;
+        call.function = function;
+        call.argument = function == play ? makeStringBlock(other.c_str()) : makeIntBlock(1);
+        const HLOCAL argument = call.argument;
+        startOnEngineThread(&call);
+        // Not a message is handled meanwhile.
+        EXPECT_EQ(WaitForSingleObject(call.thread, scaledMs(10000)), WAIT_OBJECT_0)
+            << (function == play ? "play" : "stop") << " waited for the window's thread";
+        ASSERT_TRUE(finishCall(&call, 60000));
+        EXPECT_EQ(call.result, nullptr);
+        EXPECT_EQ(LocalSize(argument), 0u) << "argument kept";
+    }
+    pumpFor(100);
+    EXPECT_EQ(memcmp(&movieState.movieRequest, &before, sizeof before), 0) << "a play went through";
+    EXPECT_EQ(movieState.movieActive, 1) << "a stop went through";
+    EXPECT_EQ(pollRequest(), 1);
+    endStop();
+    stopRequest();
+    EXPECT_EQ(movieState.movieActive, 0);
 }
 
 TEST_F(MovieModule, StopWithoutAMovieChangesNothing) {

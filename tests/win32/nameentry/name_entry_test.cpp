@@ -343,37 +343,58 @@ TEST_F(NameEntry, WithoutCodePage932AnEditedJapaneseFieldGoesBackAsWhatItShows) 
     EXPECT_EQ(writtenTexts(100), (std::vector<std::string>{"山田", "??x", ""}));
 }
 
-TEST_F(NameEntry, OkKeepsThirtyOneBytesOfEachField) {
-    setNames(100, "", "", "");
-    std::string typed;
-    runDialog(100, [&](HWND dialog) {
-        // Forty characters typed into the family name: the field takes them all.
-        HWND family = GetDlgItem(dialog, EDIT_FAMILY);
-        for (int i = 0; i < 40; ++i) PostMessageA(family, WM_CHAR, 'a', 1);
-        for (int i = 0; i < 300 && fieldText(dialog, EDIT_FAMILY).size() < 40; ++i) Sleep(10);
-        typed = fieldText(dialog, EDIT_FAMILY);
-        typeText(dialog, EDIT_GIVEN, std::string(31, 'b'));
-        typeText(dialog, EDIT_NICK, std::string(32, 'c'));
-        click(dialog, BTN_OK);
-    });
-    EXPECT_EQ(typed, std::string(40, 'a'));
-    EXPECT_EQ(writtenTexts(100),
-              (std::vector<std::string>{std::string(31, 'a'), std::string(31, 'b'), std::string(31, 'c')}));
-}
-
-TEST_F(NameEntry, OkNeverKeepsHalfACharacter) {
-    setNames(100, "", "", "");
-    std::string sixteen;
-    for (int i = 0; i < 16; ++i) sixteen += "名"; // 32 bytes
-    runDialog(100, [&](HWND dialog) {
-        typeText(dialog, EDIT_FAMILY, sixteen);
-        typeText(dialog, EDIT_GIVEN, ("x" + sixteen));
-        typeText(dialog, EDIT_NICK, (std::string(30, 'c') + "名"));
-        click(dialog, BTN_OK);
-    });
-    // Cut where a character ends, at most 31 bytes: 15 characters, 1 + 15, and 30 + none.
-    EXPECT_EQ(writtenTexts(100),
-              (std::vector<std::string>{sixteen.substr(0, 30), "x" + sixteen.substr(0, 30), std::string(30, 'c')}));
+// What OK keeps of each field: at most 31 bytes of code page 932, cut where a character ends,
+// however the text got there (typed key by key, or put in whole in Unicode). The field itself
+// takes it all.
+TEST_F(NameEntry, OkKeepsAtMostThirtyOneBytesCutWhereACharacterEnds) {
+    struct Case {
+        std::wstring text; // put into the field
+        bool keys;         // typed key by key rather than set whole
+        std::string written;
+    };
+    const std::wstring sixteen(16, L'名'); // 32 bytes
+    std::string fifteen;
+    for (int i = 0; i < 15; ++i) fifteen += "名";
+    const Case cases[] = {
+        {std::wstring(40, L'a'), true, std::string(31, 'a')},
+        {std::wstring(31, L'b'), false, std::string(31, 'b')},
+        {std::wstring(32, L'c'), false, std::string(31, 'c')},
+        {sixteen, false, fifteen},
+        {L"x" + sixteen, false, "x" + fifteen},
+        {std::wstring(30, L'c') + L"名", false, std::string(30, 'c')},
+        // 29 + 2 + 2 bytes: the second kanji would pass 31.
+        {std::wstring(29, L'a') + L"名名", false, std::string(29, 'a') + "名"},
+        // 30 + "??" for a character outside the plane: one "?" is kept, never a broken byte.
+        {std::wstring(30, L'b') + L"\U0001F600", false, std::string(30, 'b') + "?"},
+        {std::wstring(40, L'名'), false, fifteen}, // 80 bytes
+    };
+    static_assert(std::size(cases) % 3 == 0, "three fields a dialog");
+    for (size_t first = 0; first < std::size(cases); first += 3) {
+        setNames(100, "", "", "");
+        std::wstring shown[3];
+        runDialog(100, [&](HWND dialog) {
+            const int fields[3] = {EDIT_FAMILY, EDIT_GIVEN, EDIT_NICK};
+            for (size_t k = 0; k < 3; ++k) {
+                const Case &c = cases[first + k];
+                if (c.keys) {
+                    HWND field = GetDlgItem(dialog, fields[k]);
+                    for (wchar_t key : c.text) PostMessageW(field, WM_CHAR, key, 1);
+                    for (int i = 0; i < 300 && fieldWide(dialog, fields[k]).size() < c.text.size(); ++i) Sleep(10);
+                } else {
+                    SetDlgItemTextW(dialog, fields[k], c.text.c_str());
+                }
+                shown[k] = fieldWide(dialog, fields[k]);
+            }
+            click(dialog, BTN_OK);
+        });
+        const std::vector<std::string> written = writtenTexts(100);
+        ASSERT_EQ(written.size(), 3u) << first;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(shown[k], cases[first + k].text) << first + k << ": the field did not take it all";
+            EXPECT_EQ(written[k], cases[first + k].written) << first + k;
+        }
+        writes.clear();
+    }
 }
 
 TEST_F(NameEntry, CaptionLabelsAndFieldsReadRightInUnicode) {
@@ -516,23 +537,6 @@ TEST_F(NameEntry, TextsCrossCodePage932BothWays) {
         }
         writes.clear();
     }
-}
-
-TEST_F(NameEntry, UnicodeTypingIsCutWhereACharacterEndsWithinThirtyOneBytes) {
-    setNames(100, "", "", "");
-    runDialog(100, [&](HWND dialog) {
-        // 29 + 2 + 2 bytes: the second kanji would pass 31.
-        SetDlgItemTextW(dialog, EDIT_FAMILY, (std::wstring(29, L'a') + L"名名").c_str());
-        // 30 + "??" for a character outside the plane: one "?" is kept, never a broken byte.
-        SetDlgItemTextW(dialog, EDIT_GIVEN, (std::wstring(30, L'b') + L"\U0001F600").c_str());
-        // 40 kanji: 80 bytes, cut to 15 characters.
-        SetDlgItemTextW(dialog, EDIT_NICK, std::wstring(40, L'\u540d').c_str());
-        click(dialog, BTN_OK);
-    });
-    std::string fifteen;
-    for (int i = 0; i < 15; ++i) fifteen += "名";
-    EXPECT_EQ(writtenTexts(100),
-              (std::vector<std::string>{std::string(29, 'a') + "名", std::string(30, 'b') + "?", fifteen}));
 }
 
 TEST_F(NameEntry, AnIndexWhoseLastVariableWouldPassTheLargestIsRefused) {

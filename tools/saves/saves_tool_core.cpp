@@ -1047,12 +1047,13 @@ void checkThumbnail(const FolderImage &folder, int32_t slot, Findings *findings)
                    format("%s cannot be read: %s", picture.c_str(), file->problem.c_str()));
     } else if (file->size != kThumbnailFileSize) {
         addProblem(findings, "thumbnailWrongSize", picture,
-                   format("%s is %llu bytes, not the %zu of a 100 x 75 picture", picture.c_str(),
-                          (unsigned long long)file->size, kThumbnailFileSize));
+                   format("%s is %llu bytes, not the %zu of a %d x %d picture", picture.c_str(),
+                          (unsigned long long)file->size, kThumbnailFileSize, int(kThumbnailWidth),
+                          int(kThumbnailHeight)));
     } else if (int32_t(loadU32(bytes + 18)) != kThumbnailWidth || int32_t(loadU32(bytes + 22)) != kThumbnailHeight) {
         addProblem(findings, "thumbnailWrongDimensions", picture,
-                   format("%s is %d x %d, not 100 x 75", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
-                          int(int32_t(loadU32(bytes + 22)))));
+                   format("%s is %d x %d, not %d x %d", picture.c_str(), int(int32_t(loadU32(bytes + 18))),
+                          int(int32_t(loadU32(bytes + 22))), int(kThumbnailWidth), int(kThumbnailHeight)));
     }
 }
 

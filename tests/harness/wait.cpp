@@ -2,8 +2,7 @@
 
 #include "tests/harness/time_scale.h"
 
-namespace {
-void dispatchPending() {
+void dispatchPendingMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) continue;
@@ -12,10 +11,11 @@ void dispatchPending() {
     }
 }
 
+namespace {
 bool pumpWithin(const std::function<bool()> &done, DWORD ms) {
     const DWORD start = GetTickCount();
     for (;;) {
-        dispatchPending();
+        dispatchPendingMessages();
         if (done()) return true;
         if (GetTickCount() - start >= ms) return done();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);

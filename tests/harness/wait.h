@@ -12,3 +12,5 @@ bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = 10000);
 bool pumpUntil(const std::function<bool()> &done, DWORD timeoutMs);
 // Dispatches this thread's messages for ms milliseconds: a pause, not scaled.
 void pumpFor(DWORD ms);
+// Dispatches what is queued for this thread now (a quit message is dropped).
+void dispatchPendingMessages();

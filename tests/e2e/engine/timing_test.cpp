@@ -14,6 +14,7 @@
 
 #include "host/engine/command_numbers.h"
 #include "host/settings/settings_core.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/saves_check.h"
 #include "tests/harness/trace.h"
@@ -674,32 +675,6 @@ TEST_F(Timing, DesktopRequestsAfterASwitchToFullScreenWaitForIt) {
         EXPECT_LT(switched, asked) << "the request was carried out before the switch completed";
     }
 }
-
-// A window of the test's own in front, as when the player has gone to another application.
-class OtherApplication {
-  public:
-    OtherApplication() {
-        window_ = CreateWindowExA(0, "STATIC", "another application", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
-                                  200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    }
-    ~OtherApplication() {
-        if (window_) DestroyWindow(window_);
-    }
-    OtherApplication(const OtherApplication &) = delete;
-    OtherApplication &operator=(const OtherApplication &) = delete;
-    bool inFront() {
-        if (!window_) return false;
-        SetForegroundWindow(window_);
-        return waitUntil([&] {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-            return GetForegroundWindow() == window_;
-        });
-    }
-
-  private:
-    HWND window_ = nullptr;
-};
 
 int displayWidth() {
     DEVMODEA mode{};

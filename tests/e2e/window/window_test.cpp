@@ -11,6 +11,7 @@
 
 #include "host/engine/command_numbers.h"
 #include "tests/e2e/window/game_window.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/game_test.h"
 #include "tests/harness/host_log_check.h"
 #include "tests/harness/trace.h"
@@ -72,33 +73,6 @@ bool pressKey(WORD key) {
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
     return SendInput(2, input, sizeof(INPUT)) == 2;
 }
-
-// A window of the test's own made the foreground one, as when the player has gone to another
-// application; destroyed with the object.
-class OtherApplication {
-  public:
-    OtherApplication() {
-        window_ = CreateWindowExA(0, "STATIC", "another application", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
-                                  200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    }
-    ~OtherApplication() {
-        if (window_) DestroyWindow(window_);
-    }
-    OtherApplication(const OtherApplication &) = delete;
-    OtherApplication &operator=(const OtherApplication &) = delete;
-    bool inFront() {
-        if (!window_) return false;
-        SetForegroundWindow(window_);
-        return waitUntil([&] {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-            return GetForegroundWindow() == window_;
-        });
-    }
-
-  private:
-    HWND window_ = nullptr;
-};
 
 // Another copy of the game started while the first runs; true when it ended by itself at once.
 bool secondCopyEnds(const GameFolder &folder) {

@@ -3,15 +3,6 @@
 #include <cstdio>
 
 namespace {
-void dispatchPending() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 DWORD WINAPI runCall(LPVOID parameter) {
     auto *call = static_cast<PendingCall *>(parameter);
     call->result = call->function(call->argument);
@@ -31,7 +22,7 @@ bool finishCall(PendingCall *call, DWORD ms) {
         const DWORD left = ms - (GetTickCount() - start);
         const DWORD wait = MsgWaitForMultipleObjects(1, &call->thread, FALSE, int(left) > 0 ? left : 0, QS_ALLINPUT);
         if (wait == WAIT_OBJECT_0) break;
-        dispatchPending();
+        dispatchPendingMessages();
         if (GetTickCount() - start >= ms) return false;
     }
     CloseHandle(call->thread);

@@ -23,6 +23,7 @@
 #include "host/engine/value_blocks.h"
 #include "host/window/commands.h"
 #include "host/window/display.h"
+#include "tests/harness/test_window.h"
 #include "tests/harness/blocks.h"
 #include "tests/harness/host_process.h"
 #include "tests/harness/wide_text.h"
@@ -182,16 +183,7 @@ bool markerArrives(HWND dialog, int control) {
 class NameEntry : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            WNDCLASSA windowClass{};
-            windowClass.lpfnWndProc = TestMainProc;
-            windowClass.hInstance = GetModuleHandleA(nullptr);
-            windowClass.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
-            windowClass.lpszClassName = "name entry test main";
-            RegisterClassA(&windowClass);
-        }
+        registerTestClass("name entry test main", TestMainProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
         resetHostProcess();
         startupState.appInstance = GetModuleHandleA(nullptr);
         engine.getExternalVariables = fakeGet;

@@ -273,6 +273,9 @@ LPARAM nextCallToken() {
 
 // A host call's command, with the token that tells it from other senders' while it is sent.
 void sendHostCallCommand(int32_t command) {
+    // The movie window is the main window's thread's: its graph's message loops would run
+    // inside a drag of the main window and could take the drop. The script waits for it.
+    waitForDrop();
     const LPARAM token = nextCallToken();
     InterlockedExchange(&movieState.callToken, LONG(token));
     sendMovieCommand(command, token);

@@ -129,6 +129,9 @@ void carryOut(HWND window, const HeldCommand &command) {
         break;
     case CommandKind::NameEntry: RunNameEntry(command.lParam); break;
     case CommandKind::Version: versionCommand(window); break;
+    case CommandKind::Movie:
+        if (movieCommandHandler) movieCommandHandler(window, command.command);
+        break;
     case CommandKind::ScreenWindow:
     case CommandKind::ScreenFull: screenSwitch(command, action.kind); break;
     default: break;
@@ -239,8 +242,10 @@ LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
         else hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
         break;
     case CommandKind::Movie:
-        // The whole wParam: the module holds what arrives while another of its commands runs.
-        if (movieCommandHandler) movieCommandHandler(window, command);
+        // Not inside a drag, whose drop the graph's own message loops could take. The whole
+        // wParam: the module holds what arrives while another of its commands runs.
+        if (displayState.dragLoopCounted) hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
+        else if (movieCommandHandler) movieCommandHandler(window, command);
         break;
     default: break;
     }

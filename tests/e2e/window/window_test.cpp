@@ -361,55 +361,47 @@ TEST_F(Window, NameEntryCommandOpensTheDialog) {
     EXPECT_EQ(run.boxes[0].caption, "「Zovanna!」名前入力");
 }
 
-// The exit question open, the player in another application starts the game again: the
-// question comes forward, not the main window it disables, and takes the Enter key.
-TEST_F(Window, DesktopSecondStartBringsTheOpenQuestionForward) {
-    std::atomic<HWND> question{nullptr};
-    GameOptions options;
-    options.answer = [&](const BoxSeen &box) {
-        if (box.caption == "終了確認") question = box.window;
-        return 0; // answered by the keyboard below
-    };
-    options.whileRunning = [&](HWND window, DWORD) {
-        ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
-        PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
-        ASSERT_TRUE(waitUntil([&] { return question.load() != nullptr; }));
-        OtherApplication other;
-        ASSERT_TRUE(other.inFront());
-        ASSERT_TRUE(secondCopyEnds(folder));
-        EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == question.load(); }))
-            << "in front: " << GetForegroundWindow() << ", the question: " << question.load();
-        ASSERT_TRUE(pressKey(VK_RETURN));
-        EXPECT_TRUE(waitUntil([&] { return !IsWindow(window); })) << "Enter did not answer the question";
-        if (IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 1);
-    };
-    const GameRun run = runGame(folder, options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(traceCount(run.trace, "OXM_Initialize *"), 1u) << "only the first copy starts an engine";
-}
-
-// The same with the name entry open: the dialog comes forward and Enter presses its OK.
-TEST_F(Window, DesktopSecondStartBringsTheNameEntryForward) {
-    std::atomic<HWND> dialog{nullptr};
-    play(
-        [&](HWND window) {
-            PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 300);
-            ASSERT_TRUE(waitUntil([&] { return dialog.load() != nullptr; }));
+// A question or the name entry open, the player in another application starts the game again:
+// the open box comes forward, not the main window it disables, and takes the Enter key (which
+// agrees to the exit, or presses the name entry's OK).
+TEST_F(Window, DesktopSecondStartBringsTheOpenBoxForward) {
+    const struct {
+        const char *caption;
+        WPARAM command;
+        LPARAM lParam;
+        bool endsGame; // Enter agrees to the end
+    } cases[] = {{"終了確認", CMD_EXIT, 0, true}, {"「Zovanna!」名前入力", CMD_NAME_ENTRY, 300, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        removeGameFolder(folder);
+        folder = makeGameFolder("second");
+        writeGameFile(folder, "SYSTEM.OXM", kGame);
+        std::atomic<HWND> box{nullptr};
+        GameOptions options;
+        options.answer = [&](const BoxSeen &seen) {
+            if (seen.caption == c.caption) box = seen.window;
+            return 0; // answered by the keyboard below
+        };
+        options.whileRunning = [&](HWND window, DWORD) {
+            ASSERT_TRUE(waitForCount(folder, "trace pending *", 1));
+            PostMessageA(window, WM_COMMAND, c.command, c.lParam);
+            ASSERT_TRUE(waitUntil([&] { return box.load() != nullptr; }));
             OtherApplication other;
             ASSERT_TRUE(other.inFront());
             ASSERT_TRUE(secondCopyEnds(folder));
-            EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == dialog.load(); }))
-                << "in front: " << GetForegroundWindow() << ", the dialog: " << dialog.load();
+            EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == box.load(); }))
+                << "in front: " << GetForegroundWindow() << ", the box: " << box.load();
             ASSERT_TRUE(pressKey(VK_RETURN));
-            const bool closed = waitUntil([&] { return !IsWindow(dialog.load()); });
-            EXPECT_TRUE(closed) << "Enter did not answer the name entry";
-            if (!closed) SendMessageA(GetDlgItem(dialog.load(), 50201), BM_CLICK, 0, 0);
-        },
-        [&](const BoxSeen &box) {
-            if (box.caption == "「Zovanna!」名前入力") dialog = box.window;
-            return 0;
-        });
+            const bool answered = waitUntil([&] { return !IsWindow(c.endsGame ? window : box.load()); });
+            EXPECT_TRUE(answered) << "Enter did not answer the box";
+            if (!answered && !c.endsGame) SendMessageA(GetDlgItem(box.load(), 50201), BM_CLICK, 0, 0);
+            if (IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 1);
+        };
+        const GameRun run = runGame(folder, options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(traceCount(run.trace, "OXM_Initialize *"), 1u) << "only the first copy starts an engine";
+    }
 }
 
 // A main window dragged partly off the screen: the name entry opens inside the work area.
@@ -954,46 +946,42 @@ TEST_F(Window, DesktopAltLetterAfterTheVersionBox) {
 // inside it (a box's loop would take the release, and the window would follow the pointer after
 // the drop) and no teardown may run there (the loop would take its WM_QUIT). Each waits for the
 // drop; after it the window stays put when the pointer moves on.
-const char kSaveOnClickGame[] = "call 0\n"
-                                "call 1 -> v10\n"
-                                "trace pending v10\n"
-                                "fill 24 40 96\n"
-                                "waitclick\n"
-                                "set v4352 1\n"
-                                "call 10 3 -> v1\n"
-                                "trace saved v1\n"
-                                "label forever\n"
-                                "wait 50\n"
-                                "goto forever\n";
-const char kNameOnClickGame[] = "call 0\n"
-                                "call 1 -> v10\n"
-                                "trace pending v10\n"
-                                "fill 24 40 96\n"
-                                "waitclick\n"
-                                "call 15 100 -> v1\n"
-                                "trace named v1\n"
-                                "label forever\n"
-                                "wait 50\n"
-                                "goto forever\n";
+// The script waits for a click on its display, then does what is asked, and runs on.
+std::string onClickGame(const char *asked) {
+    return std::string("call 0\n"
+                       "call 1 -> v10\n"
+                       "trace pending v10\n"
+                       "fill 24 40 96\n"
+                       "waitclick\n") +
+           asked +
+           "label forever\n"
+           "wait 50\n"
+           "goto forever\n";
+}
 
 TEST_F(Window, DesktopWhatComesDuringADragWaitsForTheDrop) {
-    enum class Ask { exit, nameEntry, scriptsNameEntry, failedSave, fullScreen };
+    enum class Ask { exit, nameEntry, scriptsNameEntry, scriptsMovie, failedSave, fullScreen };
     const struct {
         const char *name;
         Ask ask;
-    } cases[] = {{"the script's exit", Ask::exit},
-                 {"a posted name entry", Ask::nameEntry},
-                 {"the script's name entry", Ask::scriptsNameEntry},
-                 {"a failed save's box", Ask::failedSave},
-                 {"full screen", Ask::fullScreen}};
+        const char *onClick; // what the script does once its display is clicked, if anything
+        const char *after;   // the script's trace line once it has done it
+    } cases[] = {
+        {"the script's exit", Ask::exit, nullptr, nullptr},
+        {"a posted name entry", Ask::nameEntry, nullptr, nullptr},
+        {"the script's name entry", Ask::scriptsNameEntry, "call 15 100 -> v1\ntrace named v1\n", "trace named 0"},
+        // A movie that is not there still builds its graph in the movie window, the main
+        // window's thread's.
+        {"the script's movie", Ask::scriptsMovie, "call 128 \"0000,0000,0320,0240,NONE.AVI\"\ntrace played\n",
+         "trace played"},
+        {"a failed save's box", Ask::failedSave, "set v4352 1\ncall 10 3 -> v1\ntrace saved v1\n", nullptr},
+        {"full screen", Ask::fullScreen, nullptr, nullptr},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         removeGameFolder(folder);
         folder = makeGameFolder("drag");
-        writeGameFile(folder, "SYSTEM.OXM",
-                      c.ask == Ask::failedSave         ? kSaveOnClickGame
-                      : c.ask == Ask::scriptsNameEntry ? kNameOnClickGame
-                                                       : kGame);
+        writeGameFile(folder, "SYSTEM.OXM", c.onClick ? onClickGame(c.onClick) : std::string(kGame));
         // A folder where the slot's file goes: the save fails and the player is told.
         if (c.ask == Ask::failedSave) CreateDirectoryA((folder.path + "\\VESK0003.SAV").c_str(), nullptr);
         std::atomic<bool> dropped{false}, boxDuringDrag{false};
@@ -1018,6 +1006,7 @@ TEST_F(Window, DesktopWhatComesDuringADragWaitsForTheDrop) {
             case Ask::exit: PostMessageA(window, WM_COMMAND, CMD_EXIT, 1); break;
             case Ask::nameEntry: PostMessageA(window, WM_COMMAND, CMD_NAME_ENTRY, 100); break;
             case Ask::scriptsNameEntry:
+            case Ask::scriptsMovie:
                 PostMessageA(engineDisplay(window, 5000), WM_LBUTTONDOWN, MK_LBUTTON, 0);
                 Sleep(300); // the script has asked by now (a call is traced when it returns)
                 break;
@@ -1034,20 +1023,21 @@ TEST_F(Window, DesktopWhatComesDuringADragWaitsForTheDrop) {
             EXPECT_FALSE(boxDuringDrag) << "a box opened inside the drag";
             EXPECT_EQ(countNow(folder, "OXM_Finalize"), 0u) << "the teardown ran inside the drag";
             EXPECT_EQ(countNow(folder, "OXM_ChangeDisplayStatus *"), 0u) << "the switch ran inside the drag";
+            if (c.after) EXPECT_EQ(countNow(folder, c.after), 0u) << "the script's call ran inside the drag";
             dropped = true;
             releaseButton();
             EXPECT_TRUE(waitUntil([&] { return !inMoveLoop(window); }, 3000)) << "the drop did not end the drag";
             if (c.ask == Ask::exit) return; // the game ends by itself
-            if (c.ask == Ask::scriptsNameEntry) {
-                EXPECT_TRUE(waitForCount(folder, "trace named 0", 1)) << "the script's name entry was not answered";
-            }
+            if (c.after)
+                EXPECT_TRUE(waitForCount(folder, c.after, 1)) << "the script's call did not come after the drop";
             if (c.ask == Ask::fullScreen) {
                 EXPECT_TRUE(waitForCount(folder, "OXM_ChangeDisplayStatus 0x00002000", 1));
                 EXPECT_TRUE(waitUntil([&] { return isFullScreenFrame(frameOf(window)); }));
                 EXPECT_EQ(frameOf(window).rect.left, 0);
                 EXPECT_EQ(frameOf(window).rect.top, 0);
             } else {
-                EXPECT_TRUE(waitUntil([&] { return boxes.load() == 1; })) << "nothing opened after the drop";
+                const int opened = c.ask == Ask::scriptsMovie ? 0 : 1;
+                EXPECT_TRUE(waitUntil([&] { return boxes.load() == opened; })) << "nothing opened after the drop";
                 EXPECT_TRUE(waitUntilHandled(folder, window));
                 RECT placed{};
                 GetWindowRect(window, &placed);

@@ -33,6 +33,16 @@ bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs) {
     return true;
 }
 
+bool spinUntil(const std::function<bool()> &condition, DWORD timeoutMs) {
+    timeoutMs = scaledMs(timeoutMs);
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(0);
+    }
+    return true;
+}
+
 bool pumpUntil(const std::function<bool()> &done, DWORD timeoutMs) {
     return pumpWithin(done, scaledMs(timeoutMs));
 }

@@ -547,8 +547,7 @@ TEST_F(Stress, SchedulesOfScriptsMenusAndQuestionsEndWhole) {
                 // box answered first has that box's ended loop under it, which takes one posted
                 // message without handling it.
                 if (answers() % 2) {
-                    const DWORD asked = GetTickCount();
-                    while (IsWindow(box.window) && GetTickCount() - asked < 2000) Sleep(0);
+                    spinUntil([&] { return !IsWindow(box.window); }, 2000);
                     const Command after = randomCommand(answers);
                     posted.note(after);
                     PostMessageA(box.owner, after.message, after.wParam, after.lParam);

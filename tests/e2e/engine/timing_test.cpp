@@ -261,7 +261,7 @@ TEST_F(Timing, ACommandRightAfterANestedNameEntryIsCarriedOut) {
                 // The box's end is decided; it stays until the loop under the dialog returns.
                 Sleep(100);
                 PostMessageA(box.window, WM_COMMAND, 50200, 0);
-                while (IsWindow(box.window)) Sleep(0);
+                EXPECT_TRUE(spinUntil([&] { return !IsWindow(box.window); }, 10000));
                 PostMessageA(box.owner, c.message, c.wParam, 1);
                 posted = true;
                 return 0;

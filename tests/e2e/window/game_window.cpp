@@ -72,13 +72,20 @@ void pressKeys(const std::vector<WORD> &keys) {
     }
 }
 
-bool movePointer(int x, int y) {
+namespace {
+// The mouse put at (x, y) of the screen in one input, with buttons in flags.
+void sendMouseAt(int x, int y, DWORD flags) {
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dx = LONG((x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
     input.mi.dy = LONG((y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
     SendInput(1, &input, sizeof input);
+}
+} // namespace
+
+bool movePointer(int x, int y) {
+    sendMouseAt(x, y, 0);
     return waitUntil(
         [&] {
             POINT cursor{};
@@ -120,12 +127,7 @@ bool beginCaptionDrag(HWND window, int dx, int dy) {
     const int x = before.left + 60, y = before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
     if (!placeCursor(x, y)) return false;
     // Pressed where it is put in the same input: the display may report a pointer position late.
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = LONG((x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    input.mi.dy = LONG((y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
-    SendInput(1, &input, sizeof input);
+    sendMouseAt(x, y, MOUSEEVENTF_LEFTDOWN);
     // In steps, as a hand moves it.
     for (int step = 1; step <= 4; ++step) {
         Sleep(30);

@@ -229,7 +229,7 @@ LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
     case CommandKind::Voice: voiceCommand(action.number); break;
     case CommandKind::Version:
         // Not inside a drag, whose drop the box would take.
-        if (displayState.dragLoopCounted) hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
+        if (dragLoopOpen()) hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
         else versionCommand(window);
         break;
     case CommandKind::NameEntry:
@@ -244,7 +244,7 @@ LRESULT dispatchFrom(HWND window, WPARAM command, LPARAM lParam, uint32_t run) {
     case CommandKind::Movie:
         // Not inside a drag, whose drop the graph's own message loops could take. The whole
         // wParam: the module holds what arrives while another of its commands runs.
-        if (displayState.dragLoopCounted) hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
+        if (dragLoopOpen()) hold({uint32_t(command), int32_t(lParam), 0}, HoldAt::back);
         else if (movieCommandHandler) movieCommandHandler(window, command);
         break;
     default: break;
